@@ -1,0 +1,116 @@
+#include "uiqueue.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <deque>
+#include <exception>
+
+namespace {
+
+const QEvent::Type kRunStepEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+QMutex gMutex;
+std::deque<TUiQueue::TStep> gSteps;   // guarded by gMutex
+TUiQueue::TErrorReport gErrorReport;  // guarded by gMutex
+
+}  // namespace
+
+TUiQueue::TUiQueue()
+{
+  moveToThread(QCoreApplication::instance()->thread());
+}
+
+TUiQueue &TUiQueue::Instance()
+{
+  // Never destroyed: steps may still be posted while static objects go.
+  static TUiQueue *queue = new TUiQueue();
+  return *queue;
+}
+
+void TUiQueue::Post(TStep step)
+{
+  TUiQueue &queue = Instance();
+  {
+    QMutexLocker lock(&gMutex);
+    gSteps.push_back(std::move(step));
+  }
+  // One wake-up per step: posted events to one receiver keep their order, and
+  // each wake-up runs the oldest step, so order holds across all threads.
+  QCoreApplication::postEvent(&queue, new QEvent(kRunStepEvent));
+}
+
+bool TUiQueue::event(QEvent *e)
+{
+  if (e->type() != kRunStepEvent)
+    return QObject::event(e);
+  RunOne();
+  return true;
+}
+
+bool TUiQueue::RunOne()
+{
+  TStep step;
+  {
+    QMutexLocker lock(&gMutex);
+    if (gSteps.empty())
+      return false;  // already run by Drain
+    step = std::move(gSteps.front());
+    gSteps.pop_front();
+  }
+  Guard(step);
+  return true;
+}
+
+void TUiQueue::Guard(const TStep &step)
+{
+  try {
+    if (step)
+      step();
+  } catch (const std::exception &e) {
+    ReportError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ReportError(QStringLiteral("Unknown error"));
+  }
+}
+
+TUiQueue::TErrorReport TUiQueue::SetErrorReport(TErrorReport report)
+{
+  QMutexLocker lock(&gMutex);
+  std::swap(gErrorReport, report);
+  return report;
+}
+
+void TUiQueue::ReportError(const QString &message)
+{
+  TErrorReport report;
+  {
+    QMutexLocker lock(&gMutex);
+    report = gErrorReport;
+  }
+  if (!report) {
+    qWarning("%s", qUtf8Printable(message));
+    return;
+  }
+  try {
+    report(message);
+  } catch (...) {
+    qWarning("%s", qUtf8Printable(message));
+  }
+}
+
+int TUiQueue::Pending()
+{
+  QMutexLocker lock(&gMutex);
+  return static_cast<int>(gSteps.size());
+}
+
+void TUiQueue::Drain()
+{
+  Q_ASSERT(QThread::currentThread() == Instance().thread());
+  while (Instance().RunOne()) {
+  }
+}
