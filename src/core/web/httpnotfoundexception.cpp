@@ -1,0 +1,6 @@
+#include "httpnotfoundexception.h"
+
+EHTTPNotFoundException::EHTTPNotFoundException(const THTTPResponse &Response)
+  : EHTTPException(Response)
+{
+}

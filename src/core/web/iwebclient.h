@@ -1,0 +1,38 @@
+#pragma once
+
+#include "httpresponse.h"
+#include "urlparam.h"
+
+#include <QString>
+
+class TSystemInfo;
+
+// The server connection as the rest of the program sees it: the server's
+// self-description, event posts and raw JSON exchanges. Implemented by
+// TWebClient; extended by IWebMobileClient with the mobile operations.
+//
+// Failures are exceptions: EHTTPNotFoundException for 404, EHTTPException
+// for any other final status but 200, EWebClientError for the engine's own
+// failures (no connection, time-out, unknown host).
+class IWebClient
+{
+public:
+  virtual ~IWebClient() = default;
+
+  // The server's description from "/api/system", fetched once and kept by
+  // the client (nullptr when the server has none: 404). On success the
+  // client switches to the authentication mode that the server names.
+  virtual const TSystemInfo *GetSystemInfo() = 0;
+
+  // POST the JSON text Value to Resource (no query) with the header
+  // "ObjectClass" set to ObjectClass, with 2-second time-outs.
+  virtual void SendEvent(const QString &Resource, const QString &ObjectClass,
+                         const QString &Value) = 0;
+
+  // GET Resource and return the 200 reply body decoded as UTF-8.
+  virtual QString GetJson(const QString &Resource, const TURLParams &Params) = 0;
+
+  // POST the JSON text Body; returns the 200 response.
+  virtual THTTPResponse PostJson(const QString &Resource, const TURLParams &Params,
+                                 const QString &Body) = 0;
+};

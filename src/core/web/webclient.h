@@ -1,0 +1,120 @@
+#pragma once
+
+#include "httpresponse.h"
+#include "iwebclient.h"
+#include "urlparam.h"
+#include "webclienttimeouts.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TWebClientEngine;
+class TSystemInfo;
+
+// How the client authenticates, in the order it escalates on 401 replies.
+enum class TAuthenticationType { atNone, atBasic, atJWT };
+
+// Display names of the modes, as the server reports them in
+// TSystemInfo::Authentication: "None", "Basic", "Json Web Token".
+QString AuthenticationTypeName(TAuthenticationType Type);
+
+// The mode of a display name (exact, case-sensitive). Any other text raises
+// "Invalid Authentication Type".
+TAuthenticationType StrToAuthenticationType(const QString &Name);
+
+// HTTP client of the back-office server.
+//
+// Builds URLs on the configured server address, sends JSON bodies, reads
+// JSON replies and maps status codes to exceptions: only 200 is success, 404
+// raises EHTTPNotFoundException, anything else EHTTPException; engine failures
+// raise EWebClientError with the engine's own message.
+//
+// Authentication: the client starts without credentials; a 401 reply moves it
+// to HTTP Basic and repeats the request, a further 401 moves it to a bearer
+// token fetched once from "/api/jwt" (with Basic) and repeats again. The mode
+// is remembered, so later requests start in it; a 401 in token mode fails.
+//
+// One engine (one connection, reused) serves every request. Not thread-safe:
+// one caller at a time.
+class TWebClient : public virtual IWebClient
+{
+public:
+  // A request function: sets the headers, performs one exchange, returns it.
+  using TRequest = std::function<THTTPResponse()>;
+  // Writes a request body (called afresh for every attempt).
+  using TBodyWriter = std::function<QByteArray()>;
+  // Reads a 200 reply body into its target.
+  using TBodyReader = std::function<void(const QByteArray &Body)>;
+
+  // Address: scheme and host, with an optional port and base path
+  // ("https://server", "http://server:8081/tarnwick"). An address of scheme
+  // and host only gets the default port 8080.
+  TWebClient(const QString &Address, const QString &Username, const QString &Password,
+             const TWebClientTimeouts &DefaultTimeouts = TWebClientTimeouts{});
+  ~TWebClient() override;
+  TWebClient(const TWebClient &) = delete;
+  TWebClient &operator=(const TWebClient &) = delete;
+
+  // IWebClient
+  const TSystemInfo *GetSystemInfo() override;
+  void SendEvent(const QString &Resource, const QString &ObjectClass,
+                 const QString &Value) override;
+  QString GetJson(const QString &Resource, const TURLParams &Params) override;
+  THTTPResponse PostJson(const QString &Resource, const TURLParams &Params,
+                         const QString &Body) override;
+
+  // GET with Accept "application/json". On 200, Read gets the body and the
+  // result is true; on 404 the result is false and Read is not called.
+  bool Get(const QString &Resource, const TURLParams &Params, const TBodyReader &Read);
+  // POST / PUT the body that Send writes, Content-Type "application/json".
+  // With a Receive reader the request accepts "application/json" and the
+  // reply body is handed to it; without, it accepts "*/*".
+  THTTPResponse Post(const QString &Resource, const TURLParams &Params,
+                     const TBodyWriter &Send, const TBodyReader &Receive = {});
+  THTTPResponse Put(const QString &Resource, const TURLParams &Params,
+                    const TBodyWriter &Send, const TBodyReader &Receive = {});
+  THTTPResponse PutJson(const QString &Resource, const TURLParams &Params,
+                        const QString &Body);
+  void Delete(const QString &Resource, const TURLParams &Params);
+
+  // State, for diagnostics and tests.
+  QString Address() const { return fAddress; }
+  TAuthenticationType Authentication() const { return fAuthentication; }
+  TWebClientTimeouts Timeouts() const;
+  TWebClientTimeouts DefaultTimeouts() const { return fDefaultTimeouts; }
+
+  // URL building. NormaliseAddress adds ":8080" to an address of scheme and
+  // host only. JoinPath percent-encodes Resource segment by segment and puts
+  // it under Base with exactly one "/" between them and none at the end.
+  // BuildQuery encodes the non-empty parameters as "?k=v&k=v" (or "").
+  static QString NormaliseAddress(const QString &Address);
+  static QString JoinPath(const QString &Base, const QString &Resource);
+  static QString BuildQuery(const TURLParams &Params);
+  QString BuildURL(const QString &Resource, const TURLParams &Params) const;
+
+protected:
+  // Run Request under the current authentication, escalating on 401 and
+  // fetching the token when needed; returns the 200 response or raises.
+  THTTPResponse ExecuteRequest(const TRequest &Request);
+
+private:
+  THTTPResponse Send(const QByteArray &Method, const QString &Resource,
+                     const TURLParams &Params, const TBodyWriter &Body,
+                     const TBodyReader &Receive);
+  void FetchToken();
+  void SetAuthorization(TAuthenticationType Mode);
+  void UseShortTimeouts();
+  void RestoreTimeouts();
+
+  std::unique_ptr<TSystemInfo> fSystemInfo;
+  std::unique_ptr<TWebClientEngine> fClient;
+  QString fAddress;
+  QString fUsername;
+  QString fPassword;
+  QString fToken;
+  TAuthenticationType fAuthentication = TAuthenticationType::atNone;
+  TWebClientTimeouts fDefaultTimeouts;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "httpresponse.h"
+#include "webclienttimeouts.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+
+// The HTTP engine under TWebClient: one persistent connection handle, so
+// consecutive exchanges reuse the open connection.
+//
+// Like a browser's request object it keeps its request headers and
+// time-outs between exchanges: whoever performs an exchange sets the headers
+// it needs first. Server certificates on https addresses are always
+// verified; redirects are not followed; only http and https are spoken.
+//
+// One thread at a time: the engine takes no lock of its own.
+class TWebClientEngine
+{
+public:
+  // Replies longer than this are cut off with an EWebClientError. The server's
+  // largest replies (a product with all its rows, a long picking list) are
+  // far below it.
+  static constexpr std::size_t kMaxReplyBytes = 16u * 1024u * 1024u;
+
+  TWebClientEngine();
+  ~TWebClientEngine();
+  TWebClientEngine(const TWebClientEngine &) = delete;
+  TWebClientEngine &operator=(const TWebClientEngine &) = delete;
+
+  // Set or replace a request header; an empty value is sent as an empty
+  // header. RemoveHeader stops sending it.
+  void SetHeader(const QByteArray &Name, const QByteArray &Value);
+  void RemoveHeader(const QByteArray &Name);
+  // The current value of a header, or a null array when it is not set.
+  QByteArray Header(const QByteArray &Name) const;
+
+  TWebClientTimeouts Timeouts() const;
+  void SetTimeouts(const TWebClientTimeouts &Timeouts);
+
+  // Perform one exchange: Method is "GET", "POST", "PUT" or "DELETE"; Body,
+  // when given, is sent as the request body. Returns whatever final status
+  // the server sent. Engine failures raise EWebClientError.
+  THTTPResponse Execute(const QByteArray &Method, const QString &URL,
+                        const QByteArray *Body = nullptr);
+
+private:
+  struct TState;
+  std::unique_ptr<TState> fState;
+};

@@ -1,0 +1,73 @@
+#include "webclientjson.h"
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace WebClientJson {
+
+nlohmann::json ParseOrNull(const QByteArray &Body)
+{
+  nlohmann::json value = nlohmann::json::parse(Body.begin(), Body.end(), nullptr,
+                                               /*allow_exceptions=*/false);
+  if (value.is_discarded())
+    return nullptr;
+  return value;
+}
+
+const nlohmann::json &Member(const nlohmann::json &Object, const char *Name)
+{
+  if (Object.is_object()) {
+    const auto it = Object.find(Name);
+    if (it != Object.end())
+      return *it;
+  }
+  throw std::runtime_error(std::string("Value '") + Name + "' not found");
+}
+
+const char *KindName(const nlohmann::json &Value)
+{
+  switch (Value.type()) {
+  case nlohmann::json::value_t::null: return "null";
+  case nlohmann::json::value_t::object: return "object";
+  case nlohmann::json::value_t::array: return "array";
+  case nlohmann::json::value_t::string: return "string";
+  case nlohmann::json::value_t::boolean: return "boolean";
+  case nlohmann::json::value_t::number_integer:
+  case nlohmann::json::value_t::number_unsigned: return "integer number";
+  case nlohmann::json::value_t::number_float: return "fractional number";
+  default: return "unknown";
+  }
+}
+
+namespace {
+[[noreturn]] void ConversionError(const nlohmann::json &Value, const char *Name,
+                                  const char *Wanted)
+{
+  throw std::runtime_error(std::string("Cannot convert JSON ") + KindName(Value)
+                           + " value '" + Name + "' to " + Wanted);
+}
+}
+
+QString StringMember(const nlohmann::json &Object, const char *Name)
+{
+  const nlohmann::json &value = Member(Object, Name);
+  if (!value.is_string())
+    ConversionError(value, Name, "text");
+  return QString::fromStdString(value.get_ref<const std::string &>());
+}
+
+std::int64_t IntegerMember(const nlohmann::json &Object, const char *Name)
+{
+  const nlohmann::json &value = Member(Object, Name);
+  if (value.is_number_integer() && !value.is_number_unsigned())
+    return value.get<std::int64_t>();
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return static_cast<std::int64_t>(u);
+  }
+  ConversionError(value, Name, "integer");
+}
+
+} // namespace WebClientJson

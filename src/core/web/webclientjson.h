@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+
+// Small JSON reading helpers for the replies that the client examines itself
+// (the token reply, the picking report's result). Members are found by their
+// exact name; the errors read like those of the record reader.
+namespace WebClientJson {
+
+// The body decoded as UTF-8 and parsed; a body that is not JSON gives null,
+// so that every member looked up in it is "not found".
+nlohmann::json ParseOrNull(const QByteArray &Body);
+
+// The member Name of Object. Raises "Value 'Name' not found" when Object is
+// not an object or has no such member.
+const nlohmann::json &Member(const nlohmann::json &Object, const char *Name);
+
+// Member read as a text / a whole number. A value of another JSON kind
+// raises a conversion error naming the kind found and the type wanted.
+QString StringMember(const nlohmann::json &Object, const char *Name);
+std::int64_t IntegerMember(const nlohmann::json &Object, const char *Name);
+
+// The JSON kind of a value as written in errors: "null", "string", ...
+const char *KindName(const nlohmann::json &Value);
+
+} // namespace WebClientJson
