@@ -1,11 +1,5 @@
-#include "events/busyevent.h"
-#include "events/codeevent.h"
-#include "events/errorevent.h"
-#include "events/eventbus.h"
-#include "events/labelprintevent.h"
-#include "events/notfoundevent.h"
+#include "events/events.h"
 #include "events/objectevent.h"
-#include "events/picknoevent.h"
 #include "events/uiqueue.h"
 
 #include <QCoreApplication>
@@ -422,6 +416,39 @@ private slots:
     QCOMPARE(callsAfterClose.load(), 0);
     QVERIFY(syncCalls > 0);
     QCOMPARE(Bus().SubscriberCount<IBusyEvent>(), 0);
+  }
+
+  // A screen that keeps the order's event keeps the order and its lines; a
+  // line event only points at one of those lines, and what a handler books
+  // on the line is seen through the order.
+  void orderEventKeepsTheOrderAndLineEventsBorrowItsLines()
+  {
+    auto order = std::make_unique<TWebPurchaseOrder>();
+    order->PurchOrdNo = 7001;
+    order->Lines.resize(2);
+    order->Lines[1].PLUCode = 42;
+    TEventPtr<IPurchaseOrderEvent> kept;
+    TSubscriptions subs;
+    subs << Bus().Subscribe<IPurchaseOrderEvent>(
+        TDeliveryMode::MainAsync, Handler<IPurchaseOrderEvent>([&](const auto &e) { kept = e; }));
+    subs << Bus().Subscribe<IPurchaseOrderLineEvent>(
+        TDeliveryMode::MainAsync, Handler<IPurchaseOrderLineEvent>([&](const TEventPtr<IPurchaseOrderLineEvent> &e) {
+          e->Value().Delivery = TCurrency::FromInt(3);
+        }));
+
+    Bus().Post<IPurchaseOrderEvent>(std::make_shared<TPurchaseOrderEvent>(nullptr, std::move(order)));
+    TUiQueue::Drain();
+    QVERIFY(kept);
+    Bus().Post<IPurchaseOrderLineEvent>(std::make_shared<TPurchaseOrderLineEvent>(nullptr, &kept->Value().Lines[1]));
+    TUiQueue::Drain();  // the line event is gone now; the line must not be
+    QCOMPARE(kept->Value().PurchOrdNo, 7001);
+    QCOMPARE(kept->Value().Lines[1].PLUCode, 42);
+    QCOMPARE(kept->Value().Lines[1].Delivery, TCurrency::FromInt(3));
+
+    const auto label = std::make_shared<TLabelPrintEvent>(this, 3, TCurrency::FromScaled(19900));
+    QCOMPARE(label->Sender(), this);
+    QCOMPARE(label->Quantity(), 3);
+    QCOMPARE(label->Price(), TCurrency::FromScaled(19900));
   }
 
   void nullEventsAndHandlersAreRefused()

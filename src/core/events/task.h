@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QObject;
+
+// Background work of the screens on Qt's global thread pool.
+//
+// Tasks are started and never waited for; they touch no control and report
+// only by posting events. A screen typically does, in a MainAsync handler:
+//
+//   const QObject *sender = this;   // identity only; the task never uses it
+//   const QString code = event->Value();
+//   TTask::RunServerTask(sender, [sender, code] {
+//     std::unique_ptr<TWebProduct> product;
+//     TClient::Execute([&](IWebMobileClient &client) { product = client.GetProduct(code); });
+//     if (product)
+//       Bus().Post<IProductEvent>(std::make_shared<TProductEvent>(sender, std::move(product)));
+//     else
+//       Bus().Post<INotFoundEvent>(std::make_shared<TNotFoundEvent>(sender));
+//   });
+class TTask final
+{
+public:
+  TTask() = delete;
+
+  // Start `work` on a thread of the global pool. An exception that escapes
+  // it is handed to the general error report on the UI thread.
+  static void Run(std::function<void()> work);
+
+  // Start the server work of a screen or card, with `sender` as the Sender of
+  // every event posted here. On the pool thread it posts
+  //   busy (true); runs `work`; busy (false); runs `followUp`.
+  // If `work` throws: busy (false), then an error event with the message;
+  // `followUp` is skipped. If `followUp` throws: an error event.
+  //
+  // A lookup or fetch posts its result inside `work` (busy on, result, busy
+  // off). A recording does the server write in `work` and posts its
+  // finished event or next code in `followUp` (busy on, busy off, follow-up).
+  // Either way a failure gives busy on, busy off, error.
+  static void RunServerTask(const QObject *sender, std::function<void()> work, std::function<void()> followUp = {});
+
+  // The same sequence run on the calling thread (what RunServerTask runs on
+  // the pool thread). Never throws.
+  static void ServerTask(const QObject *sender, const std::function<void()> &work,
+                         const std::function<void()> &followUp = {});
+
+  // The message text of an exception, for error events and reports.
+  static QString Message(const std::exception_ptr &failure);
+};
