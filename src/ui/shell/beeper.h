@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+// The program's four sound clips, in this order.
+enum class TBeepType { Good, Bad, Notify, LightSaber };
+
+// Plays the sound clips. Fire-and-forget: Play queues the playing on the UI
+// queue and returns at once; the step runs after the current handler.
+//
+// The queued step writes the clip's embedded MP3 to "<name>.mp3" (GoodBeep,
+// BadBeep, NotifyBeep, LightSaberBeep) in the per-user sound folder if no file
+// of that name is there yet, and plays that file. An existing file is played
+// as it is, whatever its content; a deleted one is written again. Starting a
+// clip cuts off the one still playing, so of two sounds asked for in one
+// handler only the second is heard.
+//
+// A clip that cannot be written or played reaches the general error report
+// (TUiQueue::ReportError) and the program carries on; the next request tries
+// again. While a debugger is attached (TracerPid in /proc/self/status) sounds
+// are dropped silently.
+//
+// One beeper per process, created by the first Play and destroyed with the
+// application object. It owns its media player. UI thread only.
+class TBeeper
+{
+public:
+  static void Play(TBeepType value);
+
+  // Queue one clip on this beeper (Play's work).
+  void Beep(TBeepType value);
+
+  // "GoodBeep", "BadBeep", "NotifyBeep", "LightSaberBeep".
+  static QString ResourceName(TBeepType value);
+  // The clip's embedded resource, e.g. ":/sounds/GoodBeep.mp3".
+  static QString ResourcePath(TBeepType value);
+
+  // The folder that holds the sound files: the user's runtime folder
+  // (XDG_RUNTIME_DIR), else the user's cache folder, plus "/Tarnscan",
+  // created with owner-only permissions. Not the shared temporary folder.
+  static QString SoundFolder();
+  // SoundFolder() joined with ResourceName() + ".mp3".
+  static QString FilePath(TBeepType value);
+
+  // True when the text of /proc/<pid>/status shows a tracer (TracerPid != 0).
+  static bool TracerAttached(const QByteArray &statusText);
+
+  // Test seams. Each returns the previous value.
+  // Observes every clip just before it starts playing (after the file rules).
+  using TPlayHook = std::function<void(TBeepType value, const QString &file)>;
+  static TPlayHook SetPlayHook(TPlayHook hook);
+  // Overrides SoundFolder(); an empty string restores the default.
+  static QString SetSoundFolder(const QString &folder);
+  // Overrides the debugger check; an empty function restores the default.
+  using TDebuggerCheck = std::function<bool()>;
+  static TDebuggerCheck SetDebuggerCheck(TDebuggerCheck check);
+
+  // The single beeper, created on first use.
+  static TBeeper &Instance();
+  QMediaPlayer *Player() const { return fPlayer; }
+
+  TBeeper(const TBeeper &) = delete;
+  TBeeper &operator=(const TBeeper &) = delete;
+
+private:
+  TBeeper();
+  ~TBeeper();
+  static void Destroy();
+  void PlayNow(TBeepType value);
+
+  QMediaPlayer *fPlayer = nullptr;
+  QAudioOutput *fOutput = nullptr;
+};

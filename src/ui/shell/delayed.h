@@ -1,0 +1,16 @@
+#pragma once
+
+class QObject;
+class QWidget;
+
+// Steps on the ordered UI queue (TUiQueue). Each runs after the current
+// handler has returned, also when called on the UI thread, and does nothing
+// when its target has been destroyed in the meantime. UI thread only.
+
+// Give the widget the keyboard focus (and activate its window).
+void DelayedSetFocus(QWidget *control);
+
+// Delete the object. Use this (never deleteLater) to release a screen from
+// inside one of its own handlers: the step keeps its place in posting order
+// with every other queued step.
+void DelayedReleaseComponent(QObject *component);

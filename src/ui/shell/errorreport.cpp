@@ -1,0 +1,30 @@
+#include "errorreport.h"
+
+#include "events/uiqueue.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+void ShowErrorReport(const QString &message)
+{
+  auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tarnwick Scanner"), message,
+                              QMessageBox::Ok, QApplication::activeWindow());
+  box->setObjectName(QStringLiteral("ErrorReport"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+}
+
+void InstallErrorReport()
+{
+  TUiQueue::SetErrorReport([](const QString &message) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+      return;
+    if (QThread::currentThread() == app->thread())
+      ShowErrorReport(message);
+    else
+      QMetaObject::invokeMethod(app, [message] { ShowErrorReport(message); }, Qt::QueuedConnection);
+  });
+}

@@ -1,0 +1,141 @@
+#include "messageform.h"
+
+#include "beeper.h"
+#include "events/uiqueue.h"
+#include "lottieview.h"
+#include "ui_messageform.h"
+
+#include <QLabel>
+
+TMessageForm::TMessageForm(QWidget *owner)
+  : TScreen(owner)
+  , ui(std::make_unique<Ui::TMessageForm>())
+{
+  ui->setupUi(this);
+  setWindowTitle(QString());  // overlays have no caption
+  ui->ButtonLayout->hide();
+  connect(ui->YesButton, &QPushButton::clicked, this, &TMessageForm::YesButtonClick);
+  connect(ui->NoButton, &QPushButton::clicked, this, &TMessageForm::NoButtonClick);
+}
+
+TMessageForm::~TMessageForm() = default;
+
+void TMessageForm::LoadAnimation(const QString &name, bool loop)
+{
+  ui->Image->SetLoop(loop);
+  ui->Image->Load(QStringLiteral(":/lottie/%1.json").arg(name));
+}
+
+TMessageForm *TMessageForm::Create(QWidget *owner)
+{
+  return new TMessageForm(owner);
+}
+
+TMessageForm *TMessageForm::Obi(QWidget *owner)
+{
+  std::unique_ptr<TMessageForm> form(new TMessageForm(owner));
+  form->ui->MessageLabel->hide();
+  // The greeting fills the whole area rather than the top strip.
+  form->ui->Image->setMinimumHeight(0);
+  form->ui->Image->setMaximumHeight(QWIDGETSIZE_MAX);
+  form->ui->Image->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  form->LoadAnimation(QStringLiteral("ObiLottie"), false);
+  // Queued: the sound starts after the caller has pushed the greeting.
+  TBeeper::Play(TBeepType::LightSaber);
+  return form.release();
+}
+
+TMessageForm *TMessageForm::Busy(QWidget *owner)
+{
+  std::unique_ptr<TMessageForm> form(new TMessageForm(owner));
+  form->LoadAnimation(QStringLiteral("BusyLottie"), true);
+  form->ui->MessageLabel->setText(QStringLiteral("Please Wait..."));
+  return form.release();
+}
+
+TMessageForm *TMessageForm::Error(QWidget *owner, const QString &value)
+{
+  std::unique_ptr<TMessageForm> form(new TMessageForm(owner));
+  form->LoadAnimation(QStringLiteral("ErrorLottie"), false);
+  form->ui->MessageLabel->setText(value);
+  TBeeper::Play(TBeepType::Bad);
+  return form.release();
+}
+
+TMessageForm *TMessageForm::Info(QWidget *owner, const QString &value)
+{
+  std::unique_ptr<TMessageForm> form(new TMessageForm(owner));
+  form->LoadAnimation(QStringLiteral("InfoLottie"), false);
+  form->ui->MessageLabel->setText(value);
+  TBeeper::Play(TBeepType::Good);
+  return form.release();
+}
+
+TMessageForm *TMessageForm::NotFound(QWidget *owner)
+{
+  std::unique_ptr<TMessageForm> form(new TMessageForm(owner));
+  form->LoadAnimation(QStringLiteral("NotFoundLottie"), true);
+  form->ui->MessageLabel->setText(QStringLiteral("Not Found"));
+  TBeeper::Play(TBeepType::Bad);
+  return form.release();
+}
+
+TMessageForm *TMessageForm::Warning(QWidget *owner, const QString &value)
+{
+  std::unique_ptr<TMessageForm> form(new TMessageForm(owner));
+  form->LoadAnimation(QStringLiteral("WarningLottie"), false);
+  form->ui->MessageLabel->setText(value);
+  TBeeper::Play(TBeepType::Bad);
+  return form.release();
+}
+
+TMessageForm *TMessageForm::YesNo(QWidget *owner, const QString &value, TCallback proc)
+{
+  std::unique_ptr<TMessageForm> form(new TMessageForm(owner));
+  form->LoadAnimation(QStringLiteral("QuestionLottie"), false);
+  form->ui->MessageLabel->setText(value);
+  form->ui->ButtonLayout->show();
+  form->fCallback = std::move(proc);
+  TBeeper::Play(TBeepType::Notify);
+  return form.release();
+}
+
+TLottieView *TMessageForm::Image() const
+{
+  return ui->Image;
+}
+
+QLabel *TMessageForm::MessageLabel() const
+{
+  return ui->MessageLabel;
+}
+
+QString TMessageForm::Message() const
+{
+  return ui->MessageLabel->text();
+}
+
+bool TMessageForm::ButtonsVisible() const
+{
+  return !ui->ButtonLayout->isHidden();
+}
+
+void TMessageForm::YesButtonClick()
+{
+  TUiQueue::Guard([this] {
+    if (fCallback) {
+      TCallback callback = fCallback;  // the callback may release this overlay (queued)
+      callback(true);
+    }
+  });
+}
+
+void TMessageForm::NoButtonClick()
+{
+  TUiQueue::Guard([this] {
+    if (fCallback) {
+      TCallback callback = fCallback;
+      callback(false);
+    }
+  });
+}
