@@ -1,0 +1,6 @@
+#include "web/earithmeticerror.h"
+
+EArithmeticError::EArithmeticError(const std::string &message)
+  : std::runtime_error(message)
+{
+}

@@ -1,0 +1,6 @@
+#include "web/econverterror.h"
+
+EConvertError::EConvertError(const std::string &message)
+  : std::runtime_error(message)
+{
+}
