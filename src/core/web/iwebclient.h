@@ -2,6 +2,7 @@
 
 #include "httpresponse.h"
 #include "urlparam.h"
+#include "web/jsonserializer.h"
 
 #include <QString>
 
@@ -28,6 +29,14 @@ public:
   // "ObjectClass" set to ObjectClass, with 2-second time-outs.
   virtual void SendEvent(const QString &Resource, const QString &ObjectClass,
                          const QString &Value) = 0;
+
+  // The same with a record written as JSON; "ObjectClass" is the record's
+  // qualified class name ("Web.TWebScanItem").
+  template <class R> void SendEvent(const QString &Resource, const R &Obj)
+  {
+    SendEvent(Resource, QStringLiteral("Web.") + QString::fromLatin1(R::kTypeName),
+              QString::fromStdString(TJsonSerializer::Write(Obj)));
+  }
 
   // GET Resource and return the 200 reply body decoded as UTF-8.
   virtual QString GetJson(const QString &Resource, const TURLParams &Params) = 0;

@@ -4,6 +4,7 @@
 #include "iwebclient.h"
 #include "urlparam.h"
 #include "webclienttimeouts.h"
+#include "web/jsonserializer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -59,6 +60,7 @@ public:
   TWebClient &operator=(const TWebClient &) = delete;
 
   // IWebClient
+  using IWebClient::SendEvent;
   const TSystemInfo *GetSystemInfo() override;
   void SendEvent(const QString &Resource, const QString &ObjectClass,
                  const QString &Value) override;
@@ -66,16 +68,36 @@ public:
   THTTPResponse PostJson(const QString &Resource, const TURLParams &Params,
                          const QString &Body) override;
 
-  // GET with Accept "application/json". On 200, Read gets the body and the
-  // result is true; on 404 the result is false and Read is not called.
-  bool Get(const QString &Resource, const TURLParams &Params, const TBodyReader &Read);
-  // POST / PUT the body that Send writes, Content-Type "application/json".
-  // With a Receive reader the request accepts "application/json" and the
-  // reply body is handed to it; without, it accepts "*/*".
-  THTTPResponse Post(const QString &Resource, const TURLParams &Params,
-                     const TBodyWriter &Send, const TBodyReader &Receive = {});
-  THTTPResponse Put(const QString &Resource, const TURLParams &Params,
-                    const TBodyWriter &Send, const TBodyReader &Receive = {});
+  // GET with Accept "application/json". On 200 the reply is read into Obj
+  // and the result is true; on 404 the result is false and Obj is untouched.
+  template <class R> bool Get(const QString &Resource, const TURLParams &Params, R &Obj)
+  {
+    return GetBody(Resource, Params, [&Obj](const QByteArray &Body) { ReadResponse(Body, Obj); });
+  }
+  // POST / PUT the record Send written as JSON, Content-Type
+  // "application/json". With a Receive record the request accepts
+  // "application/json" and the 200 reply is read into it; without, it
+  // accepts "*/*".
+  template <class S> THTTPResponse Post(const QString &Resource, const TURLParams &Params,
+                                        const S &Send)
+  {
+    return SendBody("POST", Resource, Params, Writer(Send), {});
+  }
+  template <class S, class R> THTTPResponse Post(const QString &Resource, const TURLParams &Params,
+                                                 const S &Send, R &Receive)
+  {
+    return SendBody("POST", Resource, Params, Writer(Send), Reader(Receive));
+  }
+  template <class S> THTTPResponse Put(const QString &Resource, const TURLParams &Params,
+                                       const S &Send)
+  {
+    return SendBody("PUT", Resource, Params, Writer(Send), {});
+  }
+  template <class S, class R> THTTPResponse Put(const QString &Resource, const TURLParams &Params,
+                                                const S &Send, R &Receive)
+  {
+    return SendBody("PUT", Resource, Params, Writer(Send), Reader(Receive));
+  }
   THTTPResponse PutJson(const QString &Resource, const TURLParams &Params,
                         const QString &Body);
   void Delete(const QString &Resource, const TURLParams &Params);
@@ -95,15 +117,35 @@ public:
   static QString BuildQuery(const TURLParams &Params);
   QString BuildURL(const QString &Resource, const TURLParams &Params) const;
 
+  // A reply body read into a record (UTF-8 JSON object). Raises the
+  // serializer's errors ("Invalid body" for an empty body).
+  template <class R> static void ReadResponse(const QByteArray &Body, R &Obj)
+  {
+    TJsonSerializer::Read(Body, Obj);
+  }
+
 protected:
+  // The operations above on body writers and readers.
+  bool GetBody(const QString &Resource, const TURLParams &Params, const TBodyReader &Read);
+  THTTPResponse SendBody(const QByteArray &Method, const QString &Resource,
+                         const TURLParams &Params, const TBodyWriter &Body,
+                         const TBodyReader &Receive);
+
   // Run Request under the current authentication, escalating on 401 and
   // fetching the token when needed; returns the 200 response or raises.
   THTTPResponse ExecuteRequest(const TRequest &Request);
 
 private:
-  THTTPResponse Send(const QByteArray &Method, const QString &Resource,
-                     const TURLParams &Params, const TBodyWriter &Body,
-                     const TBodyReader &Receive);
+  // The record is written afresh for every attempt.
+  template <class S> static TBodyWriter Writer(const S &Send)
+  {
+    return [&Send] { return TJsonSerializer::WriteBytes(Send); };
+  }
+  template <class R> static TBodyReader Reader(R &Receive)
+  {
+    return [&Receive](const QByteArray &Body) { ReadResponse(Body, Receive); };
+  }
+
   void FetchToken();
   void SetAuthorization(TAuthenticationType Mode);
   void UseShortTimeouts();

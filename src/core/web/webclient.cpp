@@ -1,0 +1,359 @@
+#include "webclient.h"
+
+#include "httpexception.h"
+#include "httpnotfoundexception.h"
+#include "web/systeminfo.h"
+#include "webclientengine.h"
+#include "webclientjson.h"
+
+#include <stdexcept>
+
+namespace {
+
+const QByteArray kAccept = QByteArrayLiteral("Accept");
+const QByteArray kContentType = QByteArrayLiteral("Content-Type");
+const QByteArray kAuthorization = QByteArrayLiteral("Authorization");
+const QByteArray kJson = QByteArrayLiteral("application/json");
+const QByteArray kAny = QByteArrayLiteral("*/*");
+
+constexpr int kShortTimeoutMs = 2000;
+
+char HexDigit(int v)
+{
+  return "0123456789ABCDEF"[v & 0xF];
+}
+
+bool IsHex(char c)
+{
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+void AppendEscaped(QByteArray &out, unsigned char c)
+{
+  out.append('%');
+  out.append(HexDigit(c >> 4));
+  out.append(HexDigit(c));
+}
+
+// One path segment: control bytes, blanks, non-ASCII bytes and the
+// characters that would end or split the path are escaped; an existing
+// "%XX" escape is kept.
+QByteArray EncodePathSegment(const QByteArray &segment)
+{
+  static const QByteArray kReserved = QByteArrayLiteral("\"#/<>?\\^{|}`");
+  QByteArray out;
+  out.reserve(segment.size() * 3);
+  for (qsizetype i = 0; i < segment.size(); ++i) {
+    const auto c = static_cast<unsigned char>(segment[i]);
+    if (c == '%') {
+      if (i + 2 < segment.size() && IsHex(segment[i + 1]) && IsHex(segment[i + 2]))
+        out.append('%');
+      else
+        AppendEscaped(out, c);
+    } else if (c < 0x21 || c > 0x7E || kReserved.contains(static_cast<char>(c))) {
+      AppendEscaped(out, c);
+    } else {
+      out.append(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+// A query key or value: control bytes, blanks, non-ASCII bytes and the
+// characters with a meaning in a query are escaped.
+QByteArray EncodeQueryPart(const QString &text)
+{
+  static const QByteArray kReserved = QByteArrayLiteral("\"#%&'+<=>");
+  const QByteArray utf8 = text.toUtf8();
+  QByteArray out;
+  out.reserve(utf8.size() * 3);
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x21 || c > 0x7E || kReserved.contains(ch))
+      AppendEscaped(out, c);
+    else
+      out.append(ch);
+  }
+  return out;
+}
+
+// Restores the client's default time-outs when a short-time-out exchange
+// ends, whichever way it ends.
+class TTimeoutRestorer
+{
+public:
+  explicit TTimeoutRestorer(std::function<void()> restore) : fRestore(std::move(restore)) {}
+  ~TTimeoutRestorer() { fRestore(); }
+  TTimeoutRestorer(const TTimeoutRestorer &) = delete;
+  TTimeoutRestorer &operator=(const TTimeoutRestorer &) = delete;
+
+private:
+  std::function<void()> fRestore;
+};
+
+} // namespace
+
+QString AuthenticationTypeName(TAuthenticationType Type)
+{
+  switch (Type) {
+  case TAuthenticationType::atNone: return QStringLiteral("None");
+  case TAuthenticationType::atBasic: return QStringLiteral("Basic");
+  case TAuthenticationType::atJWT: return QStringLiteral("Json Web Token");
+  }
+  return QString();
+}
+
+TAuthenticationType StrToAuthenticationType(const QString &Name)
+{
+  for (const auto type : {TAuthenticationType::atNone, TAuthenticationType::atBasic,
+                          TAuthenticationType::atJWT}) {
+    if (Name == AuthenticationTypeName(type))
+      return type;
+  }
+  throw std::runtime_error("Invalid Authentication Type");
+}
+
+TWebClient::TWebClient(const QString &Address, const QString &Username,
+                       const QString &Password, const TWebClientTimeouts &DefaultTimeouts)
+  : fClient(std::make_unique<TWebClientEngine>()),
+    fAddress(NormaliseAddress(Address)),
+    fUsername(Username),
+    fPassword(Password),
+    fDefaultTimeouts(DefaultTimeouts)
+{
+  fClient->SetTimeouts(fDefaultTimeouts);
+}
+
+TWebClient::~TWebClient() = default;
+
+TWebClientTimeouts TWebClient::Timeouts() const
+{
+  return fClient->Timeouts();
+}
+
+QString TWebClient::NormaliseAddress(const QString &Address)
+{
+  if (Address.split(QLatin1Char(':')).size() != 2)
+    return Address;
+  // Scheme and host only: the server's default port goes right after the
+  // host, also when a path follows ("http://server/" -> "http://server:8080/").
+  const qsizetype schemeEnd = Address.indexOf(QStringLiteral("://"));
+  if (schemeEnd >= 0) {
+    const qsizetype slash = Address.indexOf(QLatin1Char('/'), schemeEnd + 3);
+    if (slash >= 0)
+      return Address.left(slash) + QStringLiteral(":8080") + Address.mid(slash);
+  }
+  return Address + QStringLiteral(":8080");
+}
+
+QString TWebClient::JoinPath(const QString &Base, const QString &Resource)
+{
+  const QList<QByteArray> segments = Resource.toUtf8().split('/');
+  QByteArray path;
+  for (qsizetype i = 0; i < segments.size(); ++i) {
+    if (i > 0)
+      path.append('/');
+    path.append(EncodePathSegment(segments[i]));
+  }
+  if (!path.startsWith('/'))
+    path.prepend('/');
+  if (path.endsWith('/'))
+    path.chop(1);
+
+  QString encoded = QString::fromLatin1(path);
+  if (Base.isEmpty())
+    return encoded;
+  if (Base.endsWith(QLatin1Char('/')) && !encoded.isEmpty())
+    encoded.remove(0, 1);
+  return Base + encoded;
+}
+
+QString TWebClient::BuildQuery(const TURLParams &Params)
+{
+  QByteArray query;
+  for (const TURLParam &param : Params) {
+    if (param.Value.isEmpty())
+      continue;
+    if (!query.isEmpty())
+      query.append('&');
+    query.append(EncodeQueryPart(param.Key));
+    query.append('=');
+    query.append(EncodeQueryPart(param.Value));
+  }
+  if (query.isEmpty())
+    return QString();
+  return QLatin1Char('?') + QString::fromLatin1(query);
+}
+
+QString TWebClient::BuildURL(const QString &Resource, const TURLParams &Params) const
+{
+  return JoinPath(fAddress, Resource) + BuildQuery(Params);
+}
+
+void TWebClient::SetAuthorization(TAuthenticationType Mode)
+{
+  switch (Mode) {
+  case TAuthenticationType::atNone:
+    fClient->RemoveHeader(kAuthorization);
+    break;
+  case TAuthenticationType::atBasic:
+    fClient->SetHeader(kAuthorization,
+                       "Basic " + (fUsername + QLatin1Char(':') + fPassword).toUtf8().toBase64());
+    break;
+  case TAuthenticationType::atJWT:
+    fClient->SetHeader(kAuthorization, "Bearer " + fToken.toUtf8());
+    break;
+  }
+}
+
+void TWebClient::FetchToken()
+{
+  // Straight on the engine, with Basic credentials and without the 401
+  // escalation: any status but 200 fails, 404 included.
+  SetAuthorization(TAuthenticationType::atBasic);
+  fClient->SetHeader(kAccept, kJson);
+  fClient->RemoveHeader(kContentType);
+  const THTTPResponse response =
+    fClient->Execute("GET", BuildURL(QStringLiteral("/api/jwt"), {}));
+  if (response.StatusCode != 200)
+    throw EHTTPException(response);
+  fToken = WebClientJson::StringMember(WebClientJson::ParseOrNull(response.Body), "token");
+}
+
+THTTPResponse TWebClient::ExecuteRequest(const TRequest &Request)
+{
+  // The mode only ever moves up (none -> Basic -> token), so this runs the
+  // request at most three times.
+  for (;;) {
+    if (fAuthentication == TAuthenticationType::atJWT && fToken.isEmpty())
+      FetchToken();
+    SetAuthorization(fAuthentication);
+    THTTPResponse response = Request();
+    switch (response.StatusCode) {
+    case 200:
+      return response;
+    case 401:
+      if (fAuthentication == TAuthenticationType::atNone) {
+        fAuthentication = TAuthenticationType::atBasic;
+        continue;
+      }
+      if (fAuthentication == TAuthenticationType::atBasic) {
+        fAuthentication = TAuthenticationType::atJWT;
+        continue;
+      }
+      throw EHTTPException(response);
+    case 404:
+      throw EHTTPNotFoundException(response);
+    default:
+      throw EHTTPException(response);
+    }
+  }
+}
+
+bool TWebClient::GetBody(const QString &Resource, const TURLParams &Params, const TBodyReader &Read)
+{
+  THTTPResponse response;
+  try {
+    response = ExecuteRequest([&] {
+      fClient->SetHeader(kAccept, kJson);
+      fClient->RemoveHeader(kContentType);
+      return fClient->Execute("GET", BuildURL(Resource, Params));
+    });
+  } catch (const EHTTPNotFoundException &) {
+    return false;
+  }
+  if (Read)
+    Read(response.Body);
+  return true;
+}
+
+QString TWebClient::GetJson(const QString &Resource, const TURLParams &Params)
+{
+  const THTTPResponse response = ExecuteRequest([&] {
+    fClient->SetHeader(kAccept, kJson);
+    fClient->SetHeader(kContentType, kJson);
+    return fClient->Execute("GET", BuildURL(Resource, Params));
+  });
+  return response.ContentAsString();
+}
+
+THTTPResponse TWebClient::SendBody(const QByteArray &Method, const QString &Resource,
+                               const TURLParams &Params, const TBodyWriter &Body,
+                               const TBodyReader &Receive)
+{
+  Q_ASSERT(Body);
+  THTTPResponse response = ExecuteRequest([&] {
+    fClient->SetHeader(kAccept, Receive ? kJson : kAny);
+    fClient->SetHeader(kContentType, kJson);
+    const QByteArray body = Body();
+    return fClient->Execute(Method, BuildURL(Resource, Params), &body);
+  });
+  if (Receive)
+    Receive(response.Body);
+  return response;
+}
+
+THTTPResponse TWebClient::PostJson(const QString &Resource, const TURLParams &Params,
+                                   const QString &Body)
+{
+  const QByteArray body = Body.toUtf8();
+  return SendBody("POST", Resource, Params, [&] { return body; }, {});
+}
+
+THTTPResponse TWebClient::PutJson(const QString &Resource, const TURLParams &Params,
+                                  const QString &Body)
+{
+  const QByteArray body = Body.toUtf8();
+  return SendBody("PUT", Resource, Params, [&] { return body; }, {});
+}
+
+void TWebClient::Delete(const QString &Resource, const TURLParams &Params)
+{
+  ExecuteRequest([&] {
+    fClient->SetHeader(kAccept, kAny);
+    fClient->RemoveHeader(kContentType);
+    return fClient->Execute("DELETE", BuildURL(Resource, Params));
+  });
+}
+
+void TWebClient::UseShortTimeouts()
+{
+  fClient->SetTimeouts({kShortTimeoutMs, kShortTimeoutMs, kShortTimeoutMs});
+}
+
+void TWebClient::RestoreTimeouts()
+{
+  fClient->SetTimeouts(fDefaultTimeouts);
+}
+
+void TWebClient::SendEvent(const QString &Resource, const QString &ObjectClass,
+                           const QString &Value)
+{
+  UseShortTimeouts();
+  // Whatever happens, the next exchange runs with the default time-outs and
+  // without this exchange's "ObjectClass" header.
+  const TTimeoutRestorer restore([this] {
+    RestoreTimeouts();
+    fClient->RemoveHeader(QByteArrayLiteral("ObjectClass"));
+  });
+  const QByteArray body = Value.toUtf8();
+  ExecuteRequest([&] {
+    fClient->SetHeader(kContentType, kJson);
+    fClient->SetHeader(kAccept, kAny);
+    fClient->SetHeader(QByteArrayLiteral("ObjectClass"), ObjectClass.toUtf8());
+    return fClient->Execute("POST", BuildURL(Resource, {}), &body);
+  });
+}
+
+const TSystemInfo *TWebClient::GetSystemInfo()
+{
+  if (fSystemInfo)
+    return fSystemInfo.get();
+  auto info = std::make_unique<TSystemInfo>();
+  if (!Get(QStringLiteral("/api/system"), {}, *info))
+    return nullptr;
+  const TAuthenticationType mode = StrToAuthenticationType(info->Authentication);
+  fSystemInfo = std::move(info);
+  fAuthentication = mode;
+  return fSystemInfo.get();
+}
