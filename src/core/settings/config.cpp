@@ -1,0 +1,439 @@
+#include "settings/config.h"
+
+#include "settings/econfigfileerror.h"
+#include "settings/elocationmaskerror.h"
+#include "settings/epasswordstoreerror.h"
+#include "settings/passwordstore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QRegularExpressionMatchIterator>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <limits>
+#include <string>
+#include <utility>
+
+namespace {
+
+using TJson = nlohmann::ordered_json;
+
+const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+const char *const kServerAddressKey = "ServerAddress";
+const char *const kServerUsernameKey = "ServerUsername";
+const char *const kServerPasswordKey = "ServerPassword";
+const char *const kBranchCodeKey = "BranchCode";
+const char *const kUserCodeKey = "UserCode";
+const char *const kLocationMaskKey = "LocationMask";
+const char *const kMaxQuantityKey = "MaxQuantity";
+
+// Highest price that may be entered: 9999.0000.
+constexpr TCurrency kMaxPrice = TCurrency::FromInt(9999);
+
+[[noreturn]] void ThrowFileError(const QString &message)
+{
+  throw EConfigFileError(message.toStdString());
+}
+
+QString WithDetail(const QString &message, const QString &detail)
+{
+  return detail.isEmpty() ? message : message + QStringLiteral(" (%1)").arg(detail);
+}
+
+QMutex gInstanceMutex;                       // serialises creation and reset
+std::atomic<TConfig *> gInstance{nullptr};   // set once the first load has run
+std::atomic<int> gInstanceLoads{0};
+
+}  // namespace
+
+TConfig::TConfig()
+  : TConfig(DefaultPath(), kPasswordKey)
+{
+}
+
+TConfig::TConfig(QString filePath, QString passwordKey)
+  : fFilePath(std::move(filePath)), fPasswordKey(std::move(passwordKey))
+{
+}
+
+QString TConfig::DefaultPath()
+{
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (folder.isEmpty())
+    folder = QDir::homePath();
+  return QDir(folder).filePath(kFileName);
+}
+
+// --- Properties -------------------------------------------------------------
+
+QString TConfig::ServerAddress() const
+{
+  QMutexLocker lock(&fLock);
+  return fServerAddress;
+}
+
+void TConfig::SetServerAddress(const QString &value)
+{
+  QMutexLocker lock(&fLock);
+  fServerAddress = value;
+}
+
+QString TConfig::ServerUsername() const
+{
+  QMutexLocker lock(&fLock);
+  return fServerUsername;
+}
+
+void TConfig::SetServerUsername(const QString &value)
+{
+  QMutexLocker lock(&fLock);
+  fServerUsername = value;
+}
+
+QString TConfig::ServerPassword() const
+{
+  QMutexLocker lock(&fLock);
+  return fServerPassword;
+}
+
+void TConfig::SetServerPassword(const QString &value)
+{
+  QMutexLocker lock(&fLock);
+  fServerPassword = value;
+}
+
+QString TConfig::BranchCode() const
+{
+  QMutexLocker lock(&fLock);
+  return fBranchCode;
+}
+
+void TConfig::SetBranchCode(const QString &value)
+{
+  QMutexLocker lock(&fLock);
+  fBranchCode = value;
+}
+
+QString TConfig::UserCode() const
+{
+  QMutexLocker lock(&fLock);
+  return fUserCode;
+}
+
+void TConfig::SetUserCode(const QString &value)
+{
+  QMutexLocker lock(&fLock);
+  fUserCode = value;
+}
+
+QString TConfig::LocationMask() const
+{
+  QMutexLocker lock(&fLock);
+  return fLocationMask;
+}
+
+void TConfig::SetLocationMask(const QString &value)
+{
+  QMutexLocker lock(&fLock);
+  SetLocationMaskLocked(value);
+}
+
+void TConfig::SetLocationMaskLocked(const QString &value)
+{
+  if (value == fLocationMask)
+    return;  // already compiled
+  fLocationMask = value;
+  fLocationRegex = QRegularExpression(value);
+  // Compile now, once per mask, rather than on the first location checked.
+  if (!value.isEmpty())
+    fLocationRegex.optimize();
+}
+
+qint32 TConfig::MaxQuantity() const
+{
+  QMutexLocker lock(&fLock);
+  return fMaxQuantity;
+}
+
+void TConfig::SetMaxQuantity(qint32 value)
+{
+  QMutexLocker lock(&fLock);
+  fMaxQuantity = value;
+}
+
+// --- File -------------------------------------------------------------------
+
+void TConfig::Load()
+{
+  if (!QFileInfo::exists(fFilePath))
+    return;
+
+  // Until the password has been settled below, Save must not remove an entry
+  // from the Secret Service that it has never looked at.
+  {
+    QMutexLocker lock(&fLock);
+    fStoreState = TStoreState::Unread;
+  }
+
+  const QString shownPath = QDir::toNativeSeparators(fFilePath);
+  QFile file(fFilePath);
+  if (!file.open(QIODevice::ReadOnly))
+    ThrowFileError(QStringLiteral("The settings file %1 could not be read: %2").arg(shownPath, file.errorString()));
+  QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    ThrowFileError(QStringLiteral("The settings file %1 could not be read: %2").arg(shownPath, file.errorString()));
+  file.close();
+  if (data.startsWith(kUtf8Bom))
+    data.remove(0, kUtf8Bom.size());
+
+  TJson document;
+  try {
+    document = TJson::parse(data.cbegin(), data.cend());
+  } catch (const nlohmann::json::exception &e) {
+    ThrowFileError(QStringLiteral("The settings file %1 could not be read: %2")
+                     .arg(shownPath, QString::fromUtf8(e.what())));
+  }
+  if (!document.is_object())
+    ThrowFileError(QStringLiteral("The settings file %1 could not be read: it does not hold a JSON object").arg(shownPath));
+
+  // Each known key present is copied at once, so a fault in a later key keeps
+  // the values read before it.
+  const auto copyText = [&](const char *key, QString &field) {
+    const auto it = document.find(key);
+    if (it == document.end())
+      return;
+    if (!it->is_string())
+      ThrowFileError(QStringLiteral("The settings file %1 could not be read: \"%2\" is not a text")
+                       .arg(shownPath, QString::fromUtf8(key)));
+    const QString value = QString::fromStdString(it->get_ref<const std::string &>());
+    QMutexLocker lock(&fLock);
+    field = value;
+  };
+
+  copyText(kServerAddressKey, fServerAddress);
+  copyText(kServerUsernameKey, fServerUsername);
+  copyText(kServerPasswordKey, fServerPassword);
+  copyText(kBranchCodeKey, fBranchCode);
+  copyText(kUserCodeKey, fUserCode);
+  QString mask;
+  copyText(kLocationMaskKey, mask);
+  {
+    QMutexLocker lock(&fLock);
+    SetLocationMaskLocked(mask);
+  }
+  if (const auto it = document.find(kMaxQuantityKey); it != document.end()) {
+    const bool inRange =
+      (it->is_number_integer() && !it->is_number_unsigned() &&
+       it->get<std::int64_t>() >= std::numeric_limits<qint32>::min() &&
+       it->get<std::int64_t>() <= std::numeric_limits<qint32>::max()) ||
+      (it->is_number_unsigned() && it->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint32>::max()));
+    if (!inRange)
+      ThrowFileError(QStringLiteral("The settings file %1 could not be read: \"MaxQuantity\" is not a whole number "
+                                    "from -2147483648 to 2147483647").arg(shownPath));
+    QMutexLocker lock(&fLock);
+    fMaxQuantity = static_cast<qint32>(it->get<std::int64_t>());
+  }
+
+  // The password: a non-empty one in the file wins (Save moves it into the
+  // Secret Service); otherwise the Secret Service's entry. A store that cannot
+  // be reached is no error: the program must start, just without a password.
+  {
+    QMutexLocker lock(&fLock);
+    if (!fServerPassword.isEmpty()) {
+      fStoreState = TStoreState::Unknown;
+      return;
+    }
+  }
+  const TPasswordStore::TResult stored = TPasswordStore(kPasswordService, fPasswordKey).Read();
+  QMutexLocker lock(&fLock);
+  switch (stored.Status) {
+  case TPasswordStore::TStatus::Ok:
+    fServerPassword = stored.Password;
+    fStoreState = TStoreState::Synced;
+    fStoredPassword = stored.Password;
+    break;
+  case TPasswordStore::TStatus::NotFound:
+    fStoreState = TStoreState::Synced;
+    fStoredPassword.clear();
+    break;
+  default:
+    fStoreState = TStoreState::Unread;
+    break;
+  }
+}
+
+void TConfig::Save()
+{
+  QMutexLocker saveLock(&fSaveLock);
+
+  TJson document = TJson::object();
+  QString password;
+  TStoreState storeState;
+  QString storedPassword;
+  {
+    QMutexLocker lock(&fLock);
+    document[kServerAddressKey] = fServerAddress.toStdString();
+    document[kServerUsernameKey] = fServerUsername.toStdString();
+    document[kServerPasswordKey] = std::string();  // never in clear text
+    document[kBranchCodeKey] = fBranchCode.toStdString();
+    document[kUserCodeKey] = fUserCode.toStdString();
+    document[kLocationMaskKey] = fLocationMask.toStdString();
+    document[kMaxQuantityKey] = fMaxQuantity;
+    password = fServerPassword;
+    storeState = fStoreState;
+    storedPassword = fStoredPassword;
+  }
+  // Compact, in insertion order, UTF-8 kept as it is (no \u escapes).
+  const std::string text = document.dump(-1, ' ', false, TJson::error_handler_t::replace);
+  const QByteArray bytes = kUtf8Bom + QByteArray::fromStdString(text);
+
+  // Write a new file beside the old one and rename it over the old one only
+  // when complete, so a crash or full disk never leaves a half-written file.
+  const QString shownPath = QDir::toNativeSeparators(fFilePath);
+  QDir().mkpath(QFileInfo(fFilePath).absolutePath());
+  QSaveFile file(fFilePath);
+  if (!file.open(QIODevice::WriteOnly))
+    ThrowFileError(QStringLiteral("The settings file %1 could not be written: %2").arg(shownPath, file.errorString()));
+  // QSaveFile buffers small writes and, in Qt 6.4, commits even when pushing
+  // that buffer out fails part-way (a full disk): flush first and check.
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    ThrowFileError(QStringLiteral("The settings file %1 could not be written: %2").arg(shownPath, reason));
+  }
+  if (!file.commit())
+    ThrowFileError(QStringLiteral("The settings file %1 could not be written: %2").arg(shownPath, file.errorString()));
+
+  // The password into the Secret Service, only when that changes anything.
+  if (storeState == TStoreState::Synced && storedPassword == password)
+    return;
+  const TPasswordStore store(kPasswordService, fPasswordKey);
+  if (password.isEmpty()) {
+    // Never remove an entry that could not be read: it may hold the password
+    // of a keyring that was merely locked or slow when the settings were read.
+    if (storeState == TStoreState::Unread)
+      return;
+    const TPasswordStore::TResult removed = store.Remove();
+    if (removed.Status == TPasswordStore::TStatus::Ok) {
+      QMutexLocker lock(&fLock);
+      fStoreState = TStoreState::Synced;
+      fStoredPassword.clear();
+      return;
+    }
+    // Only worth a report when an old password is known to be left behind.
+    if (storeState == TStoreState::Synced)
+      throw EPasswordStoreError(
+        WithDetail(QStringLiteral("The old password could not be removed from the Secret Service. "
+                                  "The other settings were saved."), removed.Message).toStdString());
+    return;
+  }
+
+  const TPasswordStore::TResult written = store.Write(password);
+  if (written.Status == TPasswordStore::TStatus::Ok) {
+    QMutexLocker lock(&fLock);
+    fStoreState = TStoreState::Synced;
+    fStoredPassword = password;
+    return;
+  }
+  QString message;
+  switch (written.Status) {
+  case TPasswordStore::TStatus::Unavailable:
+    message = QStringLiteral("The password could not be stored: no Secret Service is available "
+                             "(org.freedesktop.secrets). Settings were saved without it.");
+    break;
+  case TPasswordStore::TStatus::Denied:
+    message = QStringLiteral("The password could not be stored: the Secret Service refused access "
+                             "(is the keyring locked?). Settings were saved without it.");
+    break;
+  default:
+    message = QStringLiteral("The password could not be stored in the Secret Service "
+                             "(org.freedesktop.secrets). Settings were saved without it.");
+    break;
+  }
+  throw EPasswordStoreError(WithDetail(message, written.Message).toStdString());
+}
+
+// --- Entry rules ------------------------------------------------------------
+
+bool TConfig::IsValidQty(TCurrency quantity) const
+{
+  QMutexLocker lock(&fLock);
+  if (fMaxQuantity == 0)
+    return true;
+  return quantity <= TCurrency::FromInt(fMaxQuantity);
+}
+
+bool TConfig::IsValidPrice(TCurrency price) const
+{
+  return price >= TCurrency() && price <= kMaxPrice;
+}
+
+bool TConfig::IsValidLocation(const QString &location) const
+{
+  QMutexLocker lock(&fLock);
+  if (fLocationMask.isEmpty())
+    return true;
+  if (!fLocationRegex.isValid()) {
+    const QString engineMessage = fLocationRegex.errorString();
+    throw ELocationMaskError(QStringLiteral("The location mask \"%1\" is not a valid regular expression: %2 (at offset %3)")
+                               .arg(fLocationMask, engineMessage)
+                               .arg(fLocationRegex.patternErrorOffset())
+                               .toStdString(),
+                             engineMessage);
+  }
+  // A mask such as "[0-9]*" matches the empty text at the start of any code;
+  // only a match that covers at least one character counts.
+  QRegularExpressionMatchIterator matches = fLocationRegex.globalMatch(location);
+  while (matches.hasNext()) {
+    if (matches.next().capturedLength() > 0)
+      return true;
+  }
+  return false;
+}
+
+// --- The process-wide object ------------------------------------------------
+
+TConfig &TConfig::Instance()
+{
+  if (TConfig *config = gInstance.load(std::memory_order_acquire))
+    return *config;
+  QMutexLocker lock(&gInstanceMutex);
+  if (TConfig *config = gInstance.load(std::memory_order_acquire))
+    return *config;
+  // Never freed: pool tasks may still read settings while the program ends.
+  auto *config = new TConfig();
+  ++gInstanceLoads;
+  try {
+    config->Load();
+  } catch (...) {
+    // The object stays, with what could be read; no second attempt.
+    gInstance.store(config, std::memory_order_release);
+    throw;
+  }
+  gInstance.store(config, std::memory_order_release);
+  return *config;
+}
+
+void TConfig::ResetInstance()
+{
+  QMutexLocker lock(&gInstanceMutex);
+  delete gInstance.exchange(nullptr, std::memory_order_acq_rel);
+  gInstanceLoads = 0;
+}
+
+int TConfig::InstanceLoads()
+{
+  return gInstanceLoads.load();
+}
+
+TConfig &Config()
+{
+  return TConfig::Instance();
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "web/currency.h"
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <QString>
+#include <QtGlobal>
+
+// The terminal's settings: how to reach and log in to the server, who the user
+// is, the branch, the location mask and the largest quantity that may be
+// entered; and the three entry rules built on them.
+//
+// There is one settings object per process, returned by Config(). It is read
+// from "Tarnscan.config" in the user's configuration folder on first use and
+// written back by Save(). The server password is never kept in that file: Save
+// writes it as "" and puts the password into the user's Secret Service.
+//
+// Every member may be called from any thread. Reads and writes of a property
+// are atomic with respect to each other (a reader sees the old text or the
+// new one, never a mix). The settings screen is the only writer, on the UI
+// thread; request tasks read on pool threads.
+class TConfig final
+{
+public:
+  // The production settings: DefaultPath() and the password entry
+  // kPasswordService / kPasswordKey.
+  TConfig();
+  // Settings kept in another file and password entry (tests, tools).
+  TConfig(QString filePath, QString passwordKey);
+
+  TConfig(const TConfig &) = delete;
+  TConfig &operator=(const TConfig &) = delete;
+
+  static inline const QString kFileName = QStringLiteral("Tarnscan.config");
+  static inline const QString kPasswordService = QStringLiteral("Tarnscan");
+  static inline const QString kPasswordKey = QStringLiteral("ServerPassword");
+
+  // "Tarnscan.config" directly in the user's configuration folder
+  // ($XDG_CONFIG_HOME, normally ~/.config, on Linux).
+  static QString DefaultPath();
+  QString FilePath() const { return fFilePath; }
+
+  QString ServerAddress() const;
+  void SetServerAddress(const QString &value);
+  QString ServerUsername() const;
+  void SetServerUsername(const QString &value);
+  QString ServerPassword() const;
+  void SetServerPassword(const QString &value);
+  QString BranchCode() const;
+  void SetBranchCode(const QString &value);
+  QString UserCode() const;
+  void SetUserCode(const QString &value);
+  QString LocationMask() const;
+  void SetLocationMask(const QString &value);
+  qint32 MaxQuantity() const;
+  void SetMaxQuantity(qint32 value);
+
+  // Read the settings file. No file: the defaults stay, nothing is created.
+  // An unreadable or unparseable file throws EConfigFileError; the settings
+  // keep their defaults and whatever was read before the fault. The password
+  // comes from the file when it holds a non-empty one (left by an older
+  // version), otherwise from the Secret Service; an unreachable Secret Service
+  // leaves it empty and is no error, so the program still starts.
+  // Config() runs this once on the object it creates.
+  void Load();
+
+  // Write all settings to the file, replacing it atomically (a crash while
+  // writing leaves the previous file in place), with "ServerPassword" always
+  // "". Then put the password into the Secret Service (only when it changed
+  // or still lives in the file; an empty password removes the entry).
+  // Throws EConfigFileError when the file cannot be written (the store is
+  // then left alone), and EPasswordStoreError when the file was written but
+  // the password could not be stored; the password stays in memory for this
+  // run in that case.
+  void Save();
+
+  // MaxQuantity 0: any quantity. Otherwise valid when not above MaxQuantity.
+  // No lower bound.
+  bool IsValidQty(TCurrency quantity) const;
+  // 0 to 9999.0000, both ends included.
+  bool IsValidPrice(TCurrency price) const;
+  // LocationMask empty: any location. Otherwise valid when the mask (a
+  // Perl-compatible, case-sensitive, unanchored regular expression) finds a
+  // non-empty match anywhere in the location. Throws ELocationMaskError with
+  // the engine's message when the mask is not a valid expression.
+  bool IsValidLocation(const QString &location) const;
+
+  // The process-wide settings object: created and loaded on the first call,
+  // exactly once even when several threads make that call together. If that
+  // load throws, the first call throws its error and every later call returns
+  // the object (defaults plus whatever was read) without reading again. The
+  // object lives until the program ends. Config() is the short name.
+  static TConfig &Instance();
+
+  // For tests only: forget the process-wide object so that the next
+  // Instance() creates and loads a new one, and how many objects Instance()
+  // has created since start or the last reset. No other thread may be using
+  // the object while it is reset.
+  static void ResetInstance();
+  static int InstanceLoads();
+
+private:
+  // What the Secret Service is known to hold for our entry.
+  enum class TStoreState
+  {
+    Unknown,  // not looked at: Save may write or remove freely
+    Synced,   // holds fStoredPassword ("" means no entry)
+    Unread,   // could not be read (or the file failed): Save writes a
+              // non-empty password but never removes an entry it has not seen
+  };
+
+  void SetLocationMaskLocked(const QString &value);
+
+  const QString fFilePath;
+  const QString fPasswordKey;
+
+  mutable QMutex fLock;  // guards every field below
+  QString fServerAddress;
+  QString fServerUsername;
+  QString fServerPassword;
+  QString fBranchCode;
+  QString fUserCode;
+  QString fLocationMask;
+  qint32 fMaxQuantity = 0;
+  QRegularExpression fLocationRegex;  // fLocationMask, compiled when it changes
+  TStoreState fStoreState = TStoreState::Unknown;
+  QString fStoredPassword;
+
+  QMutex fSaveLock;  // one Save at a time
+};
+
+// The process-wide settings object (TConfig::Instance()).
+TConfig &Config();

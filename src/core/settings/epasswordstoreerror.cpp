@@ -1,0 +1,6 @@
+#include "settings/epasswordstoreerror.h"
+
+EPasswordStoreError::EPasswordStoreError(const std::string &message)
+  : std::runtime_error(message)
+{
+}

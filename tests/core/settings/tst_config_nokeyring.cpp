@@ -1,0 +1,142 @@
+// Settings with no Secret Service to be reached: the session bus address
+// points at a socket that does not exist. Set before anything in this process
+// touches D-Bus, so it is a process of its own.
+
+#include "settings/config.h"
+#include "settings/econfigfileerror.h"
+#include "settings/epasswordstoreerror.h"
+#include "settings/passwordstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+QByteArray ReadAll(const QString &path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return QByteArray("<missing>");
+  return file.readAll();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+class TestConfigNoKeyring : public QObject
+{
+  Q_OBJECT
+
+private:
+  QTemporaryDir fDir;
+  int fNext = 0;
+
+  QString NewPath() { return fDir.filePath(QStringLiteral("case%1/Tarnscan.config").arg(++fNext)); }
+  static QString Key() { return QStringLiteral("tst_config_nokeyring"); }
+
+private slots:
+  void initTestCase()
+  {
+    QVERIFY(fDir.isValid());
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            QByteArray("unix:path=") + QFile::encodeName(fDir.filePath(QStringLiteral("no-such-bus"))));
+    qputenv("XDG_CONFIG_HOME", fDir.filePath(QStringLiteral("xdg")).toUtf8());
+    QCOMPARE(TPasswordStore(TConfig::kPasswordService, Key()).Read().Status,
+             TPasswordStore::TStatus::Unavailable);
+  }
+
+  void saveWritesTheFileKeepsThePasswordAndSaysWhatIsMissing()
+  {
+    const QString path = NewPath();
+    TConfig config(path, Key());
+    config.SetServerAddress(QStringLiteral("srv"));
+    config.SetServerPassword(QStringLiteral("only-in-memory"));
+    try {
+      config.Save();
+      QFAIL("Save reported success without storing the password");
+    } catch (const EPasswordStoreError &e) {
+      const QString message = QString::fromUtf8(e.what());
+      QVERIFY2(message.startsWith(QStringLiteral("The password could not be stored: no Secret Service is available "
+                                                 "(org.freedesktop.secrets). Settings were saved without it.")),
+               e.what());
+    }
+    QCOMPARE(ReadAll(path),
+             kBom + QByteArray(R"({"ServerAddress":"srv","ServerUsername":"","ServerPassword":"","BranchCode":"",)"
+                               R"("UserCode":"","LocationMask":"","MaxQuantity":0})"));
+    QCOMPARE(config.ServerPassword(), QStringLiteral("only-in-memory"));
+
+    // Saving again tries again (and fails again); the password is not lost.
+    QVERIFY_THROWS_EXCEPTION(EPasswordStoreError, config.Save());
+    QCOMPARE(config.ServerPassword(), QStringLiteral("only-in-memory"));
+  }
+
+  void saveWithoutAPasswordIsQuiet()
+  {
+    const QString path = NewPath();
+    TConfig config(path, Key());
+    config.SetUserCode(QStringLiteral("U"));
+    config.Save();
+    QVERIFY(ReadAll(path).contains(R"("UserCode":"U")"));
+  }
+
+  void loadStillWorks_data()
+  {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("no password in the file") << QByteArray(R"({"UserCode":"U"})") << QString();
+    QTest::newRow("clear-text password in the file") << QByteArray(R"({"UserCode":"U","ServerPassword":"old"})")
+                                                     << QStringLiteral("old");
+  }
+
+  void loadStillWorks()
+  {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, password);
+    const QString path = NewPath();
+    WriteAll(path, content);
+    TConfig config(path, Key());
+    config.Load();
+    QCOMPARE(config.UserCode(), QStringLiteral("U"));
+    QCOMPARE(config.ServerPassword(), password);
+  }
+
+  void clearTextPasswordIsNotWrittenBackToTheFile()
+  {
+    const QString path = NewPath();
+    WriteAll(path, R"({"ServerPassword":"old"})");
+    TConfig config(path, Key());
+    config.Load();
+    QVERIFY_THROWS_EXCEPTION(EPasswordStoreError, config.Save());
+    QVERIFY(!ReadAll(path).contains("old"));
+    QCOMPARE(config.ServerPassword(), QStringLiteral("old"));
+  }
+
+  void firstConfigCallOnAPoolThreadStarts()
+  {
+    WriteAll(TConfig::DefaultPath(), R"({"BranchCode":"B9"})");
+    QString branch;
+    QSemaphore done;
+    QThreadPool::globalInstance()->start([&] {
+      branch = Config().BranchCode();
+      done.release();
+    });
+    done.acquire();
+    QCOMPARE(branch, QStringLiteral("B9"));
+    QCOMPARE(Config().ServerPassword(), QString());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestConfigNoKeyring)
+#include "tst_config_nokeyring.moc"
