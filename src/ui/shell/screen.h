@@ -21,6 +21,10 @@
 //   container: the destructor deletes it, so the content never outlives its
 //   screen.
 //
+// Once pushed, the content's widgets are no longer QObject children of the
+// screen: look them up through Body() (or keep the Designer ui pointers), not
+// with findChild on the screen.
+//
 // Subclasses build their controls (usually with a Designer form whose
 // top-level widget holds a "BodyLayout" child) in their constructor and set
 // their caption with setWindowTitle() or in the form. The subclass destructor
