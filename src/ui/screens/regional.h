@@ -1,0 +1,40 @@
+#pragma once
+
+#include "web/currency.h"
+
+#include <QLocale>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// The regional formats of the screens: money in the regional currency format,
+// quantities and stock levels in the shortest general decimal form, typed
+// numbers read with the regional number format.
+//
+// The regional settings are those in force when the program started:
+// QLocale::system() is read on the first call (the main window makes it at
+// start-up) and kept. Locale-free and exact: values go through TCurrency,
+// never through a binary double.
+class TRegional final
+{
+public:
+  TRegional() = delete;
+
+  // QLocale::system() as read on the first call.
+  static const QLocale &Locale();
+
+  // "$1,234.50" / "1.234,50 €": symbol and its position, grouping and the
+  // currency's number of decimals (the last one rounded).
+  static QString Currency(TCurrency value);
+  // Shortest general form with the regional separator, no grouping:
+  // "12", "2.5" ("2,5"), "-3".
+  static QString Number(TCurrency value);
+
+  // A number typed by the user (regional separators; surrounding blanks are
+  // ignored), or nothing when the text (also an empty one) is not a number.
+  static std::optional<TCurrency> ParseNumber(const QString &text);
+  // A 32-bit whole number, optionally signed, digits only (no separators,
+  // blanks or fraction), or nothing.
+  static std::optional<qint32> ParseInteger(const QString &text);
+};

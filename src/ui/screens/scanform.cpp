@@ -1,0 +1,80 @@
+#include "scanform.h"
+
+#include "editbehaviour.h"
+#include "events/codeevent.h"
+#include "shell/delayed.h"
+
+#include <QLineEdit>
+
+TScanForm::TScanForm(QWidget *owner)
+  : TScreen(owner)
+{
+}
+
+TScanForm::~TScanForm() = default;
+
+void TScanForm::EditSelectAll(QObject *sender)
+{
+  TEditBehaviour::SelectAll(sender);
+}
+
+void TScanForm::CreateLayers(QWidget *subLayout)
+{
+  fLayers = std::make_unique<TLayers>(subLayout);
+}
+
+void TScanForm::FreeLayers()
+{
+  fLayers.reset();
+}
+
+bool TScanForm::SubmitCode(QLineEdit *edit, TEmptyFocus emptyFocus)
+{
+  const QString code = edit->text();
+  if (code.isEmpty()) {
+    if (emptyFocus == TEmptyFocus::Now)
+      edit->setFocus(Qt::OtherFocusReason);
+    else
+      DelayedSetFocus(edit);
+    return false;
+  }
+  Bus().Post<ICodeEvent>(std::make_shared<TCodeEvent>(this, code));
+  return true;
+}
+
+bool TScanForm::ShowBusy(bool value, QWidget *field, TBusyFocus focus)
+{
+  const bool shown = fLayers->Contains(fBusyForm.data());
+  if (shown == value)
+    return false;
+  if (field)
+    field->setEnabled(!value);
+  if (value) {
+    fBusyForm = fLayers->Add(TMessageForm::Busy(this));
+  } else {
+    fLayers->Remove(fBusyForm.data());
+    if (field && (focus == TBusyFocus::Always || fLayers->IsEmpty()))
+      DelayedSetFocus(field);
+  }
+  return true;
+}
+
+TMessageForm *TScanForm::ShowNotFound()
+{
+  return fLayers->Add(TMessageForm::NotFound(this));
+}
+
+TMessageForm *TScanForm::ShowError(const QString &message)
+{
+  return fLayers->Add(TMessageForm::Error(this, message));
+}
+
+TMessageForm *TScanForm::ShowWarning(const QString &message)
+{
+  return fLayers->Add(TMessageForm::Warning(this, message));
+}
+
+TMessageForm *TScanForm::ShowInfo(const QString &message)
+{
+  return fLayers->Add(TMessageForm::Info(this, message));
+}

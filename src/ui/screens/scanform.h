@@ -1,0 +1,122 @@
+#pragma once
+
+#include "events/eventbus.h"
+#include "shell/layers.h"
+#include "shell/messageform.h"
+#include "shell/screen.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class QLineEdit;
+
+// When the end of work gives the field the focus back.
+enum class TBusyFocus
+{
+  Always,          // Product Lookup: always, so the code is selected again
+  WhenStackEmpty,  // screens with follow-on cards: only when nothing is left
+                   // on the stack (a card that is shown keeps its focus)
+};
+
+// How an empty field answers Enter.
+enum class TEmptyFocus
+{
+  Now,      // focus given at once (Product Lookup)
+  Delayed,  // DelayedSetFocus (the other scan screens)
+};
+
+// Base of the scan screens and of the cards that keep a stack of their own:
+// what each of them repeats around the event bus, its own stack (`fLayers`
+// over its `SubLayout`) and the busy overlay (`fBusyForm`).
+//
+// A subclass, in its constructor (its FormCreate):
+//
+//   ui->setupUi(this);                          // Designer form with BodyLayout
+//   TEditBehaviour::SetKeyboard(ui->CodeEdit, TKeyboardKind::Alphabetic);
+//   TEditBehaviour::ForceUpperCase(ui->CodeEdit);
+//   TEditBehaviour::Attach(ui->CodeEdit)
+//       ->OnEnter(this, &TMyForm::EditSelectAll)
+//       ->OnKeyUp(this, &TMyForm::CodeEditKeyUp);
+//   CreateLayers(ui->SubLayout);
+//   fCodeEventSubscription = Subscribe(&TMyForm::CodeEvent);   // MainAsync
+//   ...
+//   DelayedSetFocus(ui->CodeEdit);
+//
+// and in its destructor (its FormDestroy), first thing:
+//
+//   EndSubscriptions({&fCodeEventSubscription, ...});   // subscriptions.h
+//   FreeLayers();
+//
+// Handlers then read like the pattern:
+//
+//   void TMyForm::BusyEvent(const TEventPtr<IBusyEvent> &event) {
+//     if (!IsOwnEvent(*event)) return;                    // Sender rule
+//     ShowBusy(event->Value(), ui->CodeEdit);              // busy handling
+//   }
+//   void TMyForm::NotFoundEvent(...) { if (IsOwnEvent(*event)) ShowNotFound(); }
+//   void TMyForm::ErrorEvent(...)    { if (IsOwnEvent(*event)) ShowError(event->Value()); }
+//
+// The stack is not the owner of what it shows: every overlay and card is
+// created with this form as owner (QObject parent), so whatever is still on
+// the stack goes with the form. UI thread only.
+class TScanForm : public TScreen
+{
+  Q_OBJECT
+
+public:
+  // The form's own stack (null before CreateLayers and after FreeLayers).
+  TLayers *Layers() const { return fLayers.get(); }
+  // The busy overlay last pushed, while it exists.
+  TMessageForm *BusyForm() const { return fBusyForm.data(); }
+
+  // Focus-entry handler of the edit fields: selects the whole text of the
+  // field that is its sender.
+  void EditSelectAll(QObject *sender);
+
+protected:
+  explicit TScanForm(QWidget *owner);
+  ~TScanForm() override;
+
+  // fLayers := a new stack over the form's SubLayout.
+  void CreateLayers(QWidget *subLayout);
+  // Free the stack object only (the forms on it go with their owner).
+  void FreeLayers();
+
+  // Subscribe a handler of this form with MainAsync delivery:
+  //   fCodeEventSubscription = Subscribe(&TMyForm::CodeEvent);
+  template <class T, class C>
+  TEventSubscription Subscribe(void (C::*handler)(const TEventPtr<T> &))
+  {
+    static_assert(std::is_base_of_v<TScanForm, C>, "a handler of this form");
+    return Bus().Subscribe<T>(TDeliveryMode::MainAsync, static_cast<C *>(this), handler);
+  }
+
+  // Sender rule: the event was posted by (or for) this very form.
+  bool IsOwnEvent(const IBaseEvent &event) const { return event.Sender() == this; }
+  // The event's sender is one of the forms on this form's stack (a card).
+  bool IsFromStack(const IBaseEvent &event) const { return fLayers && fLayers->Contains(event.Sender()); }
+
+  // Enter in a code field: an empty field gets the focus (now or delayed)
+  // and nothing is posted (returns false); otherwise a TCodeEvent with this
+  // form as sender and the text unchanged (no trimming) is posted.
+  bool SubmitCode(QLineEdit *edit, TEmptyFocus emptyFocus);
+
+  // Busy handling. If the busy overlay's presence on the stack already equals
+  // `value` nothing happens (a second start while it is up, an end while none
+  // is up). Otherwise the field is disabled while busy; a start pushes a new
+  // TMessageForm::Busy (owner this form) and keeps it in fBusyForm; an end
+  // removes it and requests the delayed focus for the field (always, or only
+  // when the stack is empty afterwards). Returns whether anything changed.
+  bool ShowBusy(bool value, QWidget *field, TBusyFocus focus = TBusyFocus::Always);
+
+  // Push an overlay on this form's stack, owner this form. Each plays its own
+  // sound (TMessageForm). Returns the overlay.
+  TMessageForm *ShowNotFound();
+  TMessageForm *ShowError(const QString &message);
+  TMessageForm *ShowWarning(const QString &message);
+  TMessageForm *ShowInfo(const QString &message);
+
+  std::unique_ptr<TLayers> fLayers;
+  QPointer<TMessageForm> fBusyForm;
+};
