@@ -1,6 +1,7 @@
 #include "authenticator.h"
 
 #include "constanttime.h"
+#include "web/webclient.h"
 
 #include <cctype>
 #include <chrono>
@@ -45,12 +46,13 @@ TAuthenticator::TAuthenticator(TAuthMode mode, std::string user, std::string pas
 
 std::string TAuthenticator::ModeDisplayName() const
 {
+  // The names the client knows, from the client's own table.
   switch (fMode) {
-  case TAuthMode::None: return "None";
-  case TAuthMode::Basic: return "Basic";
-  case TAuthMode::Jwt: return "Json Web Token";
+  case TAuthMode::None: return AuthenticationTypeName(TAuthenticationType::atNone).toStdString();
+  case TAuthMode::Basic: return AuthenticationTypeName(TAuthenticationType::atBasic).toStdString();
+  case TAuthMode::Jwt: return AuthenticationTypeName(TAuthenticationType::atJWT).toStdString();
   }
-  return "None";
+  return AuthenticationTypeName(TAuthenticationType::atNone).toStdString();
 }
 
 TAuthenticator::TOutcome TAuthenticator::Refuse(std::string message, bool expiredToken) const

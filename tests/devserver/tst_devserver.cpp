@@ -1,0 +1,538 @@
+// The development server's own rules, talking HTTP to the real binary.
+
+#include "devserverprocess.h"
+
+#include <QtTest>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using Json = nlohmann::json;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TReply
+{
+  int Status = 0; // 0: no reply at all
+  std::string Body;
+  std::string Header(const char *name) const
+  {
+    auto it = Headers.find(name);
+    return it == Headers.end() ? std::string() : it->second;
+  }
+  Json Parsed() const { return Json::parse(Body, nullptr, false); }
+  httplib::Headers Headers;
+};
+
+// One HTTP exchange on a fresh connection.
+TReply Send(int port, const std::string &method, const std::string &path, const std::string &body = {},
+            httplib::Headers headers = {}, const std::string &contentType = "application/json")
+{
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(30, 0);
+  httplib::Request req;
+  req.method = method;
+  req.path = path;
+  req.headers = std::move(headers);
+  if (!body.empty() || method == "PUT" || method == "POST") {
+    req.body = body;
+    if (!contentType.empty())
+      req.headers.emplace("Content-Type", contentType);
+  }
+  auto result = client.send(req);
+  if (!result)
+    return {};
+  return {result->status, result->body, result->headers};
+}
+
+std::string Basic(const std::string &user, const std::string &password)
+{
+  return "Basic " + QByteArray::fromStdString(user + ":" + password).toBase64().toStdString();
+}
+
+bool IsValidEan13(const std::string &code)
+{
+  if (code.size() != 13)
+    return false;
+  int sum = 0;
+  for (std::size_t i = 0; i < 12; ++i) {
+    if (code[i] < '0' || code[i] > '9')
+      return false;
+    sum += (code[i] - '0') * (i % 2 == 0 ? 1 : 3);
+  }
+  return code[12] - '0' == (10 - sum % 10) % 10;
+}
+
+} // namespace
+
+class TDevServerTest : public QObject
+{
+  Q_OBJECT
+
+private:
+  TDevServerProcess fServer; // the shared server in auth mode none (demo data)
+  int Port() const { return fServer.Port(); }
+  TReply Get(const std::string &path) { return Send(Port(), "GET", path); }
+  TReply Put(const std::string &path, const std::string &body) { return Send(Port(), "PUT", path, body); }
+  TReply Post(const std::string &path, const std::string &body) { return Send(Port(), "POST", path, body); }
+
+private slots:
+  void initTestCase()
+  {
+    QVERIFY2(QFile::exists(TDevServerProcess::Program()), qPrintable(TDevServerProcess::Program()));
+    QVERIFY(fServer.Start());
+  }
+
+  void commandLine_data()
+  {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"--token-lifetime"_s;
+    QTest::newRow("basic without credentials") << QStringList{u"--auth"_s, u"basic"_s} << 2
+                                               << u"needs --user and --password"_s;
+    QTest::newRow("jwt without password") << QStringList{u"--auth=jwt"_s, u"--user"_s, u"u"_s} << 2
+                                          << u"needs --user and --password"_s;
+    QTest::newRow("unknown auth") << QStringList{u"--auth"_s, u"digest"_s} << 2 << u"none, basic or jwt"_s;
+    QTest::newRow("bad port") << QStringList{u"--port"_s, u"70000"_s} << 2 << u"--port"_s;
+    QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << 2 << u"unknown option"_s;
+  }
+  void commandLine()
+  {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QProcess p;
+    p.start(TDevServerProcess::Program(), args);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), exitCode);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QVERIFY2(text.contains(output), qPrintable(text));
+  }
+
+  void systemInfoNamesTheMode_data()
+  {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("none") << QStringList{} << u"None"_s;
+    QTest::newRow("basic") << QStringList{u"--auth"_s, u"basic"_s, u"--user"_s, u"u"_s, u"--password"_s, u"p"_s}
+                           << u"Basic"_s;
+    QTest::newRow("jwt") << QStringList{u"--auth"_s, u"jwt"_s, u"--user"_s, u"u"_s, u"--password"_s, u"p"_s}
+                         << u"Json Web Token"_s;
+  }
+  void systemInfoNamesTheMode()
+  {
+    QFETCH(QStringList, args);
+    QFETCH(QString, name);
+    TDevServerProcess server;
+    QVERIFY(server.Start(args + QStringList{u"--max-request-size"_s, u"4096"_s}));
+    const TReply r = Send(server.Port(), "GET", "/api/system"); // open in every mode
+    QCOMPARE(r.Status, 200);
+    const Json info = r.Parsed();
+    QCOMPARE(QString::fromStdString(info.value("Authentication", "")), name);
+    QCOMPARE(info.value("MaxRequestSize", 0), 4096);
+    QVERIFY(info.value("DateTime", "").size() > 10);
+    QCOMPARE(server.Stop(), 0); // SIGTERM stops it cleanly
+  }
+
+  void productLookup_data()
+  {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("plu");
+    QTest::newRow("barcode with leading zeros") << u"0012345001079"_s << 1001;
+    QTest::newRow("second barcode") << u"4012345001075"_s << 1001;
+    QTest::newRow("upc-a without its leading zero") << u"012345001079"_s << 1001;
+    QTest::newRow("stock code") << u"PN102"_s << 1002;
+    QTest::newRow("plu code") << u"1228"_s << 1228;
+    QTest::newRow("case barcode") << u"8712345001148"_s << 1002;
+    QTest::newRow("unknown") << u"9999999999999"_s << 0;
+    QTest::newRow("stock code is case-sensitive") << u"pn102"_s << 0;
+    QTest::newRow("past the catalogue") << u"1229"_s << 0;
+  }
+  void productLookup()
+  {
+    QFETCH(QString, code);
+    QFETCH(int, plu);
+    const TReply r = Get("/product?code=" + code.toStdString() + "&embed=stock,barcode,reordercode");
+    if (plu == 0) {
+      QCOMPARE(r.Status, 404);
+      QCOMPARE(r.Parsed().value("status", 0), 404);
+      return;
+    }
+    QCOMPARE(r.Status, 200);
+    const Json p = r.Parsed();
+    QCOMPARE(p.value("PLUCODE", 0), plu);
+    QVERIFY(!p["Stock"].empty());
+    QVERIFY(!p["Barcode"].empty());
+    QVERIFY(!p["ReorderCode"].empty());
+    for (const Json &b : p["Barcode"]) {
+      QVERIFY2(IsValidEan13(b["BARCODE"].get<std::string>()), b.dump().c_str());
+      QCOMPARE(b["PLUCODE"].get<int>(), plu);
+    }
+  }
+
+  void productListsOnlyWhenEmbedded()
+  {
+    const TReply r = Get("/product?code=1001&embed=barcode");
+    QCOMPARE(r.Status, 200);
+    const Json p = r.Parsed();
+    QVERIFY(p["Stock"].empty());
+    QVERIFY(!p["Barcode"].empty());
+    QVERIFY(p["ReorderCode"].empty());
+    QCOMPARE(Get("/product").Status, 400); // no code at all
+  }
+
+  void demoData()
+  {
+    // Two branches on the first product; a catalogue of more than 200.
+    const Json p = Get("/product?code=1001&embed=stock").Parsed();
+    QCOMPARE(p["Stock"].size(), std::size_t(2));
+    QCOMPARE(Get("/product?code=1201").Status, 200);
+    // Several barcodes on some products.
+    QVERIFY(Get("/product?code=1002&embed=barcode").Parsed()["Barcode"].size() >= 3);
+
+    // Five orders: 5002 in packs of 12, 5003 without lines.
+    for (int no = 5001; no <= 5005; ++no) {
+      const TReply r = Get("/purchaseorder/" + std::to_string(no) + "?embed=line");
+      QCOMPARE(r.Status, 200);
+      const Json lines = r.Parsed()["Line"];
+      if (no == 5003)
+        QVERIFY(lines.empty());
+      else
+        QVERIFY(!lines.empty());
+      if (no == 5002)
+        for (const Json &l : lines)
+          QCOMPARE(l["PACKQTY"].get<int>(), 12);
+    }
+    // Five picking lists; 7002 picked in full.
+    for (int no = 7001; no <= 7005; ++no) {
+      const TReply r = Get("/picking/" + std::to_string(no) + "?embed=line");
+      QCOMPARE(r.Status, 200);
+      const Json lines = r.Parsed()["Response"]["Line"];
+      QVERIFY(!lines.empty());
+      bool allPicked = true;
+      for (const Json &l : lines)
+        allPicked = allPicked && l["Picked"].get<double>() >= l["Qty"].get<double>();
+      QCOMPARE(allPicked, no == 7002);
+    }
+    QCOMPARE(Get("/purchaseorder/5006?embed=line").Status, 404);
+    QCOMPARE(Get("/picking/-5?embed=line").Status, 404);
+  }
+
+  void scannerListAddsUp()
+  {
+    QCOMPARE(Put("/scannerlink/SCAN1/1003", R"({"Qty":2.5})").Status, 200);
+    const TReply r = Put("/scannerlink/SCAN1/1003", R"({"Qty":1.25})");
+    QCOMPARE(r.Status, 200);
+    QCOMPARE(r.Body, std::string(R"({"Qty":3.75})"));
+    // Another user's list is separate.
+    QCOMPARE(Put("/scannerlink/SCAN2/1003", R"({"Qty":1})").Body, std::string(R"({"Qty":1})"));
+    // Taking away more than is listed is refused and changes nothing.
+    QCOMPARE(Put("/scannerlink/SCAN1/1003", R"({"Qty":-4})").Status, 409);
+    const Json list = Get("/scannerlink/SCAN1").Parsed();
+    QCOMPARE(list["Items"].size(), std::size_t(1));
+    QCOMPARE(list["Items"][0]["Qty"].get<double>(), 3.75);
+    QCOMPARE(Put("/scannerlink/SCAN1/999999", R"({"Qty":1})").Status, 404);
+    QCOMPARE(Put("/scannerlink/SCAN1/ABC", R"({"Qty":1})").Status, 400);
+  }
+
+  void purchaseOrderDeliverySetsDelivery()
+  {
+    QCOMPARE(Put("/purchaseorder/5002/3", R"({"Delivery":1})").Status, 200);
+    const TReply r = Put("/purchaseorder/5002/3", R"({"Delivery":2.5})"); // the new value, not an addition
+    QCOMPARE(r.Status, 200);
+    const Json order = Get("/purchaseorder/5002?embed=line").Parsed();
+    QCOMPARE(order["Line"][2]["COUNT"].get<int>(), 3);
+    QCOMPARE(order["Line"][2]["DELIVERY"].get<double>(), 2.5);
+    QCOMPARE(order["Line"][1]["DELIVERY"].get<double>(), 0.0);
+    QCOMPARE(Put("/purchaseorder/5002/99", R"({"Delivery":1})").Status, 404);
+    QCOMPARE(Put("/purchaseorder/4242/1", R"({"Delivery":1})").Status, 404);
+    QCOMPARE(Put("/purchaseorder/5002/3", R"({"Delivery":-1})").Status, 422);
+  }
+
+  void newBarcode()
+  {
+    const std::string body = R"({"PLUCODE":1010,"BARCODE":"2000000000015","QTY":0,"PRICE":0})";
+    QCOMPARE(Post("/barcode", body).Status, 200);
+    QCOMPARE(Get("/product?code=2000000000015").Parsed().value("PLUCODE", 0), 1010);
+    QCOMPARE(Post("/barcode", body).Status, 200); // the same again is fine
+    // A barcode that another product already uses is refused.
+    const TReply taken = Post("/barcode", R"({"PLUCODE":1011,"BARCODE":"2000000000015","QTY":0,"PRICE":0})");
+    QCOMPARE(taken.Status, 409);
+    QVERIFY(taken.Parsed().value("message", "").find("1010") != std::string::npos);
+    QCOMPARE(Get("/product?code=2000000000015").Parsed().value("PLUCODE", 0), 1010);
+    QCOMPARE(Post("/barcode", R"({"PLUCODE":999999,"BARCODE":"2000000000022","QTY":0,"PRICE":0})").Status, 422);
+    QCOMPARE(Post("/barcode", R"({"PLUCODE":1010,"BARCODE":"","QTY":0,"PRICE":0})").Status, 422);
+  }
+
+  void picking_data()
+  {
+    QTest::addColumn<int>("plu");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("on the list") << 1002 << u"A01-01"_s << u"2"_s << 0 << QString();
+    QTest::newRow("not on the list") << 1003 << u"A01-01"_s << u"1"_s << 2 << u"not on picking list 7001"_s;
+    QTest::newRow("unknown product") << 999999 << u"A01-01"_s << u"1"_s << 2 << u"not on picking list"_s;
+    QTest::newRow("unknown location") << 1002 << u"A09-01"_s << u"1"_s << 3 << u"A09-01 does not exist"_s;
+    QTest::newRow("taking back too much") << 1002 << u"A01-01"_s << u"-50"_s << 4 << u"cannot take back"_s;
+  }
+  void picking()
+  {
+    QFETCH(int, plu);
+    QFETCH(QString, location);
+    QFETCH(QString, picked);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    auto pickedOf = [&](int p) {
+      double sum = 0;
+      const Json list = Get("/picking/7001?embed=line").Parsed();
+      for (const Json &l : list["Response"]["Line"])
+        if (l["PLUCode"].get<int>() == p)
+          sum += l["Picked"].get<double>();
+      return sum;
+    };
+    const double before = pickedOf(plu);
+    const Json body = {{"Picked", Json::parse(picked.toStdString())}, {"Location", location.toStdString()}};
+    const TReply r = Put("/picking/7001/" + std::to_string(plu), body.dump());
+    QCOMPARE(r.Status, 200);
+    const Json result = r.Parsed()["Result"];
+    QCOMPARE(result["Code"].get<int>(), code);
+    QVERIFY2(QString::fromStdString(result["Message"].get<std::string>()).contains(message), r.Body.c_str());
+    QCOMPARE(pickedOf(plu), code == 0 ? before + picked.toDouble() : before);
+  }
+
+  void pickingFillsRepeatedLinesInOrder()
+  {
+    // Picking list 7003 holds product 1073 twice: 6 (2 picked) and 4.
+    const TReply r = Put("/picking/7003/1073", R"({"Picked":7,"Location":"B02-03"})");
+    QCOMPARE(r.Parsed()["Result"]["Code"].get<int>(), 0);
+    const Json lines = Get("/picking/7003?embed=line").Parsed()["Response"]["Line"];
+    QCOMPARE(lines[0]["Picked"].get<int>(), 6);
+    QCOMPARE(lines[4]["Picked"].get<int>(), 3);
+    QCOMPARE(Put("/picking/4711/1073", R"({"Picked":1,"Location":"B02-03"})").Parsed()["Result"]["Code"].get<int>(), 1);
+  }
+
+  void stockLocationBookings()
+  {
+    auto at = [&](int plu, const std::string &location) {
+      for (const Json &row : Get("/stocklocation?plucode=" + std::to_string(plu)).Parsed())
+        if (row["Location"] == location)
+          return row["Quantity"].get<double>();
+      return 0.0;
+    };
+    QCOMPARE(Put("/stocklocation", R"([{"Location":"F08-04","PLUCode":1020,"Quantity":10}])").Status, 200);
+    QCOMPARE(Put("/stocklocation", R"([{"Location":"F08-04","PLUCode":1020,"Quantity":-2.5}])").Status, 200);
+    QCOMPARE(at(1020, "F08-04"), 7.5);
+    // Going below zero is refused, and a refused booking writes nothing, not
+    // even the items before the one that failed.
+    const TReply refused = Put("/stocklocation", R"([{"Location":"F08-03","PLUCode":1020,"Quantity":5},
+                                                     {"Location":"F08-04","PLUCode":1020,"Quantity":-8}])");
+    QCOMPARE(refused.Status, 409);
+    QCOMPARE(at(1020, "F08-04"), 7.5);
+    QCOMPARE(at(1020, "F08-03"), 0.0);
+    QCOMPARE(Put("/stocklocation", R"([{"Location":"Z99-99","PLUCode":1020,"Quantity":1}])").Status, 422);
+    QCOMPARE(Put("/stocklocation", R"([{"Location":"F08-04","PLUCode":999999,"Quantity":1}])").Status, 422);
+    QCOMPARE(Put("/stocklocation", "[]").Status, 422);
+  }
+
+  void labelRequestsAddUp()
+  {
+    const std::string path = "/api/labelprinting/LBL/1030";
+    QCOMPARE(Get(path).Status, 404);
+    QCOMPARE(Post(path, R"({"PLUCode":1030,"Quantity":3,"Price":1.99})").Status, 200);
+    QCOMPARE(Post(path, R"({"PLUCode":1030,"Quantity":2,"Price":0})").Body,
+             std::string(R"({"PLUCode":1030,"Quantity":5,"Price":1.99})")); // adds; price 0 keeps the price
+    QCOMPARE(Post(path, R"({"PLUCode":1030,"Quantity":1,"Price":2.49})").Body,
+             std::string(R"({"PLUCode":1030,"Quantity":6,"Price":2.49})"));
+    QCOMPARE(Post(path, R"({"PLUCode":1030,"Quantity":-7,"Price":0})").Status, 409);
+    QCOMPARE(Post(path, R"({"PLUCode":1031,"Quantity":1,"Price":0})").Status, 422); // body and path disagree
+    QCOMPARE(Post("/api/labelprinting/LBL/1031", R"({"PLUCode":1031,"Quantity":1,"Price":0})").Status, 200);
+    QCOMPARE(Get("/api/labelprinting/LBL").Parsed().size(), std::size_t(2));
+    const TReply deleted = Send(Port(), "DELETE", "/api/labelprinting/LBL");
+    QCOMPARE(deleted.Status, 200);
+    QCOMPARE(deleted.Parsed().value("Deleted", 0), 2);
+    QCOMPARE(Get(path).Status, 404);
+    QCOMPARE(Get("/api/labelprinting/LBL").Body, std::string("[]"));
+  }
+
+  void badInput_data()
+  {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("contentType");
+    QTest::addColumn<int>("status");
+    const QString json = u"application/json"_s;
+    QTest::newRow("malformed json") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"{\"Qty\":"_s << json << 400;
+    QTest::newRow("not json at all") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"Qty=1"_s << json << 400;
+    QTest::newRow("string for a number") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"{\"Qty\":\"1\"}"_s << json
+                                         << 400;
+    QTest::newRow("fraction for an integer") << u"POST"_s << u"/api/labelprinting/U/1001"_s
+                                             << u"{\"PLUCode\":1001,\"Quantity\":1.5,\"Price\":0}"_s << json << 400;
+    QTest::newRow("array for an object") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"[{\"Qty\":1}]"_s << json
+                                         << 400;
+    QTest::newRow("object for an array") << u"PUT"_s << u"/stocklocation"_s
+                                         << u"{\"Location\":\"A01-01\",\"PLUCode\":1001,\"Quantity\":1}"_s << json
+                                         << 400;
+    QTest::newRow("missing key") << u"PUT"_s << u"/picking/7001/1002"_s << u"{\"Picked\":1}"_s << json << 400;
+    QTest::newRow("null value") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"{\"Qty\":null}"_s << json << 400;
+    QTest::newRow("empty body") << u"PUT"_s << u"/scannerlink/U/1001"_s << QString() << json << 400;
+    QTest::newRow("wrong content type") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"{\"Qty\":1}"_s
+                                        << u"text/plain"_s << 415;
+    QTest::newRow("huge number") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"{\"Qty\":1e300}"_s << json << 400;
+    QTest::newRow("deep nesting") << u"PUT"_s << u"/scannerlink/U/1001"_s
+                                  << (u"{\"Qty\":"_s + QString(20000, u'[') + QString(20000, u']') + u"}"_s) << json
+                                  << 400;
+    QTest::newRow("unknown path") << u"GET"_s << u"/nothing/here"_s << QString() << json << 404;
+    QTest::newRow("wrong verb") << u"DELETE"_s << u"/product"_s << QString() << json << 405;
+    QTest::newRow("number that is not one") << u"GET"_s << u"/purchaseorder/12x"_s << QString() << json << 400;
+    QTest::newRow("number out of range") << u"GET"_s << u"/picking/99999999999"_s << QString() << json << 400;
+    QTest::newRow("body over MaxRequestSize") << u"PUT"_s << u"/scannerlink/U/1001"_s
+                                              << (u"{\"Qty\":1,\"pad\":\""_s + QString(1100000, u'x') + u"\"}"_s)
+                                              << json << 413;
+  }
+  void badInput()
+  {
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(QString, body);
+    QFETCH(QString, contentType);
+    QFETCH(int, status);
+    const TReply r = Send(Port(), method.toStdString(), path.toStdString(), body.toStdString(), {},
+                          contentType.toStdString());
+    QCOMPARE(r.Status, status);
+    const Json error = r.Parsed();
+    QVERIFY2(error.is_object(), r.Body.c_str());
+    QCOMPARE(error.value("status", 0), status);
+    QVERIFY(!error.value("message", "").empty());
+    // Still serving afterwards.
+    QCOMPARE(Get("/api/system").Status, 200);
+  }
+
+  void basicAuthentication()
+  {
+    TDevServerProcess server;
+    QVERIFY(server.Start({u"--auth"_s, u"basic"_s, u"--user"_s, u"anna"_s, u"--password"_s, u"s3cret:x"_s}));
+    const std::string path = "/product?code=1001";
+    const TReply anonymous = Send(server.Port(), "GET", path);
+    QCOMPARE(anonymous.Status, 401);
+    QVERIFY(anonymous.Header("WWW-Authenticate").rfind("Basic", 0) == 0);
+    QCOMPARE(Send(server.Port(), "GET", path, {}, {{"Authorization", Basic("anna", "wrong")}}).Status, 401);
+    QCOMPARE(Send(server.Port(), "GET", path, {}, {{"Authorization", Basic("anna", "s3cret")}}).Status, 401);
+    QCOMPARE(Send(server.Port(), "GET", path, {}, {{"Authorization", "Basic !!!"}}).Status, 401);
+    QCOMPARE(Send(server.Port(), "GET", path, {}, {{"Authorization", Basic("anna", "s3cret:x")}}).Status, 200);
+    // No tokens in Basic mode.
+    QCOMPARE(Send(server.Port(), "GET", "/api/jwt", {}, {{"Authorization", Basic("anna", "s3cret:x")}}).Status, 404);
+  }
+
+  void tokenAuthentication()
+  {
+    TDevServerProcess server;
+    QVERIFY(server.Start({u"--auth"_s, u"jwt"_s, u"--user"_s, u"anna"_s, u"--password"_s, u"pw"_s}));
+    const std::string path = "/product?code=1001";
+    QCOMPARE(Send(server.Port(), "GET", "/api/jwt").Status, 401);
+    QCOMPARE(Send(server.Port(), "GET", "/api/jwt", {}, {{"Authorization", Basic("anna", "nope")}}).Status, 401);
+    const TReply issued = Send(server.Port(), "GET", "/api/jwt", {}, {{"Authorization", Basic("anna", "pw")}});
+    QCOMPARE(issued.Status, 200);
+    const std::string token = issued.Parsed().value("token", "");
+    QCOMPARE(std::count(token.begin(), token.end(), '.'), 2);
+
+    QCOMPARE(Send(server.Port(), "GET", path, {}, {{"Authorization", "Bearer " + token}}).Status, 200);
+    // Basic credentials alone do not open the operations in token mode.
+    const TReply basic = Send(server.Port(), "GET", path, {}, {{"Authorization", Basic("anna", "pw")}});
+    QCOMPARE(basic.Status, 401);
+    QVERIFY(basic.Header("WWW-Authenticate").rfind("Bearer", 0) == 0);
+
+    // A changed signature, a changed payload and an unsigned token are refused.
+    std::string badSignature = token;
+    badSignature.back() = badSignature.back() == 'A' ? 'B' : 'A';
+    const std::size_t dot1 = token.find('.'), dot2 = token.rfind('.');
+    const std::string forgedClaims =
+      QByteArray(R"({"iss":"tarnwick-devserver","sub":"anna","iat":0,"exp":99999999999})")
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
+    const std::string unsigned_ =
+      QByteArray(R"({"alg":"none","typ":"JWT"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+        .toStdString() + "." + forgedClaims + ".";
+    for (const std::string &bad : {badSignature, token.substr(0, dot1 + 1) + forgedClaims + token.substr(dot2),
+                                   unsigned_, std::string("x.y.z"), std::string("garbage")})
+      QCOMPARE(Send(server.Port(), "GET", path, {}, {{"Authorization", "Bearer " + bad}}).Status, 401);
+
+    // A restart makes a new key: the old token is no longer valid.
+    QCOMPARE(server.Stop(), 0);
+    TDevServerProcess restarted;
+    QVERIFY(restarted.Start({u"--auth"_s, u"jwt"_s, u"--user"_s, u"anna"_s, u"--password"_s, u"pw"_s}));
+    QCOMPARE(Send(restarted.Port(), "GET", path, {}, {{"Authorization", "Bearer " + token}}).Status, 401);
+  }
+
+  void concurrentBookingsAllCount()
+  {
+    constexpr int kThreads = 8;
+    constexpr int kEach = 25;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        httplib::Client client("127.0.0.1", Port());
+        for (int i = 0; i < kEach; ++i) {
+          auto put = client.Put("/scannerlink/RACE/1100", R"({"Qty":1})", "application/json");
+          if (!put || put->status != 200)
+            ++failures;
+          auto get = client.Get("/product?code=1100&embed=stock,barcode,reordercode");
+          if (!get || get->status != 200)
+            ++failures;
+          if (t % 2 == 0) {
+            auto bad = client.Put("/scannerlink/RACE/1100", "{broken", "application/json");
+            if (!bad || bad->status != 400)
+              ++failures;
+          }
+        }
+      });
+    for (std::thread &t : threads)
+      t.join();
+    QCOMPARE(failures.load(), 0);
+    const Json list = Get("/scannerlink/RACE").Parsed();
+    QCOMPARE(list["Items"][0]["Qty"].get<int>(), kThreads * kEach);
+  }
+
+  void databaseFileKeepsItsData()
+  {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString db = dir.filePath(u"shop.db"_s);
+    {
+      TDevServerProcess server;
+      QVERIFY(server.Start({u"--db"_s, db}));
+      QCOMPARE(Send(server.Port(), "PUT", "/scannerlink/KEEP/1001", R"({"Qty":4})").Status, 200);
+      QCOMPARE(server.Stop(), 0);
+    }
+    TDevServerProcess again; // the demo data is not seeded twice, the booking is still there
+    QVERIFY(again.Start({u"--db"_s, db}));
+    QCOMPARE(Send(again.Port(), "PUT", "/scannerlink/KEEP/1001", R"({"Qty":1})").Body, std::string(R"({"Qty":5})"));
+    QCOMPARE(Send(again.Port(), "GET", "/product?code=1001&embed=barcode").Parsed()["Barcode"].size(),
+             std::size_t(2));
+  }
+
+  void largeSeed()
+  {
+    TDevServerProcess server;
+    QVERIFY(server.Start({u"--seed-large"_s}));
+    const TReply order = Send(server.Port(), "GET", "/purchaseorder/9001?embed=line");
+    QCOMPARE(order.Status, 200);
+    QCOMPARE(order.Parsed()["Line"].size(), std::size_t(10000));
+    const TReply list = Send(server.Port(), "GET", "/picking/9002?embed=line");
+    QCOMPARE(list.Parsed()["Response"]["Line"].size(), std::size_t(10000));
+    QCOMPARE(Send(server.Port(), "GET", "/product?code=110000").Status, 200);
+  }
+
+  void cleanupTestCase() { QCOMPARE(fServer.Stop(), 0); }
+};
+
+QTEST_GUILESS_MAIN(TDevServerTest)
+#include "tst_devserver.moc"
