@@ -10,13 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QRegularExpressionMatchIterator>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <atomic>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -47,7 +47,7 @@ QString WithDetail(const QString &message, const QString &detail)
   return detail.isEmpty() ? message : message + QStringLiteral(" (%1)").arg(detail);
 }
 
-QMutex gInstanceMutex;                       // serialises creation and reset
+std::mutex gInstanceMutex;                       // serialises creation and reset
 std::atomic<TConfig *> gInstance{nullptr};   // set once the first load has run
 std::atomic<int> gInstanceLoads{0};
 
@@ -75,73 +75,73 @@ QString TConfig::DefaultPath()
 
 QString TConfig::ServerAddress() const
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   return fServerAddress;
 }
 
 void TConfig::SetServerAddress(const QString &value)
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   fServerAddress = value;
 }
 
 QString TConfig::ServerUsername() const
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   return fServerUsername;
 }
 
 void TConfig::SetServerUsername(const QString &value)
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   fServerUsername = value;
 }
 
 QString TConfig::ServerPassword() const
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   return fServerPassword;
 }
 
 void TConfig::SetServerPassword(const QString &value)
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   fServerPassword = value;
 }
 
 QString TConfig::BranchCode() const
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   return fBranchCode;
 }
 
 void TConfig::SetBranchCode(const QString &value)
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   fBranchCode = value;
 }
 
 QString TConfig::UserCode() const
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   return fUserCode;
 }
 
 void TConfig::SetUserCode(const QString &value)
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   fUserCode = value;
 }
 
 QString TConfig::LocationMask() const
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   return fLocationMask;
 }
 
 void TConfig::SetLocationMask(const QString &value)
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   SetLocationMaskLocked(value);
 }
 
@@ -158,13 +158,13 @@ void TConfig::SetLocationMaskLocked(const QString &value)
 
 qint32 TConfig::MaxQuantity() const
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   return fMaxQuantity;
 }
 
 void TConfig::SetMaxQuantity(qint32 value)
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   fMaxQuantity = value;
 }
 
@@ -178,7 +178,7 @@ void TConfig::Load()
   // Until the password has been settled below, Save must not remove an entry
   // from the Secret Service that it has never looked at.
   {
-    QMutexLocker lock(&fLock);
+    std::lock_guard lock(fLock);
     fStoreState = TStoreState::Unread;
   }
 
@@ -213,7 +213,7 @@ void TConfig::Load()
       ThrowFileError(QStringLiteral("The settings file %1 could not be read: \"%2\" is not a text")
                        .arg(shownPath, QString::fromUtf8(key)));
     const QString value = QString::fromStdString(it->get_ref<const std::string &>());
-    QMutexLocker lock(&fLock);
+    std::lock_guard lock(fLock);
     field = value;
   };
 
@@ -225,7 +225,7 @@ void TConfig::Load()
   QString mask;
   copyText(kLocationMaskKey, mask);
   {
-    QMutexLocker lock(&fLock);
+    std::lock_guard lock(fLock);
     SetLocationMaskLocked(mask);
   }
   if (const auto it = document.find(kMaxQuantityKey); it != document.end()) {
@@ -237,7 +237,7 @@ void TConfig::Load()
     if (!inRange)
       ThrowFileError(QStringLiteral("The settings file %1 could not be read: \"MaxQuantity\" is not a whole number "
                                     "from -2147483648 to 2147483647").arg(shownPath));
-    QMutexLocker lock(&fLock);
+    std::lock_guard lock(fLock);
     fMaxQuantity = static_cast<qint32>(it->get<std::int64_t>());
   }
 
@@ -245,14 +245,14 @@ void TConfig::Load()
   // Secret Service); otherwise the Secret Service's entry. A store that cannot
   // be reached is no error: the program must start, just without a password.
   {
-    QMutexLocker lock(&fLock);
+    std::lock_guard lock(fLock);
     if (!fServerPassword.isEmpty()) {
       fStoreState = TStoreState::Unknown;
       return;
     }
   }
   const TPasswordStore::TResult stored = TPasswordStore(kPasswordService, fPasswordKey).Read();
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   switch (stored.Status) {
   case TPasswordStore::TStatus::Ok:
     fServerPassword = stored.Password;
@@ -271,14 +271,14 @@ void TConfig::Load()
 
 void TConfig::Save()
 {
-  QMutexLocker saveLock(&fSaveLock);
+  std::lock_guard saveLock(fSaveLock);
 
   TJson document = TJson::object();
   QString password;
   TStoreState storeState;
   QString storedPassword;
   {
-    QMutexLocker lock(&fLock);
+    std::lock_guard lock(fLock);
     document[kServerAddressKey] = fServerAddress.toStdString();
     document[kServerUsernameKey] = fServerUsername.toStdString();
     document[kServerPasswordKey] = std::string();  // never in clear text
@@ -322,7 +322,7 @@ void TConfig::Save()
       return;
     const TPasswordStore::TResult removed = store.Remove();
     if (removed.Status == TPasswordStore::TStatus::Ok) {
-      QMutexLocker lock(&fLock);
+      std::lock_guard lock(fLock);
       fStoreState = TStoreState::Synced;
       fStoredPassword.clear();
       return;
@@ -337,7 +337,7 @@ void TConfig::Save()
 
   const TPasswordStore::TResult written = store.Write(password);
   if (written.Status == TPasswordStore::TStatus::Ok) {
-    QMutexLocker lock(&fLock);
+    std::lock_guard lock(fLock);
     fStoreState = TStoreState::Synced;
     fStoredPassword = password;
     return;
@@ -364,7 +364,7 @@ void TConfig::Save()
 
 bool TConfig::IsValidQty(TCurrency quantity) const
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   if (fMaxQuantity == 0)
     return true;
   return quantity <= TCurrency::FromInt(fMaxQuantity);
@@ -377,7 +377,7 @@ bool TConfig::IsValidPrice(TCurrency price) const
 
 bool TConfig::IsValidLocation(const QString &location) const
 {
-  QMutexLocker lock(&fLock);
+  std::lock_guard lock(fLock);
   if (fLocationMask.isEmpty())
     return true;
   if (!fLocationRegex.isValid()) {
@@ -404,7 +404,7 @@ TConfig &TConfig::Instance()
 {
   if (TConfig *config = gInstance.load(std::memory_order_acquire))
     return *config;
-  QMutexLocker lock(&gInstanceMutex);
+  std::lock_guard lock(gInstanceMutex);
   if (TConfig *config = gInstance.load(std::memory_order_acquire))
     return *config;
   // Never freed: pool tasks may still read settings while the program ends.
@@ -423,7 +423,7 @@ TConfig &TConfig::Instance()
 
 void TConfig::ResetInstance()
 {
-  QMutexLocker lock(&gInstanceMutex);
+  std::lock_guard lock(gInstanceMutex);
   delete gInstance.exchange(nullptr, std::memory_order_acq_rel);
   gInstanceLoads = 0;
 }

@@ -2,10 +2,11 @@
 
 #include "web/currency.h"
 
-#include <QMutex>
 #include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
+
+#include <mutex>
 
 // The terminal's settings: how to reach and log in to the server, who the user
 // is, the branch, the location mask and the largest quantity that may be
@@ -115,7 +116,7 @@ private:
   const QString fFilePath;
   const QString fPasswordKey;
 
-  mutable QMutex fLock;  // guards every field below
+  mutable std::mutex fLock;  // guards every field below
   QString fServerAddress;
   QString fServerUsername;
   QString fServerPassword;
@@ -127,7 +128,7 @@ private:
   TStoreState fStoreState = TStoreState::Unknown;
   QString fStoredPassword;
 
-  QMutex fSaveLock;  // one Save at a time
+  std::mutex fSaveLock;  // one Save at a time
 };
 
 // The process-wide settings object (TConfig::Instance()).

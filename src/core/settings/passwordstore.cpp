@@ -3,14 +3,14 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QObject>
-#include <QSemaphore>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -18,7 +18,7 @@ namespace {
 // The worker thread that runs every QtKeychain job of the process. It starts
 // on first use and stops when the application object goes; after that the
 // store answers Unavailable.
-QMutex gWorkerMutex;
+std::mutex gWorkerMutex;
 QThread *gWorker = nullptr;         // guarded by gWorkerMutex
 QObject *gWorkerContext = nullptr;  // lives on gWorker; guarded by gWorkerMutex
 bool gWorkerStopped = false;        // guarded by gWorkerMutex
@@ -28,7 +28,7 @@ void StopWorker()
   QThread *worker = nullptr;
   QObject *context = nullptr;
   {
-    QMutexLocker lock(&gWorkerMutex);
+    std::lock_guard lock(gWorkerMutex);
     gWorkerStopped = true;
     std::swap(worker, gWorker);
     std::swap(context, gWorkerContext);
@@ -49,7 +49,7 @@ void StopWorker()
 // can be started (no application object, or the application is ending).
 bool PostToWorker(std::function<void()> step)
 {
-  QMutexLocker lock(&gWorkerMutex);
+  std::lock_guard lock(gWorkerMutex);
   if (gWorkerStopped || !QCoreApplication::instance())
     return false;
   if (!gWorker) {
@@ -84,8 +84,10 @@ TPasswordStore::TStatus StatusOf(QKeychain::Error error)
 
 struct TPending
 {
-  QSemaphore Done;
-  TPasswordStore::TResult Result;
+  std::mutex Mutex;
+  std::condition_variable Finished;
+  bool Done = false;                // guarded by Mutex
+  TPasswordStore::TResult Result;   // guarded by Mutex
 };
 
 }  // namespace
@@ -139,7 +141,7 @@ TPasswordStore::TResult TPasswordStore::Run(TOperation operation, const QString 
     job->setInsecureFallback(false);  // never a clear-text file behind our back
     job->setAutoDelete(true);
     QObject::connect(job, &QKeychain::Job::finished, job, [pending, operation](QKeychain::Job *done) {
-      TResult &result = pending->Result;
+      TResult result;
       result.Status = StatusOf(done->error());
       if (result.Status == TStatus::Ok) {
         if (operation == TOperation::Read)
@@ -147,7 +149,12 @@ TPasswordStore::TResult TPasswordStore::Run(TOperation operation, const QString 
       } else {
         result.Message = done->errorString();
       }
-      pending->Done.release();
+      {
+        std::lock_guard lock(pending->Mutex);
+        pending->Result = std::move(result);
+        pending->Done = true;
+      }
+      pending->Finished.notify_all();
     });
     job->start();
   };
@@ -155,7 +162,8 @@ TPasswordStore::TResult TPasswordStore::Run(TOperation operation, const QString 
   if (!PostToWorker(std::move(step)))
     return TResult{TStatus::Unavailable, QString(),
                    QStringLiteral("the application is not running (no event loop for the Secret Service)")};
-  if (!pending->Done.tryAcquire(1, kTimeoutMs))
+  std::unique_lock lock(pending->Mutex);
+  if (!pending->Finished.wait_for(lock, std::chrono::milliseconds(kTimeoutMs), [&] { return pending->Done; }))
     return TResult{TStatus::Failed, QString(),
                    QStringLiteral("the Secret Service did not answer within %1 seconds").arg(kTimeoutMs / 1000)};
   return pending->Result;

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <future>
 #include <latch>
 #include <limits>
 #include <thread>
@@ -54,12 +55,12 @@ void WriteAll(const QString &path, const QByteArray &bytes)
 template <typename F>
 void RunOnPool(F &&call)
 {
-  QSemaphore done;
+  std::promise<void> done;
   QThreadPool::globalInstance()->start([&] {
     call();
-    done.release();
+    done.set_value();
   });
-  done.acquire();
+  done.get_future().wait();
 }
 
 }  // namespace

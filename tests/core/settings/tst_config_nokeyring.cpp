@@ -13,6 +13,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <future>
+
 namespace {
 
 const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
@@ -127,12 +129,12 @@ private slots:
   {
     WriteAll(TConfig::DefaultPath(), R"({"BranchCode":"B9"})");
     QString branch;
-    QSemaphore done;
+    std::promise<void> done;
     QThreadPool::globalInstance()->start([&] {
       branch = Config().BranchCode();
-      done.release();
+      done.set_value();
     });
-    done.acquire();
+    done.get_future().wait();
     QCOMPARE(branch, QStringLiteral("B9"));
     QCOMPARE(Config().ServerPassword(), QString());
   }
