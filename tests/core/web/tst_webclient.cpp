@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using TReply = TRecordingServer::TReply;
@@ -665,6 +666,26 @@ private slots:
     QCOMPARE(out.Code, int(CURLE_WRITE_ERROR));
     QVERIFY2(out.Message.startsWith(u"The server's reply is larger than"_s), qPrintable(out.Message));
     QCOMPARE(client.GetJson(u"/small"_s, {}), u"{}"_s);
+  }
+
+  void recordingServerCountsRequestsInFlight()
+  {
+    TRecordingServer server;
+    // The first request is held until the second has arrived, so both are in
+    // flight together.
+    server.SetHandler([&server](const TRequest &r) {
+      if (r.Path == "/first")
+        server.WaitForRequests(2);
+      return TRecordingServer::Json("{}");
+    });
+    TWebClient first(server.BaseURL(), kUser, kPassword);
+    TWebClient second(server.BaseURL(), kUser, kPassword);
+    std::thread other([&] { first.GetJson(u"/first"_s, {}); });
+    QVERIFY(server.WaitForRequests(1));
+    second.GetJson(u"/second"_s, {});
+    other.join();
+    QCOMPARE(server.MaxConcurrency(), 2);
+    QCOMPARE(server.RequestCount(), 2);
   }
 
   void reusesItsConnection()
