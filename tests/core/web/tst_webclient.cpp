@@ -10,7 +10,12 @@
 #include "web/webclientengine.h"
 #include "web/webscanitem.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <httplib.h>
 
 #include <curl/curl.h>
 
@@ -686,6 +691,40 @@ private slots:
     other.join();
     QCOMPARE(server.MaxConcurrency(), 2);
     QCOMPARE(server.RequestCount(), 2);
+  }
+
+  // Server certificates are verified: a self-signed one is refused.
+  void refusesAnUntrustedCertificate()
+  {
+    const QString openssl = QStandardPaths::findExecutable(u"openssl"_s);
+    if (openssl.isEmpty())
+      QSKIP("no openssl tool to make a certificate");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString cert = dir.filePath(u"cert.pem"_s);
+    const QString key = dir.filePath(u"key.pem"_s);
+    QProcess make;
+    make.start(openssl, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
+                         u"-keyout"_s, key, u"-out"_s, cert, u"-days"_s, u"1"_s,
+                         u"-subj"_s, u"/CN=127.0.0.1"_s,
+                         u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s});
+    QVERIFY(make.waitForFinished(60000));
+    QCOMPARE(make.exitCode(), 0);
+
+    httplib::SSLServer server(cert.toLocal8Bit().constData(), key.toLocal8Bit().constData());
+    QVERIFY(server.is_valid());
+    server.Get(".*", [](const httplib::Request &, httplib::Response &res) {
+      res.set_content("{}", "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    TWebClient client(u"https://127.0.0.1:"_s + QString::number(port), kUser, kPassword,
+                      Quick(5000));
+    const TOutcome out = Run([&] { client.GetJson(u"/r"_s, {}); });
+    server.stop();
+    thread.join();
+    QCOMPARE(out.Kind, u"engine"_s);
+    QCOMPARE(out.Code, int(CURLE_PEER_FAILED_VERIFICATION));
   }
 
   void reusesItsConnection()
