@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <type_traits>
 
 // The on-screen keyboard a field asks for (QLineEdit::inputMethodHints).
 enum class TKeyboardKind
@@ -64,21 +65,25 @@ public:
   //   void TMyForm::EditSelectAll(QObject *sender);
   //   void TMyForm::CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar,
   //                               Qt::KeyboardModifiers shift);
-  template <class C>
-  TEditBehaviour *OnEnter(C *form, void (C::*method)(QObject *sender))
+  // (The method may belong to a base class of the form, e.g.
+  // TScanForm::EditSelectAll.)
+  template <class F, class C>
+  TEditBehaviour *OnEnter(F *form, void (C::*method)(QObject *sender))
   {
-    QPointer<C> guard(form);
+    static_assert(std::is_base_of_v<C, F>, "a method of the form");
+    QPointer<F> guard(form);
     return OnEnter([guard, method](QLineEdit *sender) {
-      if (C *target = guard.data())
+      if (F *target = guard.data())
         (target->*method)(sender);
     });
   }
-  template <class C>
-  TEditBehaviour *OnKeyUp(C *form, void (C::*method)(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift))
+  template <class F, class C>
+  TEditBehaviour *OnKeyUp(F *form, void (C::*method)(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift))
   {
-    QPointer<C> guard(form);
+    static_assert(std::is_base_of_v<C, F>, "a method of the form");
+    QPointer<F> guard(form);
     return OnKeyUp([guard, method](QLineEdit *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift) {
-      if (C *target = guard.data())
+      if (F *target = guard.data())
         (target->*method)(sender, key, keyChar, shift);
     });
   }

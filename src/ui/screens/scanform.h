@@ -7,7 +7,9 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <type_traits>
 
 class QLineEdit;
 
@@ -90,6 +92,13 @@ protected:
   {
     static_assert(std::is_base_of_v<TScanForm, C>, "a handler of this form");
     return Bus().Subscribe<T>(TDeliveryMode::MainAsync, static_cast<C *>(this), handler);
+  }
+  // The same for a handler taking the event by value or through a lambda:
+  //   Subscribe<IBusyEvent>([this](const TEventPtr<IBusyEvent> &e) { ... });
+  template <class T>
+  TEventSubscription Subscribe(std::function<void(const TEventPtr<T> &)> handler)
+  {
+    return Bus().Subscribe<T>(TDeliveryMode::MainAsync, std::move(handler));
   }
 
   // Sender rule: the event was posted by (or for) this very form.

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "shell/screen.h"
+
+#include <memory>
+
+namespace Ui {
+class TProductInfoForm;
+}
+class QLabel;
+class TWebProduct;
+
+// The product card: stock code, the two description lines, the branch's cost
+// price, the retail and web prices and the branch's stock level.
+//
+// The constructor copies everything it shows from the product (which need
+// stay valid for the call only) and reads the branch code from the settings
+// at that moment; the card keeps no reference to the product and has no
+// state besides its labels, no handlers and no subscriptions. The caller
+// pushes it on its own stack; `owner` (the screen or card that shows it)
+// owns it.
+//
+// Money is shown in the regional currency format, the stock level in the
+// shortest general form (TRegional). The branch's figures come from the first
+// stock row whose branch code equals the configured one exactly; without one
+// they are 0.
+class TProductInfoForm : public TScreen
+{
+  Q_OBJECT
+
+public:
+  TProductInfoForm(QWidget *owner, const TWebProduct &product);
+  ~TProductInfoForm() override;
+
+  QLabel *StockCodeLabel() const;
+  QLabel *Descr1Label() const;
+  QLabel *Descr2Label() const;
+  QLabel *CostPriceLabel() const;
+  QLabel *RetailPriceLabel() const;
+  QLabel *WebPriceLabel() const;
+  QLabel *StockLevelLabel() const;
+
+private:
+  std::unique_ptr<Ui::TProductInfoForm> ui;
+};

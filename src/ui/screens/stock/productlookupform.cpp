@@ -1,0 +1,95 @@
+#include "productlookupform.h"
+
+#include "productinfoform.h"
+#include "screens/editbehaviour.h"
+#include "screens/scanworker.h"
+#include "screens/subscriptions.h"
+#include "shell/beeper.h"
+#include "shell/delayed.h"
+#include "ui_productlookupform.h"
+
+TProductLookupForm::TProductLookupForm(QWidget *owner)
+  : TScanForm(owner)
+  , ui(std::make_unique<Ui::TProductLookupForm>())
+{
+  ui->setupUi(this);
+  TEditBehaviour::SetKeyboard(ui->CodeEdit, TKeyboardKind::Alphabetic);
+  TEditBehaviour::ForceUpperCase(ui->CodeEdit);
+  TEditBehaviour::Attach(ui->CodeEdit)
+    ->OnEnter(this, &TProductLookupForm::EditSelectAll)
+    ->OnKeyUp(this, &TProductLookupForm::CodeEditKeyUp);
+  FormCreate();
+}
+
+TProductLookupForm::~TProductLookupForm()
+{
+  FormDestroy();
+}
+
+void TProductLookupForm::FormCreate()
+{
+  CreateLayers(ui->SubLayout);
+  fCodeEventSubscription = Subscribe(&TProductLookupForm::CodeEvent);
+  fNotFoundEventSubscription = Subscribe(&TProductLookupForm::NotFoundEvent);
+  fBusyEventSubscription = Subscribe(&TProductLookupForm::BusyEvent);
+  fErrorEventSubscription = Subscribe(&TProductLookupForm::ErrorEvent);
+  fProductEventSubscription = Subscribe(&TProductLookupForm::ProductEvent);
+  DelayedSetFocus(ui->CodeEdit);
+}
+
+void TProductLookupForm::FormDestroy()
+{
+  EndSubscriptions({&fCodeEventSubscription, &fNotFoundEventSubscription, &fBusyEventSubscription,
+                    &fErrorEventSubscription, &fProductEventSubscription});
+  FreeLayers();
+}
+
+QLineEdit *TProductLookupForm::CodeEdit() const
+{
+  return ui->CodeEdit;
+}
+
+void TProductLookupForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+  if (key != vkReturn)
+    return;
+  SubmitCode(ui->CodeEdit, TEmptyFocus::Now);
+}
+
+void TProductLookupForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ui->CodeEdit->setText(event->Value());
+  fLayers->RemoveAll();
+  TScanWorker::LookupProduct(this, event->Value());
+}
+
+void TProductLookupForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowBusy(event->Value(), ui->CodeEdit, TBusyFocus::Always);
+}
+
+void TProductLookupForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowNotFound();
+}
+
+void TProductLookupForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowError(event->Value());
+}
+
+void TProductLookupForm::ProductEvent(const TEventPtr<IProductEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  fLayers->Add(new TProductInfoForm(this, event->Value()));
+  TBeeper::Play(TBeepType::Good);
+}
