@@ -1,0 +1,156 @@
+// The shared pieces of the scan screens: the next product code rule, whole
+// number parsing, forced capitals and the edit field behaviour.
+#include "events/uiqueue.h"
+#include "screens/editbehaviour.h"
+#include "screens/nextproductcode.h"
+#include "screens/regional.h"
+#include "screens/uppercasevalidator.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+class TScanFormTest : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void nextProductCode_data()
+  {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("code");
+    const QString en = QStringLiteral("en_US");
+    const QString de = QStringLiteral("de_DE");
+    // A 16-digit barcode keeps its leading zeros and every digit.
+    QTest::newRow("barcode") << en << u"0004006381333931"_qs << u"0004006381333931"_qs;
+    QTest::newRow("beyond 64 bits") << en << u"123456789012345678901234"_qs << u"123456789012345678901234"_qs;
+    QTest::newRow("fraction dropped") << en << u"150.7"_qs << u"150"_qs;
+    QTest::newRow("negative") << en << u"-12.5"_qs << u"-12"_qs;
+    QTest::newRow("German separator") << de << u"-12,5"_qs << u"-12"_qs;
+    QTest::newRow("German point is grouping") << de << u"1.234,5"_qs << u"1234"_qs;
+    QTest::newRow("blanks around") << en << u" 5012 "_qs << u"5012"_qs;
+    QTest::newRow("grouping dropped") << en << u"1,234.5"_qs << u"1234"_qs;
+    QTest::newRow("zero whole part") << en << u"0.5"_qs << QString();
+    QTest::newRow("zeros only") << en << u"000"_qs << QString();
+    QTest::newRow("fraction only") << en << u".5"_qs << QString();
+    QTest::newRow("empty") << en << QString() << QString();
+    QTest::newRow("not a number") << en << u"12A"_qs << QString();
+    QTest::newRow("exponent") << en << u"1e5"_qs << u"100000"_qs;
+  }
+
+  void nextProductCode()
+  {
+    QFETCH(QString, locale);
+    QFETCH(QString, entered);
+    QFETCH(QString, code);
+    QCOMPARE(NextProductCode(entered, QLocale(locale)), code);
+  }
+
+  void parseInteger_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
+    QTest::newRow("zero") << u"0"_qs << true << 0;
+    QTest::newRow("signed") << u"-25"_qs << true << -25;
+    QTest::newRow("plus") << u"+7"_qs << true << 7;
+    QTest::newRow("largest") << u"2147483647"_qs << true << 2147483647;
+    QTest::newRow("too large") << u"2147483648"_qs << false << 0;
+    QTest::newRow("empty") << QString() << false << 0;
+    QTest::newRow("fraction") << u"2.5"_qs << false << 0;
+    QTest::newRow("blank inside") << u"1 0"_qs << false << 0;
+    QTest::newRow("letters") << u"abc"_qs << false << 0;
+  }
+
+  void parseInteger()
+  {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, value);
+    const std::optional<qint32> parsed = TRegional::ParseInteger(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+      QCOMPARE(*parsed, value);
+  }
+
+  // Typing in the middle keeps the cursor behind the typed letter.
+  void upperCaseKeepsCursor()
+  {
+    QLineEdit edit;
+    TEditBehaviour::ForceUpperCase(&edit);
+    edit.setText(u"AB12"_qs);
+    edit.setCursorPosition(2);
+    QTest::keyClicks(&edit, u"xy"_qs);
+    QCOMPARE(edit.text(), u"ABXY12"_qs);
+    QCOMPARE(edit.cursorPosition(), 4);
+    QVERIFY(edit.inputMethodHints().testFlag(Qt::ImhPreferUppercase));
+
+    QString text = u"straße"_qs;
+    int pos = 6;
+    TUpperCaseValidator validator;
+    QCOMPARE(validator.validate(text, pos), QValidator::Acceptable);
+    QCOMPARE(text, u"STRASSE"_qs);
+    QCOMPARE(pos, 7);
+  }
+
+  // Focus entry selects all after the focus change; Enter's release is
+  // reported as key 13, other keys with their own code, auto-repeats never.
+  void focusAndKeyUp()
+  {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *other = new QLineEdit(&window);
+    auto *edit = new QLineEdit(&window);
+    layout->addWidget(other);
+    layout->addWidget(edit);
+    edit->setText(u"A100"_qs);
+    QList<quint16> keys;
+    int enters = 0;
+    TEditBehaviour::Attach(edit)
+      ->OnEnter([&](QLineEdit *sender) {
+        ++enters;
+        TEditBehaviour::SelectAll(sender);
+      })
+      ->OnKeyUp([&](QLineEdit *sender, quint16 &key, QChar &, Qt::KeyboardModifiers) {
+        QCOMPARE(sender, edit);
+        keys << key;
+      });
+    QCOMPARE(TEditBehaviour::Attach(edit), TEditBehaviour::Attach(edit));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    TUiQueue::Drain();
+
+    edit->setFocus();
+    QVERIFY(!edit->hasSelectedText());  // not yet: queued
+    TUiQueue::Drain();
+    QCOMPARE(enters, 1);
+    QCOMPARE(edit->selectedText(), u"A100"_qs);
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+    QTest::keyClick(edit, Qt::Key_B);
+    QTest::keyRelease(edit, Qt::Key_Return);
+    QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(edit, &repeat);
+    QCOMPARE(keys, (QList<quint16>{vkReturn, vkReturn, quint16('B'), vkReturn}));
+  }
+
+  void keyboardKinds()
+  {
+    QLineEdit edit;
+    TEditBehaviour::SetKeyboard(&edit, TKeyboardKind::NumberPad);
+    QVERIFY(edit.inputMethodHints().testFlag(Qt::ImhDigitsOnly));
+    TEditBehaviour::SetKeyboard(&edit, TKeyboardKind::DecimalNumberPad);
+    QVERIFY(edit.inputMethodHints().testFlag(Qt::ImhFormattedNumbersOnly));
+    QVERIFY(!edit.inputMethodHints().testFlag(Qt::ImhDigitsOnly));
+    TEditBehaviour::SetKeyboard(&edit, TKeyboardKind::Password);
+    QCOMPARE(edit.echoMode(), QLineEdit::Password);
+  }
+};
+
+QTEST_MAIN(TScanFormTest)
+#include "tst_scanform.moc"
