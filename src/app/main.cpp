@@ -1,7 +1,13 @@
+#include "shell/appsetup.h"
+#include "shell/mainform.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
   QApplication app(argc, argv);
-  return 0;
+  SetUpApplication(app);
+  TMainForm mainForm;
+  mainForm.show();
+  return app.exec();
 }

@@ -1,0 +1,295 @@
+#include "mainform.h"
+
+#include "events/uiqueue.h"
+#include "layers.h"
+#include "magnifier.h"
+#include "messageform.h"
+#include "screen.h"
+#include "ui_mainform.h"
+
+// Task screens: each adds its include here.
+// ----
+
+#include <QApplication>
+#include <QGestureEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QInputMethod>
+#include <QMouseEvent>
+#include <QTapAndHoldGesture>
+#include <QTimer>
+
+namespace {
+
+int gGreetingDelay = 5000;
+const QString kTitle = QStringLiteral("Tarnwick Scanner");
+
+}  // namespace
+
+int TMainForm::SetGreetingDelay(int milliseconds)
+{
+  return std::exchange(gGreetingDelay, milliseconds);
+}
+
+TMainForm::TMainForm(QWidget *parent)
+  : QWidget(parent)
+  , ui(std::make_unique<Ui::TMainForm>())
+{
+  ui->setupUi(this);
+  FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+  FormDestroy();
+}
+
+void TMainForm::FormCreate()
+{
+  setFixedSize(360, 720);
+  setWindowTitle(kTitle);
+  ui->VersionLabel->setContentsMargins(0, 0, 10, 2);
+  ui->KeypadButton->setIcon(QIcon(QStringLiteral(":/icons/keypad.svg")));
+  ui->CloseButton->setIcon(QIcon(QStringLiteral(":/icons/cross.svg")));
+
+  fMagnifier = new TMagnifier(this);
+  fMagnifier->SetScale(1.6);
+
+  fLayers = std::make_unique<TLayers>(ui->MainLayout);
+  fLayers->OnChange([this](TLayers *sender) { LayersChanged(sender); });
+  ui->CloseButton->hide();
+  ui->KeypadButton->hide();
+
+  connect(ui->ProductLookupButton, &QPushButton::clicked, this, &TMainForm::ProductLookupButtonClick);
+  connect(ui->ScannerLinkButton, &QPushButton::clicked, this, &TMainForm::ScannerLinkButtonClick);
+  connect(ui->DeliverPurchaseOrderButton, &QPushButton::clicked, this, &TMainForm::DeliverPurchaseOrderButtonClick);
+  connect(ui->LocateStockButton, &QPushButton::clicked, this, &TMainForm::LocateStockButtonClick);
+  connect(ui->PickingListButton, &QPushButton::clicked, this, &TMainForm::PickingListButtonClick);
+  connect(ui->LabelPrintingButton, &QPushButton::clicked, this, &TMainForm::LabelPrintingButtonClick);
+  connect(ui->ConfigurationButton, &QPushButton::clicked, this, &TMainForm::ConfigurationButtonClick);
+  connect(ui->CloseButton, &QPushButton::clicked, this, &TMainForm::Button2Click);
+  connect(ui->KeypadButton, &QPushButton::clicked, this, &TMainForm::KeypadButtonClick);
+
+  // A menu button stays disabled until its screen exists. Each task screen
+  // removes its line here and adds its Add line to its handler below.
+  ui->ProductLookupButton->setEnabled(false);
+  ui->ScannerLinkButton->setEnabled(false);
+  ui->DeliverPurchaseOrderButton->setEnabled(false);
+  ui->LocateStockButton->setEnabled(false);
+  ui->PickingListButton->setEnabled(false);
+  ui->LabelPrintingButton->setEnabled(false);
+  ui->ConfigurationButton->setEnabled(false);
+
+  // Long tap (or a mouse press held still) shows the magnifier.
+  QTapAndHoldGesture::setTimeout(500);
+  grabGesture(Qt::TapAndHoldGesture);
+  qApp->installEventFilter(this);
+}
+
+void TMainForm::FormDestroy()
+{
+  qApp->removeEventFilter(this);
+  // Screens still on the stack go with the window, which owns them.
+  fLayers.reset();
+}
+
+// ---------------------------------------------------------------- menu
+
+void TMainForm::ProductLookupButtonClick()
+{
+  TUiQueue::Guard([this] {
+    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TProductLookupForm(this));
+  });
+}
+
+void TMainForm::ScannerLinkButtonClick()
+{
+  TUiQueue::Guard([this] {
+    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TScannerLinkForm(this));
+  });
+}
+
+void TMainForm::DeliverPurchaseOrderButtonClick()
+{
+  TUiQueue::Guard([this] {
+    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TDeliverPurchaseOrderForm(this));
+  });
+}
+
+void TMainForm::LocateStockButtonClick()
+{
+  TUiQueue::Guard([this] {
+    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TLocateStockForm(this));
+  });
+}
+
+void TMainForm::PickingListButtonClick()
+{
+  TUiQueue::Guard([this] {
+    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TPickingListForm(this));
+  });
+}
+
+void TMainForm::LabelPrintingButtonClick()
+{
+  TUiQueue::Guard([this] {
+    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TLabelPrintingForm(this));
+  });
+}
+
+void TMainForm::ConfigurationButtonClick()
+{
+  TUiQueue::Guard([this] {
+    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TConfigurationForm(this));
+  });
+}
+
+// ---------------------------------------------------------------- top bar
+
+void TMainForm::Button2Click()
+{
+  TUiQueue::Guard([this] {
+    if (fLayers->IsEmpty())
+      close();
+    else
+      fLayers->RemoveAll();
+  });
+}
+
+void TMainForm::KeypadButtonClick()
+{
+  TUiQueue::Guard([] {
+    QInputMethod *keyboard = QGuiApplication::inputMethod();
+    if (!keyboard)
+      return;
+    if (keyboard->isVisible())
+      keyboard->hide();
+    else
+      keyboard->show();  // for the focused control, if any
+  });
+}
+
+void TMainForm::LayersChanged(TLayers *sender)
+{
+  ui->ButtonsLayout->setVisible(sender->IsEmpty());
+  const TScreen *top = sender->GetLayer();
+  const QString caption = top ? top->Caption() : QString();
+  ui->TitleLabel->setText(caption.isEmpty() ? kTitle : caption);
+  ui->TitleLabel->updateGeometry();
+  ui->KeypadButton->hide();
+}
+
+// ---------------------------------------------------------------- greeting
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+  QWidget::showEvent(event);
+  if (!fShown) {
+    fShown = true;
+    FormShow();
+  }
+}
+
+void TMainForm::FormShow()
+{
+  TUiQueue::Post([window = QPointer<TMainForm>(this)] {
+    if (!window)
+      return;
+    window->fGreeting = window->fLayers->Add(TMessageForm::Obi(window));
+    // The timer belongs to the window: it dies with it, and its last step is
+    // queued in order with every other UI step.
+    QTimer::singleShot(gGreetingDelay, window, [window] {
+      TUiQueue::Post([window] {
+        if (window)
+          window->GreetingFinished();
+      });
+    });
+  });
+}
+
+void TMainForm::GreetingFinished()
+{
+  fLayers->Remove(fGreeting);
+  fGreeting = nullptr;
+  ui->CloseButton->show();
+}
+
+// ---------------------------------------------------------------- magnifier
+
+void TMainForm::FormGesture(const QPoint &point)
+{
+  fMagnifier->CenterAt(point);
+}
+
+void TMainForm::FormTouch(TTouchAction action, int touchPoints, const QPoint &point)
+{
+  switch (action) {
+  case TTouchAction::Up:
+    fMagnifier->hide();
+    break;
+  case TTouchAction::Move:
+    if (touchPoints == 1 && fMagnifier->isVisible())
+      fMagnifier->CenterAt(point);
+    break;
+  case TTouchAction::None:
+  case TTouchAction::Down:
+  case TTouchAction::Cancel:
+    break;
+  }
+}
+
+bool TMainForm::event(QEvent *event)
+{
+  if (event->type() == QEvent::Gesture) {
+    auto *gestureEvent = static_cast<QGestureEvent *>(event);
+    if (auto *hold = static_cast<QTapAndHoldGesture *>(gestureEvent->gesture(Qt::TapAndHoldGesture));
+        hold && hold->state() == Qt::GestureFinished && fMousePressed)
+      FormGesture(mapFromGlobal(hold->position().toPoint()));
+    // Not marked as handled: other gestures go on as usual.
+  }
+  return QWidget::event(event);
+}
+
+bool TMainForm::InThisWindow(QObject *object) const
+{
+  auto *widget = qobject_cast<QWidget *>(object);
+  return widget && widget->window() == this;
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+  // The window's children take the mouse and touch events; the magnifier
+  // follows the finger wherever it is in this window.
+  switch (event->type()) {
+  case QEvent::MouseButtonPress:
+    if (InThisWindow(watched))
+      fMousePressed = true;
+    break;
+  case QEvent::MouseMove:
+    if (fMousePressed && fMagnifier->isVisible() && InThisWindow(watched))
+      FormTouch(TTouchAction::Move, 1, mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint()));
+    break;
+  case QEvent::MouseButtonRelease:
+    if (InThisWindow(watched)) {
+      fMousePressed = false;
+      FormTouch(TTouchAction::Up, 1, {});
+    }
+    break;
+  case QEvent::TouchUpdate:
+    if (InThisWindow(watched)) {
+      auto *touch = static_cast<QTouchEvent *>(event);
+      if (!touch->points().isEmpty())
+        FormTouch(TTouchAction::Move, static_cast<int>(touch->points().size()),
+                  mapFromGlobal(touch->points().first().globalPosition().toPoint()));
+    }
+    break;
+  case QEvent::TouchEnd:
+  case QEvent::TouchCancel:
+    if (InThisWindow(watched))
+      FormTouch(event->type() == QEvent::TouchEnd ? TTouchAction::Up : TTouchAction::Cancel, 0, {});
+    break;
+  default:
+    break;
+  }
+  return QWidget::eventFilter(watched, event);
+}

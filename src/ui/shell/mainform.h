@@ -1,0 +1,82 @@
+#pragma once
+
+#include "messageform.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TMainForm;
+}
+class TLayers;
+class TMagnifier;
+
+
+// The program's only window: a fixed 360 x 720 portrait panel with a top bar
+// (title, keypad button, close button), the menu of seven tasks, the screen
+// stack over MainLayout, the version label and a magnifying glass.
+//
+// After the window is first shown it pushes the greeting overlay; a few
+// seconds later (5 s) the greeting goes, the menu and the close button show.
+// A menu button creates its task screen (owner: this window) and pushes it on
+// fLayers; while a screen is open the menu is hidden and the title shows the
+// screen's caption. The close button empties the stack, or on the menu closes
+// the window.
+class TMainForm : public QWidget
+{
+  Q_OBJECT
+
+public:
+  explicit TMainForm(QWidget *parent = nullptr);
+  ~TMainForm() override;
+
+  // How long the greeting stays, in milliseconds (5000). For tests; returns
+  // the previous value. Applies to windows shown afterwards.
+  static int SetGreetingDelay(int milliseconds);
+
+  TLayers *Layers() const { return fLayers.get(); }
+  TMessageForm *Greeting() const { return fGreeting; }
+  TMagnifier *Magnifier() const { return fMagnifier; }
+
+  // Menu buttons.
+  void ProductLookupButtonClick();
+  void ScannerLinkButtonClick();
+  void DeliverPurchaseOrderButtonClick();
+  void LocateStockButtonClick();
+  void PickingListButtonClick();
+  void LabelPrintingButtonClick();
+  void ConfigurationButtonClick();
+  // Close button: back to the menu, or on the menu end the program.
+  void Button2Click();
+  // Show the on-screen keyboard, or hide it when it is showing.
+  void KeypadButtonClick();
+
+  // Long tap: show the magnifier at the point (window coordinates).
+  void FormGesture(const QPoint &point);
+  // Finger moves and lifts: a move with exactly one finger centres the
+  // magnifier under it, lifting hides it, everything else changes nothing.
+  enum class TTouchAction { None, Down, Move, Up, Cancel };
+  void FormTouch(TTouchAction action, int touchPoints, const QPoint &point);
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  bool event(QEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void FormCreate();
+  void FormDestroy();
+  void FormShow();
+  void LayersChanged(TLayers *sender);
+  void GreetingFinished();
+  bool InThisWindow(QObject *object) const;
+
+  std::unique_ptr<Ui::TMainForm> ui;
+  std::unique_ptr<TLayers> fLayers;
+  TMagnifier *fMagnifier = nullptr;
+  QPointer<TMessageForm> fGreeting;
+  bool fShown = false;
+  bool fMousePressed = false;
+};

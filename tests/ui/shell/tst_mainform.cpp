@@ -1,0 +1,242 @@
+// The main window: greeting, menu, title, close button, magnifier.
+#include "events/uiqueue.h"
+#include "shell/beeper.h"
+#include "shell/layers.h"
+#include "shell/lottieview.h"
+#include "shell/magnifier.h"
+#include "shell/mainform.h"
+#include "shell/messageform.h"
+#include "shell/screen.h"
+
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+class TTaskScreen : public TScreen
+{
+public:
+  TTaskScreen(QWidget *owner, const QString &caption)
+    : TScreen(owner)
+  {
+    setWindowTitle(caption);
+    auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("BodyLayout"));
+    SubLayout = new QWidget(body);
+    (new QVBoxLayout(body))->addWidget(SubLayout);
+    SubLayers = std::make_unique<TLayers>(SubLayout);
+  }
+  QWidget *SubLayout;
+  std::unique_ptr<TLayers> SubLayers;
+};
+
+const int kGreeting = 150;
+
+}  // namespace
+
+class TMainFormTest : public QObject
+{
+  Q_OBJECT
+
+private:
+  QTemporaryDir fSounds;
+  std::unique_ptr<TMainForm> fForm;
+
+  QWidget *Child(const char *name) const { return fForm->findChild<QWidget *>(QString::fromLatin1(name)); }
+  QString Title() const { return fForm->findChild<QLabel *>(QStringLiteral("TitleLabel"))->text(); }
+  bool Shows(const char *name) const { return Child(name)->isVisibleTo(fForm.get()); }
+
+  // Shows the window and waits for the greeting to go.
+  void ToMenu()
+  {
+    fForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fForm.get()));
+    QTRY_VERIFY(Shows("CloseButton"));
+    TUiQueue::Drain();
+  }
+
+private slots:
+  void initTestCase()
+  {
+    QVERIFY(fSounds.isValid());
+    TBeeper::SetSoundFolder(fSounds.path());
+    TMainForm::SetGreetingDelay(kGreeting);
+  }
+
+  void init() { fForm = std::make_unique<TMainForm>(); }
+
+  void cleanup()
+  {
+    fForm.reset();
+    TUiQueue::Drain();
+    TBeeper::Instance().Player()->stop();
+  }
+
+  void layout()
+  {
+    QCOMPARE(fForm->size(), QSize(360, 720));
+    QCOMPARE(fForm->minimumSize(), fForm->maximumSize());
+    QCOMPARE(fForm->windowTitle(), QStringLiteral("Tarnwick Scanner"));
+    QCOMPARE(fForm->findChild<QLabel *>(QStringLiteral("VersionLabel"))->text(), QStringLiteral("Version 1.1"));
+    for (const char *name : {"KeypadButton", "CloseButton"}) {
+      auto *button = fForm->findChild<QPushButton *>(QString::fromLatin1(name));
+      QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+      QCOMPARE(button->maximumSize(), QSize(36, 36));
+      QVERIFY(!button->icon().isNull());
+    }
+    QCOMPARE(fForm->Magnifier()->size(), QSize(248, 169));
+    QVERIFY(fForm->Magnifier()->isHidden());
+  }
+
+  void menuButtons()
+  {
+    ToMenu();
+    const QList<QPair<QString, QString>> menu = {
+        {QStringLiteral("ProductLookupButton"), QStringLiteral("Product Lookup")},
+        {QStringLiteral("ScannerLinkButton"), QStringLiteral("Scanner Link")},
+        {QStringLiteral("DeliverPurchaseOrderButton"), QStringLiteral("Deliver Purchase Order")},
+        {QStringLiteral("LocateStockButton"), QStringLiteral("Locate Stock")},
+        {QStringLiteral("PickingListButton"), QStringLiteral("Picking List")},
+        {QStringLiteral("LabelPrintingButton"), QStringLiteral("Label Printing")},
+        {QStringLiteral("ConfigurationButton"), QStringLiteral("Configuration")},
+    };
+    int previousTop = -1000;
+    for (const auto &[name, text] : menu) {
+      auto *button = fForm->findChild<QPushButton *>(name);
+      QVERIFY2(button, qPrintable(name));
+      QCOMPARE(button->text(), text);
+      QCOMPARE(button->size(), QSize(320, 49));
+      const int top = button->mapTo(fForm.get(), QPoint()).y();
+      if (previousTop > -1000)
+        QCOMPARE(top - previousTop, 49 + 16);
+      previousTop = top;
+      QVERIFY(button->isVisible());
+    }
+  }
+
+  void greetingThenMenu()
+  {
+    fForm->show();
+    QVERIFY(!fForm->Greeting());  // pushed by a queued step, after the show
+    QVERIFY(QTest::qWaitForWindowExposed(fForm.get()));
+    TUiQueue::Drain();
+
+    QPointer<TMessageForm> greeting = fForm->Greeting();
+    QVERIFY(greeting);
+    QCOMPARE(fForm->Layers()->GetLayer(), greeting.data());
+    QVERIFY(!Shows("ButtonsLayout"));
+    QVERIFY(!Shows("CloseButton"));
+    QVERIFY(!Shows("KeypadButton"));
+    QCOMPARE(Title(), QStringLiteral("Tarnwick Scanner"));
+    QVERIFY(greeting->Body()->isVisible());
+    QCOMPARE(greeting->Image()->Source(), QStringLiteral(":/lottie/ObiLottie.json"));
+
+    QTRY_VERIFY(Shows("CloseButton"));
+    QVERIFY(Shows("ButtonsLayout"));
+    QVERIFY(fForm->Layers()->IsEmpty());
+    QCOMPARE(Title(), QStringLiteral("Tarnwick Scanner"));
+    TUiQueue::Drain();
+    QVERIFY(!greeting);
+  }
+
+  void titleFollowsTheTopScreen_data()
+  {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("caption") << QStringLiteral("Product Lookup") << QStringLiteral("Product Lookup");
+    QTest::newRow("no caption") << QString() << QStringLiteral("Tarnwick Scanner");
+  }
+
+  void titleFollowsTheTopScreen()
+  {
+    QFETCH(QString, caption);
+    QFETCH(QString, title);
+    ToMenu();
+    fForm->Layers()->Add(new TTaskScreen(fForm.get(), caption));
+    QCOMPARE(Title(), title);
+    QVERIFY(!Shows("ButtonsLayout"));
+    QVERIFY(Shows("CloseButton"));
+    QVERIFY(!Shows("KeypadButton"));
+  }
+
+  void closeButtonReturnsToTheMenu()
+  {
+    ToMenu();
+    QPointer<TTaskScreen> screen = fForm->Layers()->Add(new TTaskScreen(fForm.get(), QStringLiteral("Picking List")));
+    // A task screen showing an overlay on its own stack.
+    QPointer<TMessageForm> overlay = screen->SubLayers->Add(TMessageForm::Busy(screen));
+    QTest::mouseClick(fForm->findChild<QPushButton *>(QStringLiteral("CloseButton")), Qt::LeftButton);
+    QVERIFY(fForm->Layers()->IsEmpty());
+    QVERIFY(Shows("ButtonsLayout"));
+    QCOMPARE(Title(), QStringLiteral("Tarnwick Scanner"));
+    QVERIFY(fForm->isVisible());
+    QVERIFY(screen);  // freed after the click handler
+    TUiQueue::Drain();
+    QVERIFY(!screen);
+    QVERIFY(!overlay);
+  }
+
+  void closeButtonOnTheMenuClosesTheWindow()
+  {
+    ToMenu();
+    QTest::mouseClick(fForm->findChild<QPushButton *>(QStringLiteral("CloseButton")), Qt::LeftButton);
+    QVERIFY(!fForm->isVisible());
+  }
+
+  void greetingStepAfterTheWindowIsGone()
+  {
+    fForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fForm.get()));
+    TUiQueue::Drain();
+    QVERIFY(fForm->Greeting());
+    fForm.reset();  // closed during the greeting
+    QTest::qWait(kGreeting * 2);
+    TUiQueue::Drain();  // nothing left that touches the window
+
+    // Gone before the greeting was even pushed.
+    fForm = std::make_unique<TMainForm>();
+    fForm->show();
+    fForm.reset();
+    TUiQueue::Drain();
+  }
+
+  void magnifier()
+  {
+    ToMenu();
+    TMagnifier *glass = fForm->Magnifier();
+    fForm->FormGesture(QPoint(180, 300));
+    QVERIFY(glass->isVisible());
+    QCOMPARE(glass->geometry().center(), QRect(QPoint(180 - 124, 300 - 84), QSize(248, 169)).center());
+    QCOMPARE(glass->pos(), QPoint(180 - 124, 300 - 169 / 2));
+
+    fForm->FormTouch(TMainForm::TTouchAction::Move, 1, QPoint(100, 400));
+    QCOMPARE(glass->pos(), QPoint(100 - 124, 400 - 169 / 2));
+    fForm->FormTouch(TMainForm::TTouchAction::Move, 2, QPoint(250, 200));  // two fingers
+    QCOMPARE(glass->pos(), QPoint(100 - 124, 400 - 169 / 2));
+    fForm->FormTouch(TMainForm::TTouchAction::Down, 1, QPoint(250, 200));
+    fForm->FormTouch(TMainForm::TTouchAction::Cancel, 1, QPoint(250, 200));
+    QCOMPARE(glass->pos(), QPoint(100 - 124, 400 - 169 / 2));
+    QVERIFY(glass->isVisible());
+    fForm->FormTouch(TMainForm::TTouchAction::Up, 1, QPoint());
+    QVERIFY(!glass->isVisible());
+  }
+
+  void magnifierOnAHeldMousePress()
+  {
+    ToMenu();
+    auto *button = fForm->findChild<QPushButton *>(QStringLiteral("LocateStockButton"));
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(40, 20));
+    QTRY_VERIFY(fForm->Magnifier()->isVisible());
+    QTest::mouseMove(button, QPoint(60, 25));
+    QCOMPARE(fForm->Magnifier()->Center(), button->mapTo(fForm.get(), QPoint(60, 25)));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(60, 25));
+    QVERIFY(!fForm->Magnifier()->isVisible());
+  }
+};
+
+QTEST_MAIN(TMainFormTest)
+#include "tst_mainform.moc"
