@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <stdexcept>
 #include <deque>
 #include <vector>
@@ -117,9 +118,7 @@ private slots:
       Bus().Post<IBusyEvent>(std::make_shared<TBusyEvent>(&screen, false));
     };
     if (fromPoolThread) {
-      std::unique_ptr<QThread> thread(QThread::create(poster));
-      thread->start();
-      thread->wait();
+      std::thread(poster).join();
     } else {
       poster();
     }
@@ -255,11 +254,9 @@ private slots:
                                              }));
     }
 
-    std::unique_ptr<QThread> task(QThread::create([&] {
+    std::thread([&] {
       Bus().Post<ITrackedEvent>(std::make_shared<TTrackedEvent>(nullptr, std::make_unique<TTracked>(&freed)));
-    }));
-    task->start();
-    task->wait();
+    }).join();
     QCOMPARE(freed.load(), 0);  // the queued deliveries hold it
     TUiQueue::Drain();
     QCOMPARE(seen, 84);
@@ -288,17 +285,15 @@ private slots:
                                             next[size_t(thread)] = seq + 1;
                                             ++total;
                                           }));
-    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back(QThread::create([t] {
+      threads.emplace_back([t] {
         for (int i = 0; i < kPerThread; ++i)
           Bus().Post<IPickNoEvent>(std::make_shared<TPickNoEvent>(nullptr, t * kPerThread + i));
-      }));
+      });
     }
     for (auto &thread : threads)
-      thread->start();
-    for (auto &thread : threads)
-      thread->wait();
+      thread.join();
     QTRY_COMPARE_WITH_TIMEOUT(total, kThreads * kPerThread, 60000);
     QCOMPARE(outOfOrder, 0);
   }
@@ -362,13 +357,12 @@ private slots:
   void subscribeAndUnsubscribeRaceWithPosters()
   {
     std::atomic<bool> stop = false;
-    std::vector<std::unique_ptr<QThread>> posters;
+    std::vector<std::thread> posters;
     for (int t = 0; t < 4; ++t) {
-      posters.emplace_back(QThread::create([&stop] {
+      posters.emplace_back([&stop] {
         while (!stop)
           Bus().Post<IBusyEvent>(std::make_shared<TBusyEvent>(nullptr, true));
-      }));
-      posters.back()->start();
+      });
     }
 
     struct TRound
@@ -409,7 +403,7 @@ private slots:
 
     stop = true;
     for (auto &poster : posters)
-      poster->wait();
+      poster.join();
     TUiQueue::Drain();
     for (const auto &round : rounds)
       QCOMPARE(*round.calls, round.atCancel);
