@@ -73,17 +73,18 @@ void TBeeper::Destroy()
 
 void TBeeper::Play(TBeepType value)
 {
-  Instance().Beep(value);
+  // The beeper and its media player are made by the first queued step, not
+  // here: loading the media back end is slow and must not hold up the caller.
+  if (DebuggerAttached())
+    return;
+  TUiQueue::Post([value] { Instance().PlayNow(value); });
 }
 
 void TBeeper::Beep(TBeepType value)
 {
   if (DebuggerAttached())
     return;
-  TUiQueue::Post([value] {
-    if (gBeeper)
-      gBeeper->PlayNow(value);
-  });
+  TUiQueue::Post([this, value] { PlayNow(value); });
 }
 
 void TBeeper::PlayNow(TBeepType value)

@@ -25,8 +25,8 @@ enum class TBeepType { Good, Bad, Notify, LightSaber };
 // again. While a debugger is attached (TracerPid in /proc/self/status) sounds
 // are dropped silently.
 //
-// One beeper per process, created by the first Play and destroyed with the
-// application object. It owns its media player. UI thread only.
+// One beeper per process, created by the first queued step (so a Play call
+// itself is cheap) and destroyed with the application object. It owns its media player. UI thread only.
 class TBeeper
 {
 public:

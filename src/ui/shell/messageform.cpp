@@ -5,6 +5,7 @@
 #include "lottieview.h"
 #include "ui_messageform.h"
 
+#include <QEvent>
 #include <QLabel>
 
 TMessageForm::TMessageForm(QWidget *owner)
@@ -40,8 +41,11 @@ TMessageForm *TMessageForm::Obi(QWidget *owner)
   form->ui->Image->setMaximumHeight(QWIDGETSIZE_MAX);
   form->ui->Image->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   form->LoadAnimation(QStringLiteral("ObiLottie"), false);
-  // Queued: the sound starts after the caller has pushed the greeting.
-  TBeeper::Play(TBeepType::LightSaber);
+  // The sound starts once the greeting is on screen: when its animation is
+  // first painted, which only happens after the caller has pushed it. This
+  // also keeps the media back end's loading out of the window's first frame.
+  form->fSoundOnFirstPaint = true;
+  form->ui->Image->installEventFilter(form.get());
   return form.release();
 }
 
@@ -98,6 +102,16 @@ TMessageForm *TMessageForm::YesNo(QWidget *owner, const QString &value, TCallbac
   form->fCallback = std::move(proc);
   TBeeper::Play(TBeepType::Notify);
   return form.release();
+}
+
+bool TMessageForm::eventFilter(QObject *watched, QEvent *event)
+{
+  if (fSoundOnFirstPaint && watched == ui->Image && event->type() == QEvent::Paint) {
+    fSoundOnFirstPaint = false;
+    ui->Image->removeEventFilter(this);
+    TBeeper::Play(TBeepType::LightSaber);
+  }
+  return TScreen::eventFilter(watched, event);
 }
 
 TLottieView *TMessageForm::Image() const

@@ -34,7 +34,8 @@ public:
 
   // The common base: no animation, no text, buttons hidden, no sound.
   static TMessageForm *Create(QWidget *owner);
-  // Greeting: "ObiLottie" filling the whole area, once; no text; LightSaber.
+  // Greeting: "ObiLottie" filling the whole area, once; no text; LightSaber,
+  // asked for when the greeting is first painted (so after it is pushed).
   static TMessageForm *Obi(QWidget *owner);
   // "Please Wait...", spinner in a loop, no sound.
   static TMessageForm *Busy(QWidget *owner);
@@ -61,10 +62,14 @@ public:
   void YesButtonClick();
   void NoButtonClick();
 
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
   explicit TMessageForm(QWidget *owner);
   void LoadAnimation(const QString &name, bool loop);
 
   std::unique_ptr<Ui::TMessageForm> ui;
   TCallback fCallback;
+  bool fSoundOnFirstPaint = false;
 };

@@ -207,13 +207,23 @@ private slots:
     QCOMPARE(form->Image()->Source(), QStringLiteral(":/lottie/ObiLottie.json"));
     QVERIFY(!form->Image()->Loop());
     QVERIFY(fSounds.isEmpty());  // not before the greeting is on screen
+    TUiQueue::Drain();
+    QVERIFY(fSounds.isEmpty());
     // The animation fills the content area instead of the 185-high strip.
     QTest::qWait(0);
     auto *layout1 = form->Body()->findChild<QWidget *>(QStringLiteral("Layout1"));
     QCOMPARE(form->Image()->geometry(), layout1->rect());
     QVERIFY(form->Image()->height() > 300);
     TUiQueue::Drain();
-    QCOMPARE(fSounds, QList<TBeepType>{TBeepType::LightSaber});
+    QTRY_COMPARE(fSounds, QList<TBeepType>{TBeepType::LightSaber});
+  }
+
+  void greetingNotShownMakesNoSound()
+  {
+    std::unique_ptr<TMessageForm> form(TMessageForm::Obi(fWindow.get()));
+    QTest::qWait(50);
+    TUiQueue::Drain();
+    QVERIFY(fSounds.isEmpty());
   }
 };
 

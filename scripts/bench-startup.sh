@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Start-up benchmark: the main window against a bare Qt window of the same
+# size, each started ~20 times offscreen; prints median time to the exposed
+# window and median peak RSS.
+# Usage: scripts/bench-startup.sh [runs] [build-dir]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${1:-20}"
+build="${2:-$root/build}"
+if [ ! -x "$build/bin/bench_startup" ]; then
+  cmake -S "$root" -B "$build" -G Ninja >/dev/null
+  cmake --build "$build" --target bench_startup
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/runtime"
+XDG_RUNTIME_DIR="$work/runtime" HOME="$work" QT_QPA_PLATFORM=offscreen "$build/bin/bench_startup" "$runs"
