@@ -172,10 +172,21 @@ void TDemoSeeder::SeedCatalogue()
 
   const auto products = Catalogue();
   std::size_t index = 0;
+  std::int64_t baseSell = 0;
   for (const Category &c : kCategories) {
     for (std::size_t n = 0; n < c.Items.size() * c.Variants.size(); ++n, ++index) {
       const DemoProduct &p = products[index];
-      const std::int64_t sell = Price(random, c.MinPrice, c.MaxPrice);
+      // The second variant of an item costs more: a multiple for a bigger
+      // pack, a little more for a colour or size.
+      std::int64_t sell = Price(random, c.MinPrice, c.MaxPrice);
+      if (n % 2 == 0) {
+        baseSell = sell;
+      } else {
+        const std::string variant = p.Descr2;
+        const bool bigger = variant.find("Pack") != std::string::npos || variant.find("500") != std::string::npos;
+        const std::int64_t percent = bigger ? random.Between(250, 600) : random.Between(100, 130);
+        sell = (baseSell * percent / 100 / 1000) * 1000 + 900; // ends in .x9
+      }
       const std::int64_t cost = sell * 6 / 10 / 100 * 100; // about 60 %, whole cents
       const std::int64_t web = sell * 95 / 100 / 100 * 100;
       product.Bind(1, p.Plu).Bind(2, p.StockCode).Bind(3, p.Descr1).Bind(4, p.Descr2)

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Runs the Tarnscan app against a local tarnwick-devserver with the demo shop.
+#
+#   scripts/run.sh                 authentication none (the default)
+#   scripts/run.sh --auth basic    or jwt: a demo user with a password made up
+#                                  for this run
+#   scripts/run.sh --seed-large    also the 10,000-product benchmark data
+#   xvfb-run -a scripts/run.sh     without a display
+#
+# What it does: installs what is missing (scripts/setup.sh), builds the app and
+# the server in build/, makes a fresh temporary folder with its own settings,
+# data, cache and runtime folders, starts the server on a free port of
+# 127.0.0.1 with a new demo database, writes a settings file there that points
+# the app at it, and starts the app. The app runs in a private D-Bus session
+# with its own keyring, so neither your settings nor your keyring are touched.
+# When the app closes (or on Ctrl-C) the server is stopped and the temporary
+# folder removed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+AUTH=none
+SERVER_ARGS=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --auth) AUTH=${2:-}; shift 2 ;;
+    --auth=*) AUTH=${1#--auth=}; shift ;;
+    --seed-large) SERVER_ARGS+=(--seed-large); shift ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+done
+case "$AUTH" in
+  none|basic|jwt) ;;
+  *) echo "run.sh: --auth must be none, basic or jwt" >&2; exit 2 ;;
+esac
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  cat >&2 <<'MSG'
+run.sh: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so
+the app's window cannot be shown. Run it under a virtual X server instead:
+
+    xvfb-run -a scripts/run.sh
+
+(Take screenshots with `import -window root shot.png` on the same display.)
+MSG
+  if ! command -v xvfb-run >/dev/null; then
+    echo "xvfb-run is not installed yet: bash scripts/setup.sh installs it." >&2
+  fi
+  exit 1
+fi
+
+bash scripts/setup.sh
+
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+cmake --build "$BUILD_DIR" --target tarnscan tarnwick-devserver
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnscan-run.XXXXXX")
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+    kill -TERM "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    echo "run.sh: server stopped"
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+mkdir -p "$scratch/config" "$scratch/data" "$scratch/cache" "$scratch/runtime"
+chmod 700 "$scratch" "$scratch/runtime"
+
+USER_NAME=""
+PASSWORD=""
+if [ "$AUTH" != none ]; then
+  USER_NAME=demo
+  PASSWORD=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+  (umask 077; printf '%s\n' "$PASSWORD" >"$scratch/password")
+  SERVER_ARGS+=(--auth "$AUTH" --user "$USER_NAME" --password-file "$scratch/password")
+fi
+
+"$BUILD_DIR/bin/tarnwick-devserver" --db "$scratch/demo.db" --bind 127.0.0.1 --port 0 "${SERVER_ARGS[@]}" \
+  >"$scratch/server.out" 2>"$scratch/server.log" &
+server_pid=$!
+
+port=""
+for _ in $(seq 1 300); do
+  if line=$(head -n 1 "$scratch/server.out" 2>/dev/null) && [[ "$line" == "listening on "* ]]; then
+    port=${line##*:}
+    break
+  fi
+  if ! kill -0 "$server_pid" 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  echo "run.sh: the server did not start:" >&2
+  cat "$scratch/server.log" >&2
+  exit 1
+fi
+
+# The settings file of the app (in its isolated configuration folder). With
+# basic or jwt the password goes in "ServerPassword" of this throwaway file;
+# the app moves it into its keyring (the private one of this run) when the
+# settings are saved.
+(umask 077
+ printf '{"ServerAddress":"%s","ServerUsername":"%s","ServerPassword":"%s","BranchCode":"01","UserCode":"DEMO","LocationMask":"%s","MaxQuantity":0}' \
+   "http://127.0.0.1:$port" "$USER_NAME" "$PASSWORD" '^[A-F][0-9]{2}-[0-9]{2}$' \
+   >"$scratch/config/Tarnscan.config")
+
+cat <<INFO
+run.sh: tarnwick-devserver on http://127.0.0.1:$port (authentication $AUTH), log: $scratch/server.log
+run.sh: try product 0012345001079, PN101 or 1001; purchase order 5002; picking list 7001;
+        location A01-01 (see the README for more)
+INFO
+
+export XDG_CONFIG_HOME="$scratch/config"
+export XDG_DATA_HOME="$scratch/data"
+export XDG_CACHE_HOME="$scratch/cache"
+export XDG_RUNTIME_DIR="$scratch/runtime"
+
+status=0
+if command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
+  KEYRING_PASS=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+  export KEYRING_PASS
+  dbus-run-session -- sh -c '
+    printf %s "$KEYRING_PASS" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+    unset KEYRING_PASS
+    exec "$1"
+  ' sh "$BUILD_DIR/bin/tarnscan" || status=$?
+else
+  # No private session bus to be had: keep the app off the user's one.
+  env -u DBUS_SESSION_BUS_ADDRESS "$BUILD_DIR/bin/tarnscan" || status=$?
+fi
+echo "run.sh: the app closed (exit status $status)"
+exit "$status"
