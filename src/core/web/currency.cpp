@@ -496,11 +496,11 @@ TCurrency TCurrency::Divide(TCurrency a, TCurrency b)
 {
   if (b.fScaled == 0)
     throw EArithmeticError("Division by zero: " + a.ToJsonText() + " / 0");
-  // The quotient of the two values equals the quotient of their scaled
-  // integers; scale it back and round to the nearest integer, ties to even
-  // (nearbyint under the default rounding mode).
-  const double quotient = double(a.fScaled) / double(b.fScaled);
-  const double scaled = std::nearbyint(quotient * double(kScale));
+  // The quotient of the two values, scaled: a.scaled * 10000 / b.scaled in
+  // double precision (the product is exact while |a| < 2^53 / 10000, so the
+  // quotient is rounded once and exact halves stay exact), then rounded to
+  // the nearest integer, ties to even (nearbyint in the default mode).
+  const double scaled = std::nearbyint(double(a.fScaled) * double(kScale) / double(b.fScaled));
   if (!std::isfinite(scaled) || scaled >= 9223372036854775808.0 || scaled < -9223372036854775808.0)
     throw EArithmeticError("Currency overflow in " + a.ToJsonText() + " / " + b.ToJsonText());
   return FromScaled(std::int64_t(scaled));

@@ -139,7 +139,7 @@ public:
 
   bool key(string_t &name)
   {
-    if (fFailed)
+    if (fFailed || fDone)
       return true;
     TFrame &top = fStack.back();
     if (top.Kind == EFrame::Record) {
