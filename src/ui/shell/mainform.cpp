@@ -8,6 +8,8 @@
 #include "ui_mainform.h"
 
 // Task screens: each adds its include here.
+#include "screens/stock/productlookupform.h"
+#include "settings/configurationform.h"
 // ----
 
 #include <QApplication>
@@ -72,13 +74,11 @@ void TMainForm::FormCreate()
 
   // A menu button stays disabled until its screen exists. Each task screen
   // removes its line here and adds its Add line to its handler below.
-  ui->ProductLookupButton->setEnabled(false);
   ui->ScannerLinkButton->setEnabled(false);
   ui->DeliverPurchaseOrderButton->setEnabled(false);
   ui->LocateStockButton->setEnabled(false);
   ui->PickingListButton->setEnabled(false);
   ui->LabelPrintingButton->setEnabled(false);
-  ui->ConfigurationButton->setEnabled(false);
 
   // Long tap (or a mouse press held still) shows the magnifier.
   QTapAndHoldGesture::setTimeout(500);
@@ -98,7 +98,7 @@ void TMainForm::FormDestroy()
 void TMainForm::ProductLookupButtonClick()
 {
   TUiQueue::Guard([this] {
-    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TProductLookupForm(this));
+    fLayers->Add(new TProductLookupForm(this));
   });
 }
 
@@ -140,7 +140,7 @@ void TMainForm::LabelPrintingButtonClick()
 void TMainForm::ConfigurationButtonClick()
 {
   TUiQueue::Guard([this] {
-    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TConfigurationForm(this));
+    fLayers->Add(new TConfigurationForm(this));
   });
 }
 
