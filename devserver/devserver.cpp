@@ -4,8 +4,20 @@
 #include <mutex>
 
 namespace {
+
 std::mutex gLogMutex;
+
+// A client's path with control characters blanked out, so that a request
+// cannot write terminal escapes or fake lines into the log.
+std::string Printable(std::string text)
+{
+  for (char &c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = '?';
+  return text;
 }
+
+} // namespace
 
 TDevServer::TDevServer(const TServerOptions &options, TMobileStore &store, const TAuthenticator &auth)
   : fOptions(options), fRoutes(store, auth, options.MaxRequestSize)
@@ -19,7 +31,8 @@ TDevServer::TDevServer(const TServerOptions &options, TMobileStore &store, const
   if (!fOptions.Quiet) {
     fServer.set_logger([](const httplib::Request &req, const httplib::Response &res) {
       std::lock_guard lock(gLogMutex);
-      std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), req.method.c_str(), req.path.c_str(), res.status);
+      std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), Printable(req.method).c_str(),
+                   Printable(req.path).c_str(), res.status);
     });
   }
 }
