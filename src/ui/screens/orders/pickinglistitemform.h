@@ -1,0 +1,58 @@
+#pragma once
+
+#include "events/events.h"
+#include "screens/scanform.h"
+
+#include <memory>
+
+namespace Ui {
+class TPickingListItemForm;
+}
+class QLineEdit;
+
+// The product scan screen of the picking task, shown in the picking list
+// screen's lower region once a list has arrived.
+//
+// Each scanned product is looked up on the server and matched against the
+// list: the first line with the product's PLU code opens the location card
+// (TPickingListItemLocationForm) on this screen's stack; a product that is
+// not on the list is refused with a warning.
+//
+// Events: code, product and finished events are taken from any sender (the
+// quantity card posts the next code or the finished event); busy, not-found
+// and error events only from this screen's own lookup task.
+class TPickingListItemForm : public TScanForm
+{
+  Q_OBJECT
+
+public:
+  // `event` delivered the list; holding it keeps the list and its lines alive.
+  TPickingListItemForm(QWidget *owner, TEventPtr<IPickingListEvent> event);
+  ~TPickingListItemForm() override;
+
+  QLineEdit *CodeEdit() const;
+
+  // Form handlers (EditSelectAll comes with TScanForm).
+  void CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+
+  // Event handlers (MainAsync).
+  void CodeEvent(const TEventPtr<ICodeEvent> &event);
+  void NotFoundEvent(const TEventPtr<INotFoundEvent> &event);
+  void BusyEvent(const TEventPtr<IBusyEvent> &event);
+  void FinishedEvent(const TEventPtr<IFinishedEvent> &event);
+  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
+  void ProductEvent(const TEventPtr<IProductEvent> &event);
+
+private:
+  void FormCreate();
+  void FormDestroy();
+
+  std::unique_ptr<Ui::TPickingListItemForm> ui;
+  TEventPtr<IPickingListEvent> fPickingListEvent;
+  TEventSubscription fCodeEventSubscription;
+  TEventSubscription fNotFoundEventSubscription;
+  TEventSubscription fBusyEventSubscription;
+  TEventSubscription fFinishedEventSubscription;
+  TEventSubscription fErrorEventSubscription;
+  TEventSubscription fProductEventSubscription;
+};

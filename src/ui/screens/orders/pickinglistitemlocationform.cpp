@@ -1,0 +1,94 @@
+#include "pickinglistitemlocationform.h"
+#include "ui_pickinglistitemlocationform.h"
+
+#include "pickinglistitemqtyform.h"
+#include "pickinglistprogress.h"
+
+#include "screens/editbehaviour.h"
+#include "screens/regional.h"
+#include "screens/subscriptions.h"
+#include "settings/config.h"
+#include "shell/beeper.h"
+#include "shell/delayed.h"
+#include "web/webpickinglist.h"
+#include "web/webproduct.h"
+
+#include <QLineEdit>
+
+TPickingListItemLocationForm::TPickingListItemLocationForm(QWidget *owner, std::shared_ptr<TWebPickingList> pickingList,
+                                                           TWebPickingListLine *line, const TWebProduct &product)
+  : TScanForm(owner), ui(std::make_unique<Ui::TPickingListItemLocationForm>()), fPickingList(std::move(pickingList)),
+    fLine(line)
+{
+  ui->setupUi(this);
+  ui->TotalQuantityLabel->setText(TRegional::Number(fLine->Qty));
+  ui->PickedLabel->setText(TRegional::Number(TPickingListProgress::Picked(*fLine)));
+  ui->StockCodeLabel->setText(product.StockCode);
+  ui->StockLevelLabel->setText(TRegional::Number(product.BranchStockLevel(Config().BranchCode())));
+  ui->Descr1Label->setText(product.Descr_1);
+  ui->Descr2Label->setText(product.Descr_2);
+  FormCreate();
+}
+
+TPickingListItemLocationForm::~TPickingListItemLocationForm()
+{
+  FormDestroy();
+}
+
+QLineEdit *TPickingListItemLocationForm::LocationEdit() const { return ui->LocationEdit; }
+QLabel *TPickingListItemLocationForm::TotalQuantityLabel() const { return ui->TotalQuantityLabel; }
+QLabel *TPickingListItemLocationForm::PickedLabel() const { return ui->PickedLabel; }
+QLabel *TPickingListItemLocationForm::StockLevelLabel() const { return ui->StockLevelLabel; }
+QLabel *TPickingListItemLocationForm::StockCodeLabel() const { return ui->StockCodeLabel; }
+QLabel *TPickingListItemLocationForm::Descr1Label() const { return ui->Descr1Label; }
+QLabel *TPickingListItemLocationForm::Descr2Label() const { return ui->Descr2Label; }
+
+void TPickingListItemLocationForm::FormCreate()
+{
+  CreateLayers(ui->SubLayout);
+  TEditBehaviour::SetKeyboard(ui->LocationEdit, TKeyboardKind::Alphabetic);
+  TEditBehaviour::ForceUpperCase(ui->LocationEdit);
+  TEditBehaviour::Attach(ui->LocationEdit)
+      ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
+      ->OnKeyUp(this, &TPickingListItemLocationForm::LocationEditKeyUp);
+
+  fLocationEventSubscription = Subscribe(&TPickingListItemLocationForm::LocationEvent);
+  fErrorEventSubscription = Subscribe(&TPickingListItemLocationForm::ErrorEvent);
+
+  DelayedSetFocus(ui->LocationEdit);
+}
+
+void TPickingListItemLocationForm::FormDestroy()
+{
+  EndSubscriptions({&fLocationEventSubscription, &fErrorEventSubscription});
+  FreeLayers();
+}
+
+void TPickingListItemLocationForm::LocationEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+  if (key != vkReturn)
+    return;
+  // With no mask every text is a location, the empty one included.
+  const QString location = ui->LocationEdit->text();
+  if (Config().IsValidLocation(location)) {
+    Bus().Post<ILocationEvent>(std::make_shared<TLocationEvent>(this, location));
+  } else {
+    ShowWarning(QStringLiteral("Invalid Location"));
+    DelayedSetFocus(ui->LocationEdit);
+  }
+}
+
+void TPickingListItemLocationForm::LocationEvent(const TEventPtr<ILocationEvent> &event)
+{
+  // Taken from any sender. The stack is not cleared: a second Enter stacks a
+  // second quantity card over the first.
+  fLayers->Add(new TPickingListItemQtyForm(this, fPickingList, fLine, event->Value()));
+  TBeeper::Play(TBeepType::Good);
+}
+
+void TPickingListItemLocationForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowError(event->Value());
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "events/events.h"
+#include "screens/scanform.h"
+
+#include <memory>
+
+namespace Ui {
+class TPickingListItemLocationForm;
+}
+class QLabel;
+class QLineEdit;
+class TWebPickingList;
+class TWebPickingListLine;
+class TWebProduct;
+
+// The location step of a pick: shows the matched product with its line's
+// total and picked quantities and the branch's stock level, and asks for the
+// location the goods are taken from. Enter with a location the settings'
+// mask accepts opens the quantity card (TPickingListItemQtyForm) on this
+// card's stack.
+//
+// The list is shared with the event that delivered it (so a recording still
+// running when the screens go writes to a live line); the line is one of its
+// lines. The product only fills the labels and is not kept.
+//
+// Events: location events from any sender; error events only from this card.
+class TPickingListItemLocationForm : public TScanForm
+{
+  Q_OBJECT
+
+public:
+  TPickingListItemLocationForm(QWidget *owner, std::shared_ptr<TWebPickingList> pickingList,
+                               TWebPickingListLine *line, const TWebProduct &product);
+  ~TPickingListItemLocationForm() override;
+
+  QLineEdit *LocationEdit() const;
+  QLabel *TotalQuantityLabel() const;
+  QLabel *PickedLabel() const;
+  QLabel *StockLevelLabel() const;
+  QLabel *StockCodeLabel() const;
+  QLabel *Descr1Label() const;
+  QLabel *Descr2Label() const;
+
+  // Form handlers (EditSelectAll comes with TScanForm).
+  void LocationEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+
+  // Event handlers (MainAsync).
+  void LocationEvent(const TEventPtr<ILocationEvent> &event);
+  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
+
+private:
+  void FormCreate();
+  void FormDestroy();
+
+  std::unique_ptr<Ui::TPickingListItemLocationForm> ui;
+  std::shared_ptr<TWebPickingList> fPickingList;
+  TWebPickingListLine *fLine;
+  TEventSubscription fLocationEventSubscription;
+  TEventSubscription fErrorEventSubscription;
+};

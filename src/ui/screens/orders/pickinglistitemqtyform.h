@@ -1,0 +1,63 @@
+#pragma once
+
+#include "events/events.h"
+#include "screens/scanform.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace Ui {
+class TPickingListItemQtyForm;
+}
+class QLineEdit;
+class TWebPickingList;
+class TWebPickingListLine;
+
+// The quantity step of a pick: asks for the quantity and records it, with the
+// location from the location card, against the line on the server
+// (DeliverPickingListLine). Only after the server accepted it is the quantity
+// added to the line's Picked; then the picking chain is told to go on: a
+// finished event, or the next product code when a product was scanned into
+// the quantity field (a number the settings refuse as a quantity: the line is
+// recorded with 1 and the number's whole part, exactly as typed, is looked up
+// next).
+//
+// A recording shows no busy overlay and leaves the field enabled; Enter again
+// starts another recording, and each successful one adds its own quantity.
+//
+// Events: quantity and error events only from this card.
+class TPickingListItemQtyForm : public TScanForm
+{
+  Q_OBJECT
+
+public:
+  TPickingListItemQtyForm(QWidget *owner, std::shared_ptr<TWebPickingList> pickingList, TWebPickingListLine *line,
+                          const QString &location);
+  ~TPickingListItemQtyForm() override;
+
+  QLineEdit *QuantityEdit() const;
+  QString Location() const { return fLocation; }
+
+  // Form handlers (EditSelectAll comes with TScanForm).
+  void QuantityEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+
+  // Event handlers (MainAsync).
+  void QuantityEvent(const TEventPtr<IQuantityEvent> &event);
+  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
+
+private:
+  void FormCreate();
+  void FormDestroy();
+
+  std::unique_ptr<Ui::TPickingListItemQtyForm> ui;
+  std::shared_ptr<TWebPickingList> fPickingList;
+  TWebPickingListLine *fLine;
+  QString fLocation;
+  // The field's text of each quantity event posted from here and not yet
+  // handled: the next product code is taken from the text, not the value.
+  std::map<const IQuantityEvent *, QString> fEnteredText;
+  TEventSubscription fQuantityEventSubscription;
+  TEventSubscription fErrorEventSubscription;
+};

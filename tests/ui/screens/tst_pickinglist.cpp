@@ -1,0 +1,834 @@
+// The picking task: picking list screen, product scan screen, location and
+// quantity cards, typed into like a scanner against a local recording server.
+#include "events/client.h"
+#include "events/events.h"
+#include "events/uiqueue.h"
+#include "recordingserver.h"
+#include "screens/orders/pickinglistform.h"
+#include "screens/orders/pickinglistitemform.h"
+#include "screens/orders/pickinglistitemlocationform.h"
+#include "screens/orders/pickinglistitemqtyform.h"
+#include "screens/orders/pickinglistprogress.h"
+#include "settings/config.h"
+#include "shell/beeper.h"
+#include "shell/layers.h"
+#include "shell/messageform.h"
+#include "web/webpickinglist.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QMutex>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using TReply = TRecordingServer::TReply;
+Q_DECLARE_METATYPE(TReply)
+
+namespace {
+
+struct TLineSpec
+{
+  int PLUCode;
+  const char *Qty;
+  const char *Picked;
+};
+
+QByteArray ListJson(int pickNo, std::initializer_list<TLineSpec> lines)
+{
+  QByteArray out = R"({"Response":{"PICKNO":)" + QByteArray::number(pickNo) + R"(,"Line":[)";
+  bool first = true;
+  for (const TLineSpec &line : lines) {
+    if (!first)
+      out += ',';
+    first = false;
+    out += R"({"PLUCode":)" + QByteArray::number(line.PLUCode) + R"(,"Qty":)" + line.Qty + R"(,"Picked":)" +
+           line.Picked + '}';
+  }
+  return out + "]}}";
+}
+
+QByteArray ProductJson(int plu, const QByteArray &stockCode, const QByteArray &descr1, const QByteArray &descr2 = {},
+                       const QByteArray &stockRows = {})
+{
+  return R"({"PLUCODE":)" + QByteArray::number(plu) + R"(,"STOCKCODE":")" + stockCode + R"(","DESCR_1":")" + descr1 +
+         R"(","DESCR_2":")" + descr2 + R"(","SELLPRICE":1,"Stock":[)" + stockRows + R"(],"Barcode":[],"ReorderCode":[]})";
+}
+
+const QByteArray kAccepted = R"({"Result":{"Code":0,"Message":""}})";
+
+QString Line(const TRecordingServer::TRequest &r)
+{
+  QString out = QString::fromUtf8(r.Method + ' ' + r.Target);
+  if (!r.Body.isEmpty())
+    out += u' ' + QString::fromUtf8(r.Body);
+  return out;
+}
+
+}  // namespace
+
+// Stop the test function when a helper has failed.
+#define CHECKED(call)                                                                                                  \
+  do {                                                                                                                 \
+    call;                                                                                                              \
+    if (QTest::currentTestFailed())                                                                                    \
+      return;                                                                                                          \
+  } while (false)
+
+class TPickingListTest : public QObject
+{
+  Q_OBJECT
+
+private:
+  QTemporaryDir fDir;
+  std::unique_ptr<TRecordingServer> fServer;
+  QMutex fLock;  // guards the server script below (the server answers on its own threads)
+  QMap<QByteArray, QByteArray> fLists;     // "/picking/7" -> reply body
+  QMap<QString, QByteArray> fProducts;     // code -> reply body
+  QList<TReply> fPutReplies;               // next replies to a recording; then accepted
+  QList<TReply> fGetReplies;               // next replies to a fetch or lookup; then the script
+  int fPutDelayMs = 0;
+
+  std::unique_ptr<QWidget> fWindow;
+  std::unique_ptr<TLayers> fMainLayers;
+  QPointer<TPickingListForm> fForm;
+  QList<TBeepType> fSounds;
+
+  // --- the screens shown now ---------------------------------------------------
+
+  TPickingListItemForm *Item() const
+  {
+    return fForm ? qobject_cast<TPickingListItemForm *>(fForm->Layers()->GetLayer()) : nullptr;
+  }
+  TPickingListItemLocationForm *Location() const
+  {
+    TPickingListItemForm *item = Item();
+    return item ? qobject_cast<TPickingListItemLocationForm *>(item->Layers()->GetLayer()) : nullptr;
+  }
+  TPickingListItemQtyForm *Qty() const
+  {
+    TPickingListItemLocationForm *location = Location();
+    return location ? qobject_cast<TPickingListItemQtyForm *>(location->Layers()->GetLayer()) : nullptr;
+  }
+  static QString OverlayText(const TScanForm *form)
+  {
+    auto *overlay = form ? qobject_cast<TMessageForm *>(form->Layers()->GetLayer()) : nullptr;
+    return overlay ? overlay->Message() : QString();
+  }
+  TWebPickingListLine &ListLine(int index) const { return fForm->PickingListEvent()->Value().Lines.at(index); }
+
+  QStringList Requests() const
+  {
+    QStringList out;
+    for (const auto &r : fServer->Requests())
+      out << Line(r);
+    return out;
+  }
+
+  // --- driving -----------------------------------------------------------------
+
+  void Open()
+  {
+    fForm = fMainLayers->Add(new TPickingListForm(fWindow.get()));
+    fWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
+    QCOMPARE(fForm->Caption(), u"Picking List"_s);
+  }
+
+  // What a scanner does: wait for the field to have the focus (with its text
+  // selected, so the new text replaces it), type, press Enter.
+  static void Enter(QLineEdit *edit, const QString &text)
+  {
+    QVERIFY(edit);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    if (text.isEmpty())
+      edit->clear();  // Enter on an empty field
+    if (!edit->text().isEmpty())
+      QTRY_COMPARE(edit->selectedText(), edit->text());
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+
+  // Number 7 -> product A100 (PLU 42) -> location B01: leaves the quantity
+  // card open with the focus in its field.
+  void OpenQuantityCard(const QByteArray &list)
+  {
+    {
+      QMutexLocker lock(&fLock);
+      fLists[QByteArrayLiteral("/picking/7")] = list;
+      fProducts[u"A100"_s] = ProductJson(42, "A100", "Blue Pen", "Pack of 10");
+    }
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
+    QTRY_VERIFY(Location());
+    CHECKED(Enter(Location()->LocationEdit(), u"B01"_s));
+    QTRY_VERIFY(Qty());
+    QTRY_COMPARE(QApplication::focusWidget(), Qty()->QuantityEdit());
+  }
+
+  // Let every task end and every queued step run.
+  static void Settle()
+  {
+    QThreadPool::globalInstance()->waitForDone();
+    TUiQueue::Drain();
+  }
+
+private slots:
+  void initTestCase()
+  {
+    QVERIFY(fDir.isValid());
+    fServer = std::make_unique<TRecordingServer>();
+    fServer->SetHandler([this](const TRecordingServer::TRequest &r) {
+      QMutexLocker lock(&fLock);
+      if (r.Method == "PUT") {
+        TReply reply = fPutReplies.isEmpty() ? TRecordingServer::Json(kAccepted) : fPutReplies.takeFirst();
+        reply.DelayMs = fPutDelayMs;
+        return reply;
+      }
+      if (!fGetReplies.isEmpty())
+        return fGetReplies.takeFirst();
+      if (r.Path == "/product") {
+        const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
+        return fProducts.contains(code) ? TRecordingServer::Json(fProducts.value(code)) : TRecordingServer::Status(404);
+      }
+      return fLists.contains(r.Path) ? TRecordingServer::Json(fLists.value(r.Path)) : TRecordingServer::Status(404);
+    });
+
+    // The settings file of this run only; a password in it keeps the
+    // Secret Service out of these tests.
+    const QString xdg = fDir.filePath(u"xdg"_s);
+    QVERIFY(QDir().mkpath(xdg));
+    qputenv("XDG_CONFIG_HOME", xdg.toUtf8());
+    TConfig::ResetInstance();
+    QFile file(TConfig::DefaultPath());
+    QVERIFY(file.fileName().startsWith(xdg));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"ServerAddress":")" + fServer->BaseURL().toUtf8() + R"(","ServerPassword":"unused"})");
+    file.close();
+    QCOMPARE(Config().ServerAddress(), fServer->BaseURL());
+
+    TBeeper::SetSoundFolder(fDir.path());
+    TBeeper::SetDebuggerCheck([] { return false; });
+    TBeeper::SetPlayHook([this](TBeepType type, const QString &) { fSounds.append(type); });
+  }
+
+  void init()
+  {
+    {
+      QMutexLocker lock(&fLock);
+      fLists.clear();
+      fProducts.clear();
+      fPutReplies.clear();
+      fGetReplies.clear();
+      fPutDelayMs = 0;
+    }
+    Config().SetMaxQuantity(0);
+    Config().SetLocationMask(QString());
+    Config().SetBranchCode(u"B1"_s);
+    TClient::Reset();
+
+    fWindow = std::make_unique<QWidget>();
+    fWindow->resize(360, 720);
+    auto *container = new QWidget(fWindow.get());
+    (new QVBoxLayout(fWindow.get()))->addWidget(container);
+    fMainLayers = std::make_unique<TLayers>(container);
+    fWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fWindow.get()));
+    Settle();
+    fServer->ClearRequests();
+    fSounds.clear();
+  }
+
+  void cleanup()
+  {
+    fMainLayers->RemoveAll();
+    Settle();
+    QVERIFY(!fForm);
+    fMainLayers.reset();
+    fWindow.reset();
+    Settle();
+    TClient::Reset();
+    TBeeper::Instance().Player()->stop();
+  }
+
+  // --- the whole flow ------------------------------------------------------------
+
+  void pickEndToEnd()
+  {
+    {
+      QMutexLocker lock(&fLock);
+      fLists["/picking/7"] = ListJson(7, {{42, "3", "0.5"}, {43, "1", "0"}});
+      fProducts[u"A100"_s] =
+          ProductJson(42, "A100", "Blue Pen", "Pack of 10", R"({"BRANCHCODE":"B2","STOCKLEVEL":99},{"BRANCHCODE":"B1","STOCKLEVEL":12.5})");
+    }
+    CHECKED(Open());
+
+    CHECKED(Enter(fForm->PickNoEdit(), u"007"_s));
+    QTRY_VERIFY(Item());
+    QCOMPARE(fForm->PickNoEdit()->text(), u"7"_s);
+    QCOMPARE(fForm->Layers()->Count(), 1);  // the busy overlay has gone from under it
+    QVERIFY(fForm->PickNoEdit()->isEnabled());
+
+    CHECKED(Enter(Item()->CodeEdit(), u"a100"_s));
+    QCOMPARE(Item()->CodeEdit()->text(), u"A100"_s);
+    QTRY_VERIFY(Location());
+    QCOMPARE(Location()->StockCodeLabel()->text(), u"A100"_s);
+    QCOMPARE(Location()->Descr1Label()->text(), u"Blue Pen"_s);
+    QCOMPARE(Location()->Descr2Label()->text(), u"Pack of 10"_s);
+    QCOMPARE(Location()->TotalQuantityLabel()->text(), u"3"_s);
+    QCOMPARE(Location()->PickedLabel()->text(), u"0.5"_s);
+    QCOMPARE(Location()->StockLevelLabel()->text(), u"12.5"_s);
+    QCOMPARE(Item()->Layers()->Count(), 1);
+
+    CHECKED(Enter(Location()->LocationEdit(), u"b01"_s));
+    QTRY_VERIFY(Qty());
+    QCOMPARE(Qty()->Location(), u"B01"_s);
+    QCOMPARE(Qty()->QuantityEdit()->text(), u"1"_s);
+
+    CHECKED(Enter(Qty()->QuantityEdit(), u"2"_s));
+    // Back to an empty code field on the product scan screen.
+    QTRY_VERIFY(Item() && Item()->Layers()->IsEmpty());
+    QCOMPARE(Item()->CodeEdit()->text(), QString());
+    QTRY_COMPARE(QApplication::focusWidget(), Item()->CodeEdit());
+    QCOMPARE(TPickingListProgress::Picked(ListLine(0)), TCurrency::FromText(u"2.5"_s, QLocale::c()));
+    QCOMPARE(fForm->Layers()->Count(), 1);  // line 43 is still open: no "All Picked"
+
+    QCOMPARE(Requests(), QStringList({u"GET /picking/7?embed=line"_s,
+                                      u"GET /product?code=A100&embed=stock,barcode,reordercode"_s,
+                                      uR"(PUT /picking/7/42 {"Picked":2,"Location":"B01"})"_s}));
+    Settle();
+    // List arrived, product matched, quantity card opened; the recording itself is silent.
+    QCOMPARE(fSounds, QList<TBeepType>({TBeepType::Good, TBeepType::Good, TBeepType::Good}));
+  }
+
+  // The last missing quantity: "All Picked" over an empty lower region, focus
+  // in the number field. The product scan screen's own finished handling runs
+  // after the picking list screen's and queues its steps behind the release
+  // of the product scan screen, so they find nothing left to do.
+  void allPickedReleasesInOrder()
+  {
+    CHECKED(OpenQuantityCard(ListJson(7, {{42, "2", "0"}, {43, "1", "4"}})));
+
+    QStringList log;
+    QStringList focus;
+    const auto watch = [&log](QObject *object, const QString &name) {
+      connect(object, &QObject::destroyed, qApp, [&log, name] { log << u"released "_s + name; });
+    };
+    watch(Item(), u"product scan screen"_s);
+    watch(Location(), u"location card"_s);
+    watch(Qty(), u"quantity card"_s);
+    connect(Item()->CodeEdit(), &QLineEdit::textChanged, qApp, [&log](const QString &text) {
+      if (text.isEmpty())
+        log << u"code field emptied"_s;
+    });
+    const QMetaObject::Connection focusWatch =
+        connect(qApp, &QApplication::focusChanged, qApp, [&focus](QWidget *, QWidget *now) {
+          if (now)
+            focus << now->objectName();
+        });
+
+    CHECKED(Enter(Qty()->QuantityEdit(), u"2"_s));
+    QTRY_COMPARE(OverlayText(fForm), u"All Picked"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), fForm->PickNoEdit());
+    Settle();
+    disconnect(focusWatch);
+
+    // The product scan screen's finished handler ran after the picking list
+    // screen's (which queued its release) and before that release.
+    QCOMPARE(log, QStringList({u"code field emptied"_s, u"released product scan screen"_s, u"released location card"_s,
+                               u"released quantity card"_s}));
+    // Its queued focus request found nothing: the focus only ever went to
+    // the number field.
+    QVERIFY(!focus.isEmpty());
+    QCOMPARE(focus, QStringList(focus.size(), u"PickNoEdit"_s));
+    QCOMPARE(fForm->Layers()->Count(), 1);
+    QVERIFY(!fForm->findChild<TPickingListItemForm *>());
+    QCOMPARE(fSounds.last(), TBeepType::Good);  // the information overlay's own sound
+  }
+
+  // --- number entry ----------------------------------------------------------------
+
+  void pickNumber_data()
+  {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("warning");   // overlay text; empty: none
+    QTest::addColumn<QString>("request");   // the fetch sent; empty: none
+    QTest::addColumn<QString>("shown");     // the field afterwards
+
+    const QString invalid = u"Invalid Picking List Number"_s;
+    QTest::newRow("empty") << QString() << invalid << QString() << QString();
+    QTest::newRow("letters") << u"abc"_s << invalid << QString() << u"abc"_s;
+    QTest::newRow("trailing letter") << u"12a"_s << invalid << QString() << u"12a"_s;
+    QTest::newRow("beyond 32 bits") << u"2147483648"_s << invalid << QString() << u"2147483648"_s;
+    QTest::newRow("fraction") << u"7.5"_s << invalid << QString() << u"7.5"_s;
+    QTest::newRow("zero") << u"0"_s << QString() << QString() << u"0"_s;
+    QTest::newRow("zeros") << u"000"_s << QString() << QString() << u"000"_s;
+    QTest::newRow("negative") << u"-7"_s << QString() << u"GET /picking/-7?embed=line"_s << u"-7"_s;
+    QTest::newRow("leading zeros") << u"007"_s << QString() << u"GET /picking/7?embed=line"_s << u"7"_s;
+    QTest::newRow("largest") << u"2147483647"_s << QString() << u"GET /picking/2147483647?embed=line"_s
+                             << u"2147483647"_s;
+  }
+
+  void pickNumber()
+  {
+    QFETCH(QString, typed);
+    QFETCH(QString, warning);
+    QFETCH(QString, request);
+    QFETCH(QString, shown);
+
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), typed));
+    if (!request.isEmpty()) {
+      // Unknown to the server: the not-found overlay, focus back in the field.
+      QTRY_COMPARE(OverlayText(fForm), u"Not Found"_s);
+      QCOMPARE(Requests(), QStringList{request});
+    } else {
+      Settle();
+      QCOMPARE(OverlayText(fForm), warning);
+      QCOMPARE(fForm->Layers()->Count(), warning.isEmpty() ? 0 : 1);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), fForm->PickNoEdit());
+    QCOMPARE(fForm->PickNoEdit()->text(), shown);
+
+    if (request.isEmpty()) {
+      // Nothing was sent: the next valid number is the first request.
+      fForm->PickNoEdit()->selectAll();
+      CHECKED(Enter(fForm->PickNoEdit(), u"5"_s));
+      QTRY_COMPARE(OverlayText(fForm), u"Not Found"_s);
+      QCOMPARE(Requests(), QStringList{u"GET /picking/5?embed=line"_s});
+    }
+  }
+
+  void keysOtherThanEnterNeverSubmit()
+  {
+    CHECKED(Open());
+    QTest::keyClicks(fForm->PickNoEdit(), u"7"_s);
+    QTest::keyClick(fForm->PickNoEdit(), Qt::Key_Tab);
+    QTest::keyClick(fForm->PickNoEdit(), Qt::Key_Escape);
+    QTest::keyClick(fForm->PickNoEdit(), Qt::Key_Space);
+    Settle();
+    QCOMPARE(fServer->RequestCount(), 0);
+    QVERIFY(fForm->Layers()->IsEmpty());
+  }
+
+  void fetchFailureShowsTheErrorAfterTheBusyOverlay()
+  {
+    {
+      QMutexLocker lock(&fLock);
+      fGetReplies << TRecordingServer::Status(500);
+    }
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(!OverlayText(fForm).isEmpty() && OverlayText(fForm) != u"Please Wait..."_s);
+    Settle();
+    QCOMPARE(fForm->Layers()->Count(), 1);  // only the error overlay
+    QVERIFY(fForm->PickNoEdit()->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), fForm->PickNoEdit());
+    QVERIFY(!fForm->PickingListEvent());
+  }
+
+  // A new number while a list is open releases the product scan screen before
+  // the new list is asked for.
+  void newNumberReplacesTheList()
+  {
+    CHECKED(OpenQuantityCard(ListJson(7, {{42, "2", "0"}})));
+    QPointer<TPickingListItemForm> item = Item();
+    std::weak_ptr<const IPickingListEvent> oldList = fForm->PickingListEvent();
+
+    fForm->PickNoEdit()->setFocus();
+    CHECKED(Enter(fForm->PickNoEdit(), u"8"_s));
+    QTRY_COMPARE(OverlayText(fForm), u"Not Found"_s);
+    QVERIFY(!item);
+    QCOMPARE(fForm->Layers()->Count(), 1);
+    // The old list stays the list of the screen until a new one arrives.
+    QVERIFY(!oldList.expired());
+
+    {
+      QMutexLocker lock(&fLock);
+      fLists["/picking/9"] = ListJson(9, {{43, "1", "0"}});
+    }
+    fForm->PickNoEdit()->selectAll();
+    CHECKED(Enter(fForm->PickNoEdit(), u"9"_s));
+    QTRY_VERIFY(Item());
+    QCOMPARE(fForm->PickingListEvent()->Value().PickNo, 9);
+    Settle();
+    QVERIFY(oldList.expired());
+  }
+
+  // --- product matching ---------------------------------------------------------------
+
+  void matching_data()
+  {
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("product");   // reply to the lookup of A100; empty: 404
+    QTest::addColumn<QString>("total");         // the location card's figures; empty: no card
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("overlay");       // otherwise the overlay's text
+
+    const QByteArray pen = ProductJson(42, "A100", "Blue Pen");
+    QTest::newRow("on the list") << ListJson(7, {{41, "1", "0"}, {42, "3", "1"}}) << pen << u"3"_s << u"1"_s
+                                 << QString();
+    QTest::newRow("first of two lines, already picked")
+        << ListJson(7, {{42, "2", "2"}, {42, "5", "0"}}) << pen << u"2"_s << u"2"_s << QString();
+    QTest::newRow("picked beyond the quantity") << ListJson(7, {{42, "2", "3"}}) << pen << u"2"_s << u"3"_s << QString();
+    QTest::newRow("not on the list") << ListJson(7, {{41, "1", "0"}}) << pen << QString() << QString()
+                                     << u"A100 Blue Pen Is Not On This Picking List"_s;
+    QTest::newRow("list without lines") << ListJson(7, {}) << pen << QString() << QString()
+                                        << u"A100 Blue Pen Is Not On This Picking List"_s;
+    QTest::newRow("unknown product") << ListJson(7, {{42, "1", "0"}}) << QByteArray() << QString() << QString()
+                                     << u"Not Found"_s;
+  }
+
+  void matching()
+  {
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, product);
+    QFETCH(QString, total);
+    QFETCH(QString, picked);
+    QFETCH(QString, overlay);
+    {
+      QMutexLocker lock(&fLock);
+      fLists["/picking/7"] = list;
+      if (!product.isEmpty())
+        fProducts[u"A100"_s] = product;
+    }
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
+    if (!total.isEmpty()) {
+      QTRY_VERIFY(Location());
+      QCOMPARE(Location()->TotalQuantityLabel()->text(), total);
+      QCOMPARE(Location()->PickedLabel()->text(), picked);
+      QTRY_COMPARE(QApplication::focusWidget(), Location()->LocationEdit());
+    } else {
+      QTRY_COMPARE(OverlayText(Item()), overlay);
+      Settle();
+      QCOMPARE(Item()->Layers()->Count(), 1);
+      QTRY_COMPARE(QApplication::focusWidget(), Item()->CodeEdit());
+      QCOMPARE(Item()->CodeEdit()->text(), u"A100"_s);
+    }
+  }
+
+  void emptyCodeSendsNothing()
+  {
+    {
+      QMutexLocker lock(&fLock);
+      fLists["/picking/7"] = ListJson(7, {{42, "1", "0"}});
+    }
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    CHECKED(Enter(Item()->CodeEdit(), QString()));
+    Settle();
+    QCOMPARE(fServer->RequestCount(), 1);
+    QVERIFY(Item()->Layers()->IsEmpty());
+    QCOMPARE(QApplication::focusWidget(), Item()->CodeEdit());
+  }
+
+  // Busy and finished events that are not this task's change nothing.
+  void foreignEventsChangeNothing()
+  {
+    {
+      QMutexLocker lock(&fLock);
+      fLists["/picking/7"] = ListJson(7, {{42, "1", "0"}});
+    }
+    CHECKED(Open());
+    QObject stranger;
+    Bus().Post<IFinishedEvent>(std::make_shared<TFinishedEvent>(&stranger));  // no list yet
+    Bus().Post<IBusyEvent>(std::make_shared<TBusyEvent>(&stranger, true));
+    Settle();
+    QVERIFY(fForm->Layers()->IsEmpty());
+    QVERIFY(fForm->PickNoEdit()->isEnabled());
+
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    Bus().Post<IBusyEvent>(std::make_shared<TBusyEvent>(&stranger, true));
+    Bus().Post<IErrorEvent>(std::make_shared<TErrorEvent>(&stranger, u"not mine"_s));
+    Bus().Post<INotFoundEvent>(std::make_shared<TNotFoundEvent>(&stranger));
+    Settle();
+    QCOMPARE(fForm->Layers()->Count(), 1);
+    QVERIFY(Item()->Layers()->IsEmpty());
+    QVERIFY(Item()->CodeEdit()->isEnabled());
+  }
+
+  // --- the location card ------------------------------------------------------------
+
+  void locationMask()
+  {
+    Config().SetLocationMask(u"^[A-Z][0-9]{2}$"_s);
+    {
+      QMutexLocker lock(&fLock);
+      fLists["/picking/7"] = ListJson(7, {{42, "2", "0"}});
+      fProducts[u"A100"_s] = ProductJson(42, "A100", "Blue Pen");
+    }
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
+    QTRY_VERIFY(Location());
+    // No stock row for the branch: level 0.
+    QCOMPARE(Location()->StockLevelLabel()->text(), u"0"_s);
+
+    CHECKED(Enter(Location()->LocationEdit(), u"B1"_s));
+    QTRY_COMPARE(OverlayText(Location()), u"Invalid Location"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), Location()->LocationEdit());
+    QVERIFY(!Qty());
+    Location()->LocationEdit()->selectAll();  // the field kept the focus and its text
+    CHECKED(Enter(Location()->LocationEdit(), u"B12"_s));
+    QTRY_VERIFY(Qty());
+    QCOMPARE(Qty()->Location(), u"B12"_s);
+  }
+
+  void emptyLocationWithoutMask()
+  {
+    CHECKED(Open());
+    {
+      QMutexLocker lock(&fLock);
+      fLists["/picking/7"] = ListJson(7, {{42, "5", "0"}});
+      fProducts[u"A100"_s] = ProductJson(42, "A100", "Blue Pen");
+    }
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
+    QTRY_VERIFY(Location());
+    CHECKED(Enter(Location()->LocationEdit(), QString()));
+    QTRY_VERIFY(Qty());
+    CHECKED(Enter(Qty()->QuantityEdit(), u"1"_s));
+    QTRY_VERIFY(Item() && Item()->Layers()->IsEmpty());
+    QCOMPARE(fServer->LastRequest().Body, QByteArray(R"({"Picked":1,"Location":""})"));
+  }
+
+  // --- quantities -------------------------------------------------------------------
+
+  void quantity_data()
+  {
+    QTest::addColumn<int>("maxQuantity");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("recorded");   // "Picked" sent; empty: nothing sent
+    QTest::addColumn<QString>("nextCode");   // product looked up next; empty: none
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("at the limit") << 20 << u"20"_s << u"20"_s << QString() << QString();
+    QTest::newRow("above the limit") << 20 << u"21"_s << u"1"_s << u"21"_s << QString();
+    QTest::newRow("scanned code") << 20 << u"123456"_s << u"1"_s << u"123456"_s << QString();
+    QTest::newRow("no limit") << 0 << u"123456"_s << u"123456"_s << QString() << QString();
+    QTest::newRow("fraction above the limit") << 5 << u"12.7"_s << u"1"_s << u"12"_s << QString();
+    QTest::newRow("negative") << 20 << u"-2"_s << u"-2"_s << QString() << QString();
+    QTest::newRow("half") << 20 << u"0.5"_s << u"0.5"_s << QString() << QString();
+    // A scanned EAN-13 and a code with leading zeros are looked up as typed.
+    QTest::newRow("EAN-13") << 20 << u"4006381333931"_s << u"1"_s << u"4006381333931"_s << QString();
+    QTest::newRow("leading zeros") << 20 << u"000123456"_s << u"1"_s << u"000123456"_s << QString();
+    QTest::newRow("beyond 32 bits") << 20 << u"9876543210123"_s << u"1"_s << u"9876543210123"_s << QString();
+    QTest::newRow("zero") << 20 << u"0"_s << QString() << QString() << QString();
+    QTest::newRow("not a number") << 20 << u"abc"_s << QString() << QString() << u"Invalid Quantity"_s;
+    QTest::newRow("empty") << 20 << QString() << QString() << QString() << u"Invalid Quantity"_s;
+  }
+
+  void quantity()
+  {
+    QFETCH(int, maxQuantity);
+    QFETCH(QString, typed);
+    QFETCH(QString, recorded);
+    QFETCH(QString, nextCode);
+    QFETCH(QString, warning);
+
+    Config().SetMaxQuantity(maxQuantity);
+    CHECKED(OpenQuantityCard(ListJson(7, {{42, "1000000000", "0"}})));
+    fServer->ClearRequests();
+    TWebPickingListLine &line = ListLine(0);
+
+    QPointer<TPickingListItemQtyForm> card = Qty();
+    CHECKED(Enter(card->QuantityEdit(), typed));
+    if (recorded.isEmpty()) {
+      Settle();
+      QCOMPARE(OverlayText(card), warning);
+      QTRY_COMPARE(QApplication::focusWidget(), card->QuantityEdit());
+      QCOMPARE(fServer->RequestCount(), 0);
+      QCOMPARE(TPickingListProgress::Picked(line), TCurrency());
+      return;
+    }
+
+    QStringList expected{uR"(PUT /picking/7/42 {"Picked":)"_s + recorded + uR"(,"Location":"B01"})"_s};
+    if (nextCode.isEmpty()) {
+      QTRY_VERIFY(Item() && Item()->Layers()->IsEmpty() && Item()->CodeEdit()->text().isEmpty());
+    } else {
+      // The next product is looked up as if it had been scanned (unknown here).
+      expected << u"GET /product?code="_s + nextCode + u"&embed=stock,barcode,reordercode"_s;
+      QTRY_COMPARE(OverlayText(Item()), u"Not Found"_s);
+      QCOMPARE(Item()->CodeEdit()->text(), nextCode);
+    }
+    Settle();
+    QVERIFY(!card);
+    QCOMPARE(Requests(), expected);
+    QCOMPARE(TPickingListProgress::Picked(line), TCurrency::FromText(recorded, QLocale::c()));
+  }
+
+  // A scanned code shows "1" in the field while the line is recorded.
+  void scannedCodeShowsOne()
+  {
+    Config().SetMaxQuantity(20);
+    CHECKED(OpenQuantityCard(ListJson(7, {{42, "5", "0"}})));
+    {
+      QMutexLocker lock(&fLock);
+      fPutDelayMs = 300;
+    }
+    QPointer<TPickingListItemQtyForm> card = Qty();
+    CHECKED(Enter(card->QuantityEdit(), u"4006381333931"_s));
+    QTRY_COMPARE(card->QuantityEdit()->text(), u"1"_s);
+    QTRY_VERIFY(!card);
+  }
+
+  // The server refuses the pick: its message is shown on the quantity card,
+  // Picked and the labels stay, and Enter again retries.
+  void refusedPick_data()
+  {
+    QTest::addColumn<TReply>("reply");
+    QTest::addColumn<QString>("message");  // empty: any text
+    QTest::newRow("refused") << TRecordingServer::Json(R"({"Result":{"Code":3,"Message":"Line 42 is closed"}})")
+                             << u"Line 42 is closed"_s;
+    QTest::newRow("HTTP failure") << TRecordingServer::Status(500) << QString();
+  }
+
+  void refusedPick()
+  {
+    QFETCH(TReply, reply);
+    QFETCH(QString, message);
+    CHECKED(OpenQuantityCard(ListJson(7, {{42, "2", "0"}, {43, "1", "0"}})));
+    {
+      QMutexLocker lock(&fLock);
+      fPutReplies << reply;
+    }
+    QPointer<TPickingListItemQtyForm> card = Qty();
+    CHECKED(Enter(card->QuantityEdit(), u"2"_s));
+    QTRY_VERIFY(!OverlayText(card).isEmpty());
+    if (!message.isEmpty())
+      QCOMPARE(OverlayText(card), message);
+    Settle();
+    QVERIFY(card);
+    QCOMPARE(Qty(), card.data());
+    QCOMPARE(TPickingListProgress::Picked(ListLine(0)), TCurrency());
+    QCOMPARE(Location()->PickedLabel()->text(), u"0"_s);
+
+    // Enter again: the overlay goes first, then the recording succeeds.
+    QCOMPARE(QApplication::focusWidget(), card->QuantityEdit());
+    QTest::keyClick(card->QuantityEdit(), Qt::Key_Return);
+    QTRY_VERIFY(!card);
+    QCOMPARE(TPickingListProgress::Picked(ListLine(0)), TCurrency::FromInt(2));
+    QCOMPARE(fServer->RequestCount(), 4);
+  }
+
+  // Enter pressed twice during a slow recording: two recordings, each adds its
+  // own quantity once, also after the screens that started them are gone.
+  void overlappingRecordingsBothCount()
+  {
+    CHECKED(OpenQuantityCard(ListJson(7, {{42, "10", "0"}, {43, "1", "0"}})));
+    {
+      QMutexLocker lock(&fLock);
+      fPutDelayMs = 300;
+    }
+    QLineEdit *edit = Qty()->QuantityEdit();
+    CHECKED(Enter(edit, u"2"_s));
+    QTRY_COMPARE(edit->text(), u"2"_s);
+    edit->selectAll();
+    QTest::keyClicks(edit, u"3"_s);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE(fServer->RequestCount(), 4);
+    Settle();
+    QCOMPARE(TPickingListProgress::Picked(ListLine(0)), TCurrency::FromInt(5));
+    const auto requests = fServer->Requests();
+    QCOMPARE(requests.at(2).Body, QByteArray(R"({"Picked":2,"Location":"B01"})"));
+    QCOMPARE(requests.at(3).Body, QByteArray(R"({"Picked":3,"Location":"B01"})"));
+    QVERIFY(Item() && Item()->Layers()->IsEmpty());
+  }
+
+  // The picking list outlives its screens while a recording of one of its
+  // lines is still on the wire, so the recording never writes to freed memory.
+  void closingDuringARecording()
+  {
+    CHECKED(OpenQuantityCard(ListJson(7, {{42, "10", "0"}})));
+    {
+      QMutexLocker lock(&fLock);
+      fPutDelayMs = 400;
+    }
+    std::weak_ptr<const IPickingListEvent> list = fForm->PickingListEvent();
+    CHECKED(Enter(Qty()->QuantityEdit(), u"4"_s));
+    QTRY_COMPARE(fServer->RequestCount(), 3);
+
+    fMainLayers->RemoveAll();  // back to the menu
+    TUiQueue::Drain();
+    QVERIFY(!fForm);
+    QVERIFY(!list.expired());  // held by the recording
+    Settle();
+    QVERIFY(list.expired());
+    QCOMPARE(fServer->RequestCount(), 3);
+  }
+
+  // --- the picked quantities ---------------------------------------------------------
+
+  void allPickedRule_data()
+  {
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("allPicked");
+    QTest::newRow("no lines") << ListJson(1, {}) << true;
+    QTest::newRow("exactly") << ListJson(1, {{1, "2", "2"}, {2, "0.5", "0.5"}}) << true;
+    QTest::newRow("beyond") << ListJson(1, {{1, "2", "3"}}) << true;
+    QTest::newRow("one short") << ListJson(1, {{1, "2", "2"}, {2, "1", "0.9999"}}) << false;
+  }
+
+  void allPickedRule()
+  {
+    QFETCH(QByteArray, list);
+    QFETCH(bool, allPicked);
+    {
+      QMutexLocker lock(&fLock);
+      fLists["/picking/1"] = list;
+    }
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"1"_s));
+    QTRY_VERIFY(fForm->PickingListEvent());
+    QCOMPARE(TPickingListProgress::AllPicked(fForm->PickingListEvent()->Value()), allPicked);
+    // The test runs only after a recorded pick: a list without lines shows
+    // the product scan screen, not "All Picked".
+    QTRY_VERIFY(Item());
+  }
+
+  void concurrentAdditionsAreNotLost()
+  {
+    TWebPickingListLine line;
+    constexpr int kThreads = 4;
+    constexpr int kAdds = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&line, t] {
+        for (int i = 0; i < kAdds; ++i)
+          TPickingListProgress::AddPicked(line, TCurrency::FromInt(t % 2 == 0 ? 3 : -1));
+      });
+    for (std::thread &thread : threads)
+      thread.join();
+    QCOMPARE(TPickingListProgress::Picked(line), TCurrency::FromInt(kAdds * (3 + 3 - 1 - 1)));
+  }
+};
+
+int main(int argc, char **argv)
+{
+  // One regional format for every run: "." as the decimal separator.
+  qputenv("LC_ALL", "en_US.UTF-8");
+  QApplication app(argc, argv);
+  TPickingListTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_pickinglist.moc"
