@@ -8,6 +8,7 @@
 #include "ui_mainform.h"
 
 // Task screens: each adds its include here.
+#include "screens/orders/pickinglistform.h"
 #include "screens/stock/productlookupform.h"
 #include "settings/configurationform.h"
 // ----
@@ -77,7 +78,6 @@ void TMainForm::FormCreate()
   ui->ScannerLinkButton->setEnabled(false);
   ui->DeliverPurchaseOrderButton->setEnabled(false);
   ui->LocateStockButton->setEnabled(false);
-  ui->PickingListButton->setEnabled(false);
   ui->LabelPrintingButton->setEnabled(false);
 
   // Long tap (or a mouse press held still) shows the magnifier.
@@ -126,7 +126,7 @@ void TMainForm::LocateStockButtonClick()
 void TMainForm::PickingListButtonClick()
 {
   TUiQueue::Guard([this] {
-    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TPickingListForm(this));
+    fLayers->Add(new TPickingListForm(this));
   });
 }
 
