@@ -65,15 +65,17 @@ TJsonWebToken::TVerdict TJsonWebToken::Verify(const std::string &token, std::int
   if (firstDot <= 0 || lastDot == firstDot || text.indexOf('.', firstDot + 1) != lastDot)
     return TVerdict::Malformed;
 
+  // The signature is checked before anything in the token is believed. It is
+  // compared in its encoded form: Base64 text can carry the same bytes in
+  // several spellings (unused low bits of the last character), and only the
+  // one this server wrote is accepted.
   const QByteArray signingInput = text.left(lastDot);
-  QByteArray header, claims, signature;
-  if (!Decode(text.left(firstDot), header) || !Decode(text.mid(firstDot + 1, lastDot - firstDot - 1), claims) ||
-      !Decode(text.mid(lastDot + 1), signature))
-    return TVerdict::Malformed;
-
-  // The signature is checked before anything in the token is believed.
-  if (!ConstantTimeEquals(signature, Sign(signingInput)))
+  if (!ConstantTimeEquals(text.mid(lastDot + 1), Encode(Sign(signingInput))))
     return TVerdict::BadSignature;
+
+  QByteArray header, claims;
+  if (!Decode(text.left(firstDot), header) || !Decode(text.mid(firstDot + 1, lastDot - firstDot - 1), claims))
+    return TVerdict::Malformed;
 
   const auto h = nlohmann::json::parse(header.begin(), header.end(), nullptr, false);
   const auto c = nlohmann::json::parse(claims.begin(), claims.end(), nullptr, false);

@@ -451,8 +451,15 @@ private slots:
     QVERIFY(basic.Header("WWW-Authenticate").rfind("Bearer", 0) == 0);
 
     // A changed signature, a changed payload and an unsigned token are refused.
+    // Another spelling of the same signature bytes (the last character's
+    // unused low bits) is refused as well as a changed byte.
+    std::string respelled = token;
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    respelled.back() = alphabet[alphabet.find(respelled.back()) | 1];
+    QVERIFY(respelled != token);
     std::string badSignature = token;
-    badSignature.back() = badSignature.back() == 'A' ? 'B' : 'A';
+    char &middle = badSignature[token.rfind('.') + 10];
+    middle = middle == 'A' ? 'B' : 'A';
     const std::size_t dot1 = token.find('.'), dot2 = token.rfind('.');
     const std::string forgedClaims =
       QByteArray(R"({"iss":"tarnwick-devserver","sub":"anna","iat":0,"exp":99999999999})")
@@ -460,7 +467,7 @@ private slots:
     const std::string unsigned_ =
       QByteArray(R"({"alg":"none","typ":"JWT"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
         .toStdString() + "." + forgedClaims + ".";
-    for (const std::string &bad : {badSignature, token.substr(0, dot1 + 1) + forgedClaims + token.substr(dot2),
+    for (const std::string &bad : {badSignature, respelled, token.substr(0, dot1 + 1) + forgedClaims + token.substr(dot2),
                                    unsigned_, std::string("x.y.z"), std::string("garbage")})
       QCOMPARE(Send(server.Port(), "GET", path, {}, {{"Authorization", "Bearer " + bad}}).Status, 401);
 
