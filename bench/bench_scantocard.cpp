@@ -78,6 +78,11 @@ int main(int argc, char *argv[])
   const int warmup = 30;
 
   httplib::Server server;
+  // The reply goes out in two writes (headers, body). Without TCP_NODELAY the
+  // second waits for the client's delayed ACK (40 ms on Linux) whenever the
+  // kernel's heuristics delay it, which would measure the test server, not
+  // the program.
+  server.set_tcp_nodelay(true);
   server.Get("/product", [](const httplib::Request &, httplib::Response &response) {
     response.set_content(kProduct, "application/json");
   });
