@@ -538,6 +538,29 @@ private slots:
     QCOMPARE(QApplication::focusWidget(), Item()->CodeEdit());
   }
 
+  void lookupFailureShowsTheError()
+  {
+    {
+      QMutexLocker lock(&fLock);
+      fLists["/picking/7"] = ListJson(7, {{42, "1", "0"}});
+    }
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    {
+      QMutexLocker lock(&fLock);
+      fGetReplies << TRecordingServer::Status(503);
+    }
+    CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
+    QTRY_VERIFY(!OverlayText(Item()).isEmpty() && OverlayText(Item()) != u"Please Wait..."_s);
+    Settle();
+    QCOMPARE(Item()->Layers()->Count(), 1);  // only the error overlay
+    QVERIFY(Item()->CodeEdit()->isEnabled());
+    QCOMPARE(Item()->CodeEdit()->text(), u"A100"_s);
+    QCOMPARE(QApplication::focusWidget(), Item()->CodeEdit());
+    QCOMPARE(fForm->Layers()->Count(), 1);
+  }
+
   // Busy and finished events that are not this task's change nothing.
   void foreignEventsChangeNothing()
   {
