@@ -12,9 +12,9 @@
 // quantities and stock levels in the shortest general decimal form, typed
 // numbers read with the regional number format.
 //
-// The regional settings are those in force when the program started:
-// QLocale::system() is read on the first call (the main window makes it at
-// start-up) and kept. Locale-free and exact: values go through TCurrency,
+// The regional settings are read once: QLocale::system() on the first call,
+// kept for the rest of the run (a change of the user's regional settings
+// while the program runs is not seen). Exact: values go through TCurrency,
 // never through a binary double.
 class TRegional final
 {
