@@ -29,8 +29,8 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 app=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tarnwick Scanner$' | head -1)
 xdotool windowmove --sync "$wid" 0 0 || true
-sleep 2.6   # the greeting's name is written by now
+sleep 3.6   # the name and subtitle are written by now
 import -window root -crop 360x720+0+0 +repage "$root/docs/greeting.png"
-sleep 4     # the greeting is gone after five seconds
+sleep 3.4   # the greeting is gone after five seconds
 import -window root -crop 360x720+0+0 +repage "$root/docs/menu.png"
 echo "saved docs/greeting.png docs/menu.png"
