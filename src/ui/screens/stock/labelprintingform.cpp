@@ -1,0 +1,145 @@
+#include "labelprintingform.h"
+
+#include "events/uiqueue.h"
+#include "labelprintingitemform.h"
+#include "screens/editbehaviour.h"
+#include "screens/scanworker.h"
+#include "screens/subscriptions.h"
+#include "settings/config.h"
+#include "shell/beeper.h"
+#include "shell/delayed.h"
+#include "shell/messageform.h"
+#include "ui_labelprintingform.h"
+#include "web/iwebmobileclient.h"
+#include "web/weblabelprint.h"
+#include "web/webproduct.h"
+
+#include <QPushButton>
+
+TLabelPrintingForm::TLabelPrintingForm(QWidget *owner)
+  : TScanForm(owner)
+  , ui(std::make_unique<Ui::TLabelPrintingForm>())
+  , fQuantity(std::make_shared<std::atomic<qint32>>(0))
+{
+  ui->setupUi(this);
+  TEditBehaviour::SetKeyboard(ui->CodeEdit, TKeyboardKind::Alphabetic);
+  TEditBehaviour::ForceUpperCase(ui->CodeEdit);
+  TEditBehaviour::Attach(ui->CodeEdit)
+    ->OnEnter(this, &TLabelPrintingForm::EditSelectAll)
+    ->OnKeyUp(this, &TLabelPrintingForm::CodeEditKeyUp);
+  connect(ui->ClearAllButton, &QPushButton::clicked, this,
+          [this] { TUiQueue::Guard([this] { ClearAllButtonClick(); }); });
+  FormCreate();
+}
+
+TLabelPrintingForm::~TLabelPrintingForm()
+{
+  FormDestroy();
+}
+
+void TLabelPrintingForm::FormCreate()
+{
+  CreateLayers(ui->SubLayout);
+  fCodeEventSubscription = Subscribe(&TLabelPrintingForm::CodeEvent);
+  fNotFoundEventSubscription = Subscribe(&TLabelPrintingForm::NotFoundEvent);
+  fBusyEventSubscription = Subscribe(&TLabelPrintingForm::BusyEvent);
+  fFinishedEventSubscription = Subscribe(&TLabelPrintingForm::FinishedEvent);
+  fErrorEventSubscription = Subscribe(&TLabelPrintingForm::ErrorEvent);
+  fProductEventSubscription = Subscribe(&TLabelPrintingForm::ProductEvent);
+  DelayedSetFocus(ui->CodeEdit);
+}
+
+void TLabelPrintingForm::FormDestroy()
+{
+  EndSubscriptions({&fCodeEventSubscription, &fNotFoundEventSubscription, &fBusyEventSubscription,
+                    &fFinishedEventSubscription, &fErrorEventSubscription, &fProductEventSubscription});
+  FreeLayers();
+}
+
+QLineEdit *TLabelPrintingForm::CodeEdit() const { return ui->CodeEdit; }
+QPushButton *TLabelPrintingForm::ClearAllButton() const { return ui->ClearAllButton; }
+
+void TLabelPrintingForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+  if (key != vkReturn)
+    return;
+  SubmitCode(ui->CodeEdit, TEmptyFocus::Delayed);
+}
+
+void TLabelPrintingForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
+{
+  // Any sender: the item card posts the next product's code.
+  const QString code = event->Value();
+  ui->CodeEdit->setText(code);
+  fLayers->RemoveAll();
+
+  // The finished event goes first (posted here, so ahead of everything the
+  // worker posts): the code field is blank while the lookup runs.
+  Bus().Post<IFinishedEvent>(std::make_shared<TFinishedEvent>(this));
+  std::shared_ptr<std::atomic<qint32>> queued = fQuantity;
+  TScanWorker::Fetch<IProductEvent, TProductEvent, TWebProduct>(
+    this, [code, queued](IWebMobileClient &client) {
+      std::unique_ptr<TWebProduct> product = client.GetProduct(code);
+      if (product) {
+        const std::unique_ptr<TWebLabelPrint> labels = client.GetLabelPrint(Config().UserCode(), product->PLUCode);
+        queued->store(labels ? labels->Quantity : 0);
+      }
+      return product;
+    });
+}
+
+void TLabelPrintingForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  DelayedSetFocus(ui->CodeEdit);
+  ShowNotFound();
+}
+
+void TLabelPrintingForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowBusy(event->Value(), ui->CodeEdit, TBusyFocus::WhenStackEmpty);
+}
+
+void TLabelPrintingForm::FinishedEvent(const TEventPtr<IFinishedEvent> &)
+{
+  // Any sender: this screen's lookups and clearings, and the item card.
+  fLayers->RemoveAll();
+  ui->CodeEdit->clear();
+  DelayedSetFocus(ui->CodeEdit);
+}
+
+void TLabelPrintingForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowError(event->Value());
+}
+
+void TLabelPrintingForm::ProductEvent(const TEventPtr<IProductEvent> &event)
+{
+  // Any sender. The card keeps the event, and with it the product.
+  fLayers->Add(new TLabelPrintingItemForm(this, event, fQuantity->load()));
+  TBeeper::Play(TBeepType::Good);
+}
+
+void TLabelPrintingForm::ClearAllButtonClick()
+{
+  // The answer removes this very question, wherever it is on the stack.
+  auto question = std::make_shared<QPointer<TMessageForm>>();
+  *question = fLayers->Add(TMessageForm::YesNo(this, QStringLiteral("Clear All Labels?"), [this, question](bool yes) {
+    fLayers->Remove(question->data());
+    if (yes)
+      ClearAll();
+  }));
+}
+
+void TLabelPrintingForm::ClearAll()
+{
+  Bus().Post<IFinishedEvent>(std::make_shared<TFinishedEvent>(this));
+  TScanWorker::Run(this, [] {
+    TScanWorker::Execute([](IWebMobileClient &client) { client.DeleteLabelPrints(Config().UserCode()); });
+  });
+}

@@ -1,0 +1,89 @@
+#include "locatestockitemform.h"
+
+#include "locatestockitemqtyform.h"
+#include "screens/editbehaviour.h"
+#include "screens/regional.h"
+#include "screens/subscriptions.h"
+#include "settings/config.h"
+#include "shell/beeper.h"
+#include "shell/delayed.h"
+#include "ui_locatestockitemform.h"
+#include "web/webproduct.h"
+
+TLocateStockItemForm::TLocateStockItemForm(QWidget *owner, TEventPtr<IProductEvent> productEvent, TInFunc inFunc)
+  : TScanForm(owner)
+  , ui(std::make_unique<Ui::TLocateStockItemForm>())
+  , fInFunc(std::move(inFunc))
+  , fProductEvent(std::move(productEvent))
+{
+  ui->setupUi(this);
+  setWindowTitle(QString());
+
+  const TWebProduct &product = fProductEvent->Value();
+  ui->StockCodeLabel->setText(product.StockCode);
+  ui->Descr1Label->setText(product.Descr_1);
+  ui->Descr2Label->setText(product.Descr_2);
+  ui->StockLevelLabel->setText(TRegional::Number(product.BranchStockLevel(Config().BranchCode())));
+
+  TEditBehaviour::SetKeyboard(ui->LocationEdit, TKeyboardKind::Alphabetic);
+  TEditBehaviour::ForceUpperCase(ui->LocationEdit);
+  TEditBehaviour::Attach(ui->LocationEdit)
+    ->OnEnter(this, &TLocateStockItemForm::EditSelectAll)
+    ->OnKeyUp(this, &TLocateStockItemForm::LocationEditKeyUp);
+  FormCreate();
+}
+
+TLocateStockItemForm::~TLocateStockItemForm()
+{
+  FormDestroy();
+}
+
+void TLocateStockItemForm::FormCreate()
+{
+  CreateLayers(ui->SubLayout);
+  fLocationEventSubscription = Subscribe(&TLocateStockItemForm::LocationEvent);
+  fErrorEventSubscription = Subscribe(&TLocateStockItemForm::ErrorEvent);
+  DelayedSetFocus(ui->LocationEdit);
+}
+
+void TLocateStockItemForm::FormDestroy()
+{
+  EndSubscriptions({&fLocationEventSubscription, &fErrorEventSubscription});
+  FreeLayers();
+}
+
+QLineEdit *TLocateStockItemForm::LocationEdit() const { return ui->LocationEdit; }
+QLabel *TLocateStockItemForm::StockCodeLabel() const { return ui->StockCodeLabel; }
+QLabel *TLocateStockItemForm::Descr1Label() const { return ui->Descr1Label; }
+QLabel *TLocateStockItemForm::Descr2Label() const { return ui->Descr2Label; }
+QLabel *TLocateStockItemForm::StockLevelLabel() const { return ui->StockLevelLabel; }
+
+void TLocateStockItemForm::LocationEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+  if (key != vkReturn)
+    return;
+  const QString location = ui->LocationEdit->text();
+  if (location.isEmpty()) {
+    DelayedSetFocus(ui->LocationEdit);
+  } else if (Config().IsValidLocation(location)) {
+    Bus().Post<ILocationEvent>(std::make_shared<TLocationEvent>(this, location));
+  } else {
+    ShowWarning(QStringLiteral("Invalid Location"));
+    DelayedSetFocus(ui->LocationEdit);
+  }
+}
+
+void TLocateStockItemForm::LocationEvent(const TEventPtr<ILocationEvent> &)
+{
+  // Any sender; the location is the one in the field now. The stack is not
+  // cleared: a further location stacks a further quantity card.
+  fLayers->Add(new TLocateStockItemQtyForm(this, fProductEvent, ui->LocationEdit->text(), fInFunc));
+  TBeeper::Play(TBeepType::Good);
+}
+
+void TLocateStockItemForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowError(event->Value());
+}

@@ -1,0 +1,110 @@
+#include "scannerlinkform.h"
+
+#include "scannerlinkitemform.h"
+#include "screens/editbehaviour.h"
+#include "screens/scanworker.h"
+#include "screens/subscriptions.h"
+#include "shell/beeper.h"
+#include "shell/delayed.h"
+#include "ui_scannerlinkform.h"
+
+TScannerLinkForm::TScannerLinkForm(QWidget *owner)
+  : TScanForm(owner)
+  , ui(std::make_unique<Ui::TScannerLinkForm>())
+{
+  ui->setupUi(this);
+  TEditBehaviour::SetKeyboard(ui->CodeEdit, TKeyboardKind::Default);
+  TEditBehaviour::ForceUpperCase(ui->CodeEdit);
+  TEditBehaviour::Attach(ui->CodeEdit)
+    ->OnEnter(this, &TScannerLinkForm::EditSelectAll)
+    ->OnKeyUp(this, &TScannerLinkForm::CodeEditKeyUp);
+  FormCreate();
+}
+
+TScannerLinkForm::~TScannerLinkForm()
+{
+  FormDestroy();
+}
+
+void TScannerLinkForm::FormCreate()
+{
+  CreateLayers(ui->SubLayout);
+  fCodeEventSubscription = Subscribe(&TScannerLinkForm::CodeEvent);
+  fNotFoundEventSubscription = Subscribe(&TScannerLinkForm::NotFoundEvent);
+  fBusyEventSubscription = Subscribe(&TScannerLinkForm::BusyEvent);
+  fErrorEventSubscription = Subscribe(&TScannerLinkForm::ErrorEvent);
+  fProductEventSubscription = Subscribe(&TScannerLinkForm::ProductEvent);
+  fFinishedEventSubscription = Subscribe(&TScannerLinkForm::FinishedEvent);
+  DelayedSetFocus(ui->CodeEdit);
+}
+
+void TScannerLinkForm::FormDestroy()
+{
+  EndSubscriptions({&fCodeEventSubscription, &fNotFoundEventSubscription, &fBusyEventSubscription,
+                    &fErrorEventSubscription, &fProductEventSubscription, &fFinishedEventSubscription});
+  FreeLayers();
+}
+
+QLineEdit *TScannerLinkForm::CodeEdit() const
+{
+  return ui->CodeEdit;
+}
+
+void TScannerLinkForm::Clear()
+{
+  fLayers->RemoveAll();
+  ui->CodeEdit->clear();
+  DelayedSetFocus(ui->CodeEdit);
+}
+
+void TScannerLinkForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+  if (key != vkReturn)
+    return;
+  SubmitCode(ui->CodeEdit, TEmptyFocus::Delayed);
+}
+
+void TScannerLinkForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
+{
+  // Any sender: the item card posts the next product's code.
+  ui->CodeEdit->setText(event->Value());
+  fLayers->RemoveAll();
+  TScanWorker::LookupProduct(this, event->Value());
+}
+
+void TScannerLinkForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowNotFound();
+  DelayedSetFocus(ui->CodeEdit);
+}
+
+void TScannerLinkForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowBusy(event->Value(), ui->CodeEdit, TBusyFocus::WhenStackEmpty);
+}
+
+void TScannerLinkForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowError(event->Value());
+}
+
+void TScannerLinkForm::ProductEvent(const TEventPtr<IProductEvent> &event)
+{
+  // Any sender. The card copies what it needs; the product goes with the event.
+  fLayers->Add(new TScannerLinkItemForm(this, event->Value()));
+  TBeeper::Play(TBeepType::Good);
+}
+
+void TScannerLinkForm::FinishedEvent(const TEventPtr<IFinishedEvent> &event)
+{
+  // Only the item card shown here ends the task.
+  if (!IsFromStack(*event))
+    return;
+  Clear();
+}

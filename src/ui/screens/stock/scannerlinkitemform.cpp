@@ -1,0 +1,121 @@
+#include "scannerlinkitemform.h"
+
+#include "productinfoform.h"
+#include "screens/editbehaviour.h"
+#include "screens/regional.h"
+#include "screens/scanworker.h"
+#include "screens/subscriptions.h"
+#include "settings/config.h"
+#include "shell/delayed.h"
+#include "ui_scannerlinkitemform.h"
+#include "web/iwebmobileclient.h"
+#include "web/webproduct.h"
+#include "web/webscanitem.h"
+
+TScannerLinkItemForm::TScannerLinkItemForm(QWidget *owner, const TWebProduct &product)
+  : TScanForm(owner)
+  , ui(std::make_unique<Ui::TScannerLinkItemForm>())
+{
+  ui->setupUi(this);
+  setWindowTitle(QString());
+  CreateLayers(ui->SubLayout);
+  fPLUCode = product.PLUCode;
+  fLayers->Add(new TProductInfoForm(this, product));
+
+  TEditBehaviour::SetKeyboard(ui->QuantityEdit, TKeyboardKind::DecimalNumberPad);
+  TEditBehaviour::Attach(ui->QuantityEdit)
+    ->OnEnter(this, &TScannerLinkItemForm::EditSelectAll)
+    ->OnKeyUp(this, &TScannerLinkItemForm::QuantityEditKeyUp);
+  FormCreate();
+}
+
+TScannerLinkItemForm::~TScannerLinkItemForm()
+{
+  FormDestroy();
+}
+
+void TScannerLinkItemForm::FormCreate()
+{
+  fBusyEventSubscription = Subscribe(&TScannerLinkItemForm::BusyEvent);
+  fErrorEventSubscription = Subscribe(&TScannerLinkItemForm::ErrorEvent);
+  fQuantityEventSubscription = Subscribe(&TScannerLinkItemForm::QuantityEvent);
+  DelayedSetFocus(ui->QuantityEdit);
+}
+
+void TScannerLinkItemForm::FormDestroy()
+{
+  EndSubscriptions({&fErrorEventSubscription, &fQuantityEventSubscription, &fBusyEventSubscription});
+  FreeLayers();
+}
+
+QLineEdit *TScannerLinkItemForm::QuantityEdit() const
+{
+  return ui->QuantityEdit;
+}
+
+void TScannerLinkItemForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+  if (key != vkReturn)
+    return;
+  const TEnteredNumber entry = TEnteredNumber::Decimal(ui->QuantityEdit->text());
+  // A number too large to hold is only usable as the next product code, that
+  // is when the settings refuse it as a quantity.
+  if (!entry.IsNumber() || (!entry.InRange() && Config().IsValidQty(entry.Value()))) {
+    ShowWarning(QStringLiteral("Invalid Quantity"));
+    DelayedSetFocus(ui->QuantityEdit);
+  } else if (entry.IsZero()) {
+    DelayedSetFocus(ui->QuantityEdit);
+  } else {
+    auto event = std::make_shared<TQuantityEvent>(this, entry.Value());
+    fEntered.insert_or_assign(event.get(), entry);
+    Bus().Post<IQuantityEvent>(std::move(event));
+  }
+}
+
+void TScannerLinkItemForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+
+  TEnteredNumber entry = TEnteredNumber::Decimal(TRegional::Number(event->Value()));
+  if (auto it = fEntered.find(event.get()); it != fEntered.end()) {
+    entry = it->second;
+    fEntered.erase(it);
+  }
+
+  TCurrency qty = event->Value();
+  QString nextCode;
+  if (!Config().IsValidQty(qty)) {
+    // Above the maximum: a product code scanned into the field. This product
+    // is sent with 1 and the code, exactly as entered, is looked up next.
+    nextCode = entry.NextProductCode();
+    qty = TCurrency::FromInt(1);
+  }
+  ui->QuantityEdit->setText(TRegional::Number(qty));
+  // The product card and any warning or error go for good.
+  fLayers->RemoveAll();
+
+  const QString pluCode = QString::number(fPLUCode);
+  TScanWorker::Record(
+    this,
+    [pluCode, qty](IWebMobileClient &client) {
+      TWebScanItem item;
+      item.Qty = qty;
+      client.PutScannerLink(Config().UserCode(), pluCode, item);
+    },
+    nextCode);
+}
+
+void TScannerLinkItemForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowBusy(event->Value(), ui->QuantityEdit, TBusyFocus::WhenStackEmpty);
+}
+
+void TScannerLinkItemForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowError(event->Value());
+}

@@ -1,0 +1,492 @@
+// Label Printing: the screen with "Clear All" and its item card (quantity and
+// price), typed into like a scanner against a local recording server.
+#include "events/client.h"
+#include "events/events.h"
+#include "events/uiqueue.h"
+#include "recordingserver.h"
+#include "screens/stock/labelprintingform.h"
+#include "screens/stock/labelprintingitemform.h"
+#include "settings/config.h"
+#include "shell/beeper.h"
+#include "shell/layers.h"
+#include "shell/messageform.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray ProductJson(int plu, const QString &stockCode)
+{
+  return R"({"PLUCODE":)" + QByteArray::number(plu) + R"(,"STOCKCODE":")" + stockCode.toUtf8() +
+         R"(","DESCR_1":"Shelf label","DESCR_2":"white","SELLPRICE":2.5,"WEBPRICE":2,)"
+         R"("Stock":[{"BRANCHCODE":"B1","COSTPRICE":1,"STOCKLEVEL":-2}],"Barcode":[],"ReorderCode":[]})";
+}
+
+QString Line(const TRecordingServer::TRequest &r)
+{
+  QString out = QString::fromUtf8(r.Method + ' ' + r.Target);
+  if (!r.Body.isEmpty())
+    out += u' ' + QString::fromUtf8(r.Body);
+  return out;
+}
+
+QString Lookup(const QString &code)
+{
+  return u"GET /product?code="_s + QString::fromUtf8(QUrl::toPercentEncoding(code)) + u"&embed=stock,barcode,reordercode"_s;
+}
+
+QString Queued(int plu)
+{
+  return u"GET /api/labelprinting/U7/"_s + QString::number(plu);
+}
+
+QString Request(int quantity, const char *price)
+{
+  return u"POST /api/labelprinting/U7/101 {\"PLUCode\":101,\"Quantity\":"_s + QString::number(quantity) +
+         u",\"Price\":"_s + QLatin1StringView(price) + u'}';
+}
+
+QString Describe(TLayers *layers)
+{
+  TScreen *top = layers->GetLayer();
+  QString kind = u"-"_s;
+  if (auto *message = qobject_cast<TMessageForm *>(top))
+    kind = message->Message() == u"Please Wait..."_s ? u"busy"_s : message->Message();
+  else if (qobject_cast<TLabelPrintingItemForm *>(top))
+    kind = u"card"_s;
+  return QString::number(layers->Count()) + u':' + kind;
+}
+
+}  // namespace
+
+// Stop the test function when a helper has failed.
+#define CHECKED(call)                                                                                                  \
+  do {                                                                                                                 \
+    call;                                                                                                              \
+    if (QTest::currentTestFailed())                                                                                    \
+      return;                                                                                                          \
+  } while (false)
+
+class TLabelPrintingTest : public QObject
+{
+  Q_OBJECT
+
+private:
+  std::unique_ptr<TRecordingServer> fServer;
+  QMutex fLock;                                   // guards the script below
+  QMap<QString, int> fProducts;                   // code -> PLU code
+  QMap<int, int> fQueued;                         // PLU code -> labels queued
+  QList<TRecordingServer::TReply> fWriteReplies;  // POST and DELETE; then 200
+
+  std::unique_ptr<QWidget> fWindow;
+  std::unique_ptr<TLayers> fMainLayers;
+  QPointer<TLabelPrintingForm> fForm;
+  QList<TBeepType> fSounds;
+  QStringList fReports;
+  QTemporaryDir fSoundDir;
+
+  TLabelPrintingItemForm *Item() const
+  {
+    return fForm ? qobject_cast<TLabelPrintingItemForm *>(fForm->Layers()->GetLayer()) : nullptr;
+  }
+  static TMessageForm *Overlay(const TScanForm *form)
+  {
+    return form ? qobject_cast<TMessageForm *>(form->Layers()->GetLayer()) : nullptr;
+  }
+  static QString OverlayText(const TScanForm *form)
+  {
+    TMessageForm *overlay = Overlay(form);
+    return overlay ? overlay->Message() : QString();
+  }
+  QStringList Requests() const
+  {
+    QStringList out;
+    for (const auto &r : fServer->Requests())
+      out << Line(r);
+    return out;
+  }
+
+  static void Enter(QLineEdit *edit, const QString &text)
+  {
+    QVERIFY(edit);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    if (!edit->text().isEmpty())
+      QTRY_COMPARE(edit->selectedText(), edit->text());
+    if (!text.isNull()) {
+      edit->clear();
+      QTest::keyClicks(edit, text);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+
+  static void Settle()
+  {
+    do {
+      QThreadPool::globalInstance()->waitForDone(5000);
+      TUiQueue::Drain();
+    } while (QThreadPool::globalInstance()->activeThreadCount() > 0 || TUiQueue::Pending() > 0);
+  }
+
+  // Product "P1" (PLU 101) found: the item card with the focus in the
+  // quantity field.
+  void OpenItem()
+  {
+    CHECKED(Enter(fForm->CodeEdit(), u"p1"_s));
+    QTRY_VERIFY(Item());
+    QTRY_COMPARE(QApplication::focusWidget(), Item()->QuantityEdit());
+    QTRY_COMPARE(Item()->QuantityEdit()->selectedText(), u"1"_s);
+  }
+
+private slots:
+  void initTestCase()
+  {
+    QVERIFY(fSoundDir.isValid());
+    TBeeper::SetSoundFolder(fSoundDir.path());
+    TBeeper::SetDebuggerCheck([] { return false; });
+    TBeeper::SetPlayHook([this](TBeepType value, const QString &) { fSounds << value; });
+    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
+  }
+
+  void init()
+  {
+    fServer = std::make_unique<TRecordingServer>();
+    {
+      QMutexLocker lock(&fLock);
+      fProducts = {{u"P1"_s, 101}, {u"5012"_s, 5012}, {u"05012"_s, 5012}, {u"10000"_s, 10000},
+                   {u"-5"_s, 5},   {u"4006381333931"_s, 4711}, {u"0012345"_s, 12345}};
+      fQueued.clear();
+      fWriteReplies.clear();
+    }
+    fServer->SetHandler([this](const TRecordingServer::TRequest &r) {
+      QMutexLocker lock(&fLock);
+      if (r.Method == "POST" || r.Method == "DELETE")
+        return fWriteReplies.isEmpty() ? TRecordingServer::Status(200) : fWriteReplies.takeFirst();
+      if (r.Method == "GET" && r.Path == "/product") {
+        const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
+        if (fProducts.contains(code))
+          return TRecordingServer::Json(ProductJson(fProducts.value(code), code));
+      }
+      if (r.Method == "GET" && r.Path.startsWith("/api/labelprinting/U7/")) {
+        const int plu = r.Path.mid(22).toInt();
+        if (fQueued.contains(plu))
+          return TRecordingServer::Json(R"({"PLUCode":)" + QByteArray::number(plu) + R"(,"Quantity":)" +
+                                        QByteArray::number(fQueued.value(plu)) + R"(,"Price":0})");
+      }
+      return TRecordingServer::Status(404);
+    });
+
+    Config().SetServerAddress(fServer->BaseURL());
+    Config().SetServerUsername(QString());
+    Config().SetServerPassword(QString());
+    Config().SetBranchCode(u"B1"_s);
+    Config().SetUserCode(u"U7"_s);
+    Config().SetMaxQuantity(0);
+    TClient::Reset();
+
+    fWindow = std::make_unique<QWidget>();
+    fWindow->resize(360, 720);
+    auto *layout = new QVBoxLayout(fWindow.get());
+    auto *container = new QWidget(fWindow.get());
+    layout->addWidget(container, 1);
+    fMainLayers = std::make_unique<TLayers>(container);
+    fForm = fMainLayers->Add(new TLabelPrintingForm(fWindow.get()));
+    QCOMPARE(fForm->Caption(), u"Label Printing"_s);
+    fWindow->show();
+    fWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
+    TUiQueue::Drain();
+    QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
+    fSounds.clear();
+    fReports.clear();
+  }
+
+  void cleanup()
+  {
+    fMainLayers.reset();
+    fWindow.reset();
+    Settle();
+    TClient::Reset();
+    fServer.reset();
+    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+  }
+
+  // The item card: labels already queued for the user, the branch's stock
+  // level, "1" and no price; the code field is blank after the lookup.
+  void itemCard_data()
+  {
+    QTest::addColumn<int>("queued");  // -1: none on the server
+    QTest::addColumn<QString>("current");
+    QTest::newRow("none queued") << -1 << u"0"_s;
+    QTest::newRow("five queued") << 5 << u"5"_s;
+  }
+
+  void itemCard()
+  {
+    QFETCH(int, queued);
+    QFETCH(QString, current);
+    if (queued >= 0) {
+      QMutexLocker lock(&fLock);
+      fQueued[101] = queued;
+    }
+    QStringList trace;
+    fForm->Layers()->OnChange([&](TLayers *layers) { trace << Describe(layers); });
+    CHECKED(OpenItem());
+    Settle();
+    fForm->Layers()->OnChange({});
+
+    QCOMPARE(Requests(), (QStringList{Lookup(u"P1"_s), Queued(101)}));
+    QCOMPARE(trace, (QStringList{u"0:-"_s, u"0:-"_s, u"1:busy"_s, u"2:card"_s, u"1:card"_s}));
+    QCOMPARE(Item()->CurrentQuantityLabel()->text(), current);
+    QCOMPARE(fForm->Quantity(), qMax(queued, 0));
+    QCOMPARE(Item()->StockLevelLabel()->text(), u"-2"_s);
+    QCOMPARE(Item()->StockCodeLabel()->text(), u"P1"_s);
+    QCOMPARE(Item()->Descr1Label()->text(), u"Shelf label"_s);
+    QCOMPARE(Item()->Descr2Label()->text(), u"white"_s);
+    QCOMPARE(Item()->QuantityEdit()->text(), u"1"_s);
+    QCOMPARE(Item()->PriceEdit()->text(), QString());
+    QCOMPARE(fForm->CodeEdit()->text(), QString());
+    QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Good});
+  }
+
+  // One request from the item card: Enter in either field. A quantity above
+  // the maximum sends one label at the price entered and looks the quantity
+  // up; with a valid quantity a price outside 0..9999 sends no price and
+  // looks the price up. The code is the whole part exactly as typed.
+  void sending_data()
+  {
+    QTest::addColumn<int>("maxQuantity");
+    QTest::addColumn<QString>("quantity");  // null: untouched
+    QTest::addColumn<QString>("price");     // null: untouched
+    QTest::addColumn<bool>("enterInPrice");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("nextCode");
+
+    QTest::newRow("untouched") << 0 << QString() << QString() << false << Request(1, "0") << QString();
+    QTest::newRow("blank price") << 0 << u"2"_s << u"   "_s << true << Request(2, "0") << QString();
+    QTest::newRow("quantity and price") << 0 << u"3"_s << u"12,5"_s << true << Request(3, "12.5") << QString();
+    QTest::newRow("highest price") << 0 << u"1"_s << u"9999"_s << false << Request(1, "9999") << QString();
+    QTest::newRow("price above 9999") << 0 << u"2"_s << u"10000"_s << false << Request(2, "0") << u"10000"_s;
+    QTest::newRow("negative price") << 0 << u"2"_s << u"-5"_s << true << Request(2, "0") << u"-5"_s;
+    QTest::newRow("negative fraction, no code") << 0 << u"2"_s << u"-0,5"_s << true << Request(2, "0") << QString();
+    QTest::newRow("EAN-13 in price") << 0 << u"2"_s << u"4006381333931"_s << true << Request(2, "0")
+                                     << u"4006381333931"_s;
+    QTest::newRow("leading zeros in price") << 0 << u"2"_s << u"0012345"_s << true << Request(2, "0") << u"0012345"_s;
+    QTest::newRow("no maximum") << 0 << u"5012"_s << QString() << false << Request(5012, "0") << QString();
+    QTest::newRow("quantity above the maximum") << 100 << u"5012"_s << u"2"_s << false << Request(1, "2") << u"5012"_s;
+    QTest::newRow("above the maximum, price untested") << 100 << u"5012"_s << u"10000"_s << false
+                                                       << Request(1, "10000") << u"5012"_s;
+    QTest::newRow("leading zero in quantity") << 100 << u"05012"_s << QString() << false << Request(1, "0")
+                                              << u"05012"_s;
+    QTest::newRow("EAN-13 in quantity") << 100 << u"4006381333931"_s << QString() << false << Request(1, "0")
+                                        << u"4006381333931"_s;
+  }
+
+  void sending()
+  {
+    QFETCH(int, maxQuantity);
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(bool, enterInPrice);
+    QFETCH(QString, sent);
+    QFETCH(QString, nextCode);
+
+    Config().SetMaxQuantity(maxQuantity);
+    {
+      QMutexLocker lock(&fLock);
+      fQueued[5012] = 3;
+    }
+    CHECKED(OpenItem());
+    QPointer<TLabelPrintingItemForm> item = Item();
+    if (!quantity.isNull()) {
+      item->QuantityEdit()->clear();
+      QTest::keyClicks(item->QuantityEdit(), quantity);
+    }
+    if (!price.isNull())
+      QTest::keyClicks(item->PriceEdit(), price);
+    QTest::keyClick(enterInPrice ? item->PriceEdit() : item->QuantityEdit(), Qt::Key_Return);
+    Settle();
+
+    QStringList expected{Lookup(u"P1"_s), Queued(101), sent};
+    if (!nextCode.isEmpty()) {
+      const int plu = nextCode == u"4006381333931"_s ? 4711 : fProducts.value(nextCode);
+      expected << Lookup(nextCode) << Queued(plu);
+    }
+    QCOMPARE(Requests(), expected);
+    QVERIFY(item.isNull());
+    QCOMPARE(fForm->CodeEdit()->text(), QString());
+
+    if (nextCode.isEmpty()) {
+      QVERIFY(fForm->Layers()->IsEmpty());
+      QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
+      QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Good});  // none for the request
+    } else {
+      QVERIFY(Item());
+      QCOMPARE(Item()->StockCodeLabel()->text(), nextCode);
+      QCOMPARE(Item()->CurrentQuantityLabel()->text(), nextCode.endsWith(u"5012"_s) ? u"3"_s : u"0"_s);
+      QTRY_COMPARE(QApplication::focusWidget(), Item()->QuantityEdit());
+    }
+  }
+
+  // Entries that send nothing: the warning, and the focus in the offending
+  // field.
+  void refused_data()
+  {
+    QTest::addColumn<int>("maxQuantity");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<bool>("priceFocused");
+
+    QTest::newRow("fraction") << 0 << u"2,5"_s << QString() << u"Invalid Quantity"_s << false;
+    QTest::newRow("empty quantity") << 0 << u""_s << QString() << u"Invalid Quantity"_s << false;
+    QTest::newRow("letters") << 0 << u"abc"_s << QString() << u"Invalid Quantity"_s << false;
+    QTest::newRow("zero") << 0 << u"0"_s << QString() << QString() << false;
+    QTest::newRow("zero before a bad price") << 0 << u"0"_s << u"abc"_s << QString() << false;
+    QTest::newRow("price not a number") << 0 << u"2"_s << u"abc"_s << u"Invalid Price"_s << true;
+    QTest::newRow("too many labels to send, no maximum") << 0 << u"4006381333931"_s << QString()
+                                                         << u"Invalid Quantity"_s << false;
+  }
+
+  void refused()
+  {
+    QFETCH(int, maxQuantity);
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(QString, warning);
+    QFETCH(bool, priceFocused);
+
+    Config().SetMaxQuantity(maxQuantity);
+    CHECKED(OpenItem());
+    TLabelPrintingItemForm *item = Item();
+    item->QuantityEdit()->clear();
+    QTest::keyClicks(item->QuantityEdit(), quantity);
+    if (!price.isNull())
+      QTest::keyClicks(item->PriceEdit(), price);
+    QTest::keyClick(item->QuantityEdit(), Qt::Key_Return);
+    Settle();
+
+    QCOMPARE(Requests(), (QStringList{Lookup(u"P1"_s), Queued(101)}));
+    QCOMPARE(Item(), item);
+    QCOMPARE(OverlayText(item), warning);
+    QTRY_COMPARE(QApplication::focusWidget(), priceFocused ? item->PriceEdit() : item->QuantityEdit());
+    QCOMPARE(item->QuantityEdit()->text(), quantity.toUpper());  // capitals as typed
+  }
+
+  // A failed request leaves the card with the error; Enter sends again.
+  void failedSendingRetried()
+  {
+    {
+      QMutexLocker lock(&fLock);
+      fWriteReplies << TRecordingServer::Status(500);
+    }
+    CHECKED(OpenItem());
+    QPointer<TLabelPrintingItemForm> item = Item();
+    QTest::keyClicks(item->PriceEdit(), u"3,99"_s);
+    QTest::keyClick(item->PriceEdit(), Qt::Key_Return);
+    Settle();
+    QCOMPARE(Item(), item.data());
+    QVERIFY2(OverlayText(item).contains(u"500"_s), qPrintable(OverlayText(item)));
+    QCOMPARE(item->PriceEdit()->text(), u"3,99"_s);
+
+    QTest::keyClick(item->QuantityEdit(), Qt::Key_Return);
+    Settle();
+    QCOMPARE(Requests(), (QStringList{Lookup(u"P1"_s), Queued(101), Request(1, "3.99"), Request(1, "3.99")}));
+    QVERIFY(item.isNull());
+    QVERIFY(fForm->Layers()->IsEmpty());
+  }
+
+  // A failure reading the queued labels is a failure of the lookup.
+  void queuedReadFails()
+  {
+    fServer->Enqueue("GET", "/api/labelprinting/U7/101", TRecordingServer::Status(500));
+    CHECKED(Enter(fForm->CodeEdit(), u"P1"_s));
+    Settle();
+    QVERIFY(!Item());
+    QVERIFY2(OverlayText(fForm).contains(u"500"_s), qPrintable(OverlayText(fForm)));
+    QCOMPARE(fForm->CodeEdit()->text(), QString());
+    QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
+  }
+
+  // "Clear All": No closes the question and nothing else; Yes empties the
+  // screen first, then deletes every request of the user behind the busy
+  // overlay; a failure shows on the screen.
+  void clearAll_data()
+  {
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("trace");
+    QTest::newRow("no") << false << 200 << QStringList{u"2:Clear All Labels?"_s, u"1:card"_s};
+    QTest::newRow("yes")
+      << true << 200 << QStringList{u"2:Clear All Labels?"_s, u"1:card"_s, u"0:-"_s, u"1:busy"_s, u"0:-"_s};
+    QTest::newRow("yes, fails") << true << 500
+                                << QStringList{u"2:Clear All Labels?"_s, u"1:card"_s, u"0:-"_s, u"1:busy"_s,
+                                               u"0:-"_s, u"1:error"_s};
+  }
+
+  void clearAll()
+  {
+    QFETCH(bool, yes);
+    QFETCH(int, status);
+    QFETCH(QStringList, trace);
+    {
+      QMutexLocker lock(&fLock);
+      fWriteReplies << TRecordingServer::Status(status);
+    }
+    CHECKED(OpenItem());
+    Settle();
+    QPointer<TLabelPrintingItemForm> item = Item();
+    QStringList seen;
+    fForm->Layers()->OnChange([&](TLayers *layers) {
+      QString d = Describe(layers);
+      if (d.contains(u"500"_s))
+        d = u"1:error"_s;
+      seen << d;
+    });
+    fSounds.clear();
+
+    QTest::mouseClick(fForm->ClearAllButton(), Qt::LeftButton);
+    TMessageForm *question = Overlay(fForm);
+    QVERIFY(question);
+    QCOMPARE(question->Message(), u"Clear All Labels?"_s);
+    QVERIFY(question->ButtonsVisible());
+    if (yes)
+      question->YesButtonClick();
+    else
+      question->NoButtonClick();
+    Settle();
+    fForm->Layers()->OnChange({});
+
+    QCOMPARE(seen, trace);
+    QStringList expected{Lookup(u"P1"_s), Queued(101)};
+    if (yes)
+      expected << u"DELETE /api/labelprinting/U7"_s;
+    QCOMPARE(Requests(), expected);
+    QCOMPARE(item.isNull(), yes);
+    QCOMPARE(fSounds.first(), TBeepType::Notify);
+    QCOMPARE(fSounds.count(TBeepType::Good), 0);
+  }
+};
+
+int main(int argc, char *argv[])
+{
+  qputenv("LC_ALL", "de_DE.UTF-8");
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  QApplication app(argc, argv);
+  TLabelPrintingTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_labelprinting.moc"

@@ -1,0 +1,469 @@
+// Locate Stock: the screen, its location card and quantity card, typed into
+// like a scanner against a local recording server.
+#include "events/client.h"
+#include "events/events.h"
+#include "events/uiqueue.h"
+#include "recordingserver.h"
+#include "screens/scanworker.h"
+#include "screens/stock/locatestockform.h"
+#include "screens/stock/locatestockitemform.h"
+#include "screens/stock/locatestockitemqtyform.h"
+#include "settings/config.h"
+#include "shell/beeper.h"
+#include "shell/layers.h"
+#include "shell/messageform.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray ProductJson(int plu, const QString &stockCode)
+{
+  return R"({"PLUCODE":)" + QByteArray::number(plu) + R"(,"STOCKCODE":")" + stockCode.toUtf8() +
+         R"(","DESCR_1":"Garden hose","DESCR_2":"25 m","SELLPRICE":19.99,"WEBPRICE":18,)"
+         R"("Stock":[{"BRANCHCODE":"B1","COSTPRICE":12.25,"STOCKLEVEL":7.5}],"Barcode":[],"ReorderCode":[]})";
+}
+
+QString Line(const TRecordingServer::TRequest &r)
+{
+  QString out = QString::fromUtf8(r.Method + ' ' + r.Target);
+  if (!r.Body.isEmpty())
+    out += u' ' + QString::fromUtf8(r.Body);
+  return out;
+}
+
+QString Booking(int plu, const char *quantity, const char *location = "A-01")
+{
+  return u"PUT /stocklocation [{\"Location\":\""_s + QLatin1StringView(location) + u"\",\"PLUCode\":"_s +
+         QString::number(plu) + u",\"Quantity\":"_s + QLatin1StringView(quantity) + u"}]"_s;
+}
+
+QString Lookup(const QString &code)
+{
+  return u"GET /product?code="_s + QString::fromUtf8(QUrl::toPercentEncoding(code)) + u"&embed=stock,barcode,reordercode"_s;
+}
+
+}  // namespace
+
+// Stop the test function when a helper has failed.
+#define CHECKED(call)                                                                                                  \
+  do {                                                                                                                 \
+    call;                                                                                                              \
+    if (QTest::currentTestFailed())                                                                                    \
+      return;                                                                                                          \
+  } while (false)
+
+class TLocateStockTest : public QObject
+{
+  Q_OBJECT
+
+private:
+  std::unique_ptr<TRecordingServer> fServer;
+  QMutex fLock;                              // guards the script below
+  QMap<QString, int> fProducts;              // code -> PLU code
+  QList<TRecordingServer::TReply> fBookingReplies;  // then 200
+
+  std::unique_ptr<QWidget> fWindow;
+  std::unique_ptr<TLayers> fMainLayers;
+  QPointer<TLocateStockForm> fForm;
+  QList<TBeepType> fSounds;
+  QStringList fReports;
+  QTemporaryDir fSoundDir;
+
+  TLocateStockItemForm *LocationCard() const
+  {
+    return fForm ? qobject_cast<TLocateStockItemForm *>(fForm->Layers()->GetLayer()) : nullptr;
+  }
+  TLocateStockItemQtyForm *QtyCard() const
+  {
+    TLocateStockItemForm *card = LocationCard();
+    return card ? qobject_cast<TLocateStockItemQtyForm *>(card->Layers()->GetLayer()) : nullptr;
+  }
+  static QString OverlayText(const TScanForm *form)
+  {
+    auto *overlay = form ? qobject_cast<TMessageForm *>(form->Layers()->GetLayer()) : nullptr;
+    return overlay ? overlay->Message() : QString();
+  }
+  QStringList Requests() const
+  {
+    QStringList out;
+    for (const auto &r : fServer->Requests())
+      out << Line(r);
+    return out;
+  }
+
+  // What a scanner does: wait for the field to have the focus with its text
+  // selected (so the new text replaces it), type, press Enter. A null text
+  // presses Enter on the field as it is.
+  static void Enter(QLineEdit *edit, const QString &text)
+  {
+    QVERIFY(edit);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    if (!edit->text().isEmpty())
+      QTRY_COMPARE(edit->selectedText(), edit->text());
+    if (!text.isNull()) {
+      edit->clear();
+      QTest::keyClicks(edit, text);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+
+  // Let every task end and every step (and what they start) run.
+  static void Settle()
+  {
+    do {
+      QThreadPool::globalInstance()->waitForDone(5000);
+      TUiQueue::Drain();
+    } while (QThreadPool::globalInstance()->activeThreadCount() > 0 || TUiQueue::Pending() > 0);
+  }
+
+  // Product "P1" (PLU 101) at location "A-01": the quantity card is open,
+  // its "1" selected.
+  void OpenQuantityCard()
+  {
+    CHECKED(Enter(fForm->CodeEdit(), u"p1"_s));
+    QTRY_VERIFY(LocationCard());
+    CHECKED(Enter(LocationCard()->LocationEdit(), u"A-01"_s));
+    QTRY_VERIFY(QtyCard());
+    QTRY_COMPARE(QApplication::focusWidget(), QtyCard()->QuantityEdit());
+    QTRY_COMPARE(QtyCard()->QuantityEdit()->selectedText(), u"1"_s);
+  }
+
+private slots:
+  void initTestCase()
+  {
+    QVERIFY(fSoundDir.isValid());
+    TBeeper::SetSoundFolder(fSoundDir.path());
+    TBeeper::SetDebuggerCheck([] { return false; });
+    TBeeper::SetPlayHook([this](TBeepType value, const QString &) { fSounds << value; });
+    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
+  }
+
+  void init()
+  {
+    fServer = std::make_unique<TRecordingServer>();
+    {
+      QMutexLocker lock(&fLock);
+      fProducts = {{u"P1"_s, 101}, {u"5012"_s, 5012}, {u"150"_s, 150}, {u"4006381333931"_s, 4711},
+                   {u"0012345"_s, 12345}, {u"1234567890123456"_s, 16}};
+      fBookingReplies.clear();
+    }
+    fServer->SetHandler([this](const TRecordingServer::TRequest &r) {
+      QMutexLocker lock(&fLock);
+      if (r.Method == "PUT" && r.Path == "/stocklocation")
+        return fBookingReplies.isEmpty() ? TRecordingServer::Status(200) : fBookingReplies.takeFirst();
+      if (r.Method == "GET" && r.Path == "/product") {
+        const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
+        if (fProducts.contains(code))
+          return TRecordingServer::Json(ProductJson(fProducts.value(code), code));
+      }
+      return TRecordingServer::Status(404);
+    });
+
+    Config().SetServerAddress(fServer->BaseURL());
+    Config().SetServerUsername(QString());
+    Config().SetServerPassword(QString());
+    Config().SetBranchCode(u"B1"_s);
+    Config().SetMaxQuantity(0);
+    Config().SetLocationMask(QString());
+    TClient::Reset();
+
+    fWindow = std::make_unique<QWidget>();
+    fWindow->resize(360, 720);
+    auto *layout = new QVBoxLayout(fWindow.get());
+    auto *container = new QWidget(fWindow.get());
+    layout->addWidget(container, 1);
+    fMainLayers = std::make_unique<TLayers>(container);
+    fForm = fMainLayers->Add(new TLocateStockForm(fWindow.get()));
+    QCOMPARE(fForm->Caption(), u"Locate Stock"_s);
+    fWindow->show();
+    fWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
+    TUiQueue::Drain();
+    QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
+    fSounds.clear();
+    fReports.clear();
+  }
+
+  void cleanup()
+  {
+    fMainLayers.reset();
+    fWindow.reset();
+    Settle();
+    TClient::Reset();
+    fServer.reset();
+    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+  }
+
+  // The location card shows the product and the branch's stock level.
+  void locationCard()
+  {
+    CHECKED(Enter(fForm->CodeEdit(), u"p1"_s));
+    QTRY_VERIFY(LocationCard());
+    QCOMPARE(LocationCard()->StockCodeLabel()->text(), u"P1"_s);
+    QCOMPARE(LocationCard()->Descr1Label()->text(), u"Garden hose"_s);
+    QCOMPARE(LocationCard()->Descr2Label()->text(), u"25 m"_s);
+    QCOMPARE(LocationCard()->StockLevelLabel()->text(), u"7,5"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), LocationCard()->LocationEdit());
+    Settle();
+    QCOMPARE(fForm->CodeEdit()->text(), u"P1"_s);
+    QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Good});
+  }
+
+  // One booking from the quantity card: the direction is the one chosen when
+  // Enter is pressed (clicks made after the card opened), a number above the
+  // maximum books 1 and looks its whole part up, exactly as typed.
+  void booking_data()
+  {
+    QTest::addColumn<QStringList>("clicks");  // "in"/"out", after the card opened
+    QTest::addColumn<int>("maxQuantity");
+    QTest::addColumn<QString>("typed");       // null: Enter on the untouched "1"
+    QTest::addColumn<QString>("booked");      // the Quantity sent
+    QTest::addColumn<QString>("nextCode");    // looked up afterwards, or empty
+
+    const QStringList none;
+    const QStringList out{u"out"_s};
+    QTest::newRow("untouched, In by default") << none << 0 << QString() << u"1"_s << QString();
+    QTest::newRow("out") << out << 0 << u"2,5"_s << u"-2.5"_s << QString();
+    QTest::newRow("out, then in again") << QStringList{u"out"_s, u"in"_s} << 0 << u"3"_s << u"3"_s << QString();
+    QTest::newRow("negative entry, out") << out << 0 << u"-4"_s << u"4"_s << QString();
+    QTest::newRow("at the maximum") << none << 100 << u"100"_s << u"100"_s << QString();
+    QTest::newRow("no maximum") << none << 0 << u"5012"_s << u"5012"_s << QString();
+    QTest::newRow("above the maximum") << none << 100 << u"5012"_s << u"1"_s << u"5012"_s;
+    QTest::newRow("above, out") << out << 100 << u"5012"_s << u"-1"_s << u"5012"_s;
+    QTest::newRow("fraction above") << none << 100 << u"150,7"_s << u"1"_s << u"150"_s;
+    QTest::newRow("EAN-13") << none << 100 << u"4006381333931"_s << u"1"_s << u"4006381333931"_s;
+    QTest::newRow("leading zeros") << none << 100 << u"0012345"_s << u"1"_s << u"0012345"_s;
+    QTest::newRow("16 digits") << none << 100 << u"1234567890123456"_s << u"1"_s << u"1234567890123456"_s;
+  }
+
+  void booking()
+  {
+    QFETCH(QStringList, clicks);
+    QFETCH(int, maxQuantity);
+    QFETCH(QString, typed);
+    QFETCH(QString, booked);
+    QFETCH(QString, nextCode);
+
+    Config().SetMaxQuantity(maxQuantity);
+    CHECKED(OpenQuantityCard());
+    for (const QString &click : clicks)
+      QTest::mouseClick(click == u"in"_s ? fForm->InLayout() : fForm->OutLayout(), Qt::LeftButton);
+    const bool in = clicks.isEmpty() || clicks.last() == u"in"_s;
+    QCOMPARE(fForm->InSelect()->isVisible(), in);
+    QCOMPARE(fForm->OutSelect()->isVisible(), !in);
+    QPointer<TLocateStockItemForm> firstCard = LocationCard();
+
+    CHECKED(Enter(QtyCard()->QuantityEdit(), typed));
+    Settle();
+
+    QStringList expected{Lookup(u"P1"_s), Booking(101, booked.toLatin1().constData())};
+    if (!nextCode.isEmpty())
+      expected << Lookup(nextCode);
+    QCOMPARE(Requests(), expected);
+    QVERIFY(firstCard.isNull());  // both cards closed and released
+
+    if (nextCode.isEmpty()) {
+      QVERIFY(fForm->Layers()->IsEmpty());
+      QCOMPARE(fForm->CodeEdit()->text(), QString());
+      QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
+      // Good sounds for the card and for the location; none for the booking.
+      QCOMPARE(fSounds, (QList<TBeepType>{TBeepType::Good, TBeepType::Good}));
+    } else {
+      QVERIFY(LocationCard());
+      QCOMPARE(LocationCard()->StockCodeLabel()->text(), nextCode);
+      QCOMPARE(fForm->CodeEdit()->text(), nextCode);
+      QTRY_COMPARE(QApplication::focusWidget(), LocationCard()->LocationEdit());
+    }
+    QCOMPARE(fForm->In(), in);  // the choice survives the booking
+  }
+
+  // Entries that send nothing: a warning on the card (or none), the field
+  // keeps its text and gets the focus back.
+  void refused_data()
+  {
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<int>("maxQuantity");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("quantity");  // null: the location is refused
+    QTest::addColumn<QString>("warning");   // empty: none
+
+    const QString mask = u"^[A-Z]-[0-9]{2}$"_s;
+    QTest::newRow("location outside the mask") << mask << 0 << u"A-1"_s << QString() << u"Invalid Location"_s;
+    QTest::newRow("empty location") << mask << 0 << QString(u""_s) << QString() << QString();
+    QTest::newRow("not a number") << QString() << 0 << u"A-01"_s << u"abc"_s << u"Invalid Quantity"_s;
+    QTest::newRow("empty quantity") << QString() << 0 << u"A-01"_s << u""_s << u"Invalid Quantity"_s;
+    QTest::newRow("misplaced group separator") << QString() << 0 << u"A-01"_s << u"1.2"_s << u"Invalid Quantity"_s;
+    QTest::newRow("zero") << QString() << 0 << u"A-01"_s << u"0"_s << QString();
+    QTest::newRow("zero with decimals") << QString() << 0 << u"A-01"_s << u"0,000"_s << QString();
+    QTest::newRow("too large to book, no maximum") << QString() << 0 << u"A-01"_s << u"1234567890123456"_s
+                                                   << u"Invalid Quantity"_s;
+  }
+
+  void refused()
+  {
+    QFETCH(QString, mask);
+    QFETCH(int, maxQuantity);
+    QFETCH(QString, location);
+    QFETCH(QString, quantity);
+    QFETCH(QString, warning);
+
+    Config().SetLocationMask(mask);
+    Config().SetMaxQuantity(maxQuantity);
+    CHECKED(Enter(fForm->CodeEdit(), u"P1"_s));
+    QTRY_VERIFY(LocationCard());
+    QLineEdit *locationEdit = LocationCard()->LocationEdit();
+    CHECKED(Enter(locationEdit, location));
+    QLineEdit *field = locationEdit;
+    TScanForm *card = LocationCard();
+    if (!quantity.isNull()) {
+      QTRY_VERIFY(QtyCard());
+      field = QtyCard()->QuantityEdit();
+      card = QtyCard();
+      CHECKED(Enter(field, quantity));
+    }
+    Settle();
+
+    QCOMPARE(Requests(), QStringList{Lookup(u"P1"_s)});
+    QCOMPARE(OverlayText(card), warning);
+    QCOMPARE(field->text(), quantity.isNull() ? location : quantity);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(fSounds.count(TBeepType::Bad), warning.isEmpty() ? 0 : 1);
+    if (quantity.isNull())
+      QVERIFY(!QtyCard());
+  }
+
+  // With an empty mask every non-empty location is accepted; a further
+  // valid location stacks a further quantity card, which books at its own
+  // location.
+  void furtherLocationStacksCard()
+  {
+    CHECKED(OpenQuantityCard());
+    QPointer<TLocateStockItemQtyForm> first = QtyCard();
+    QCOMPARE(first->Location(), u"A-01"_s);
+
+    LocationCard()->LocationEdit()->setFocus();
+    CHECKED(Enter(LocationCard()->LocationEdit(), u"zz 9"_s));
+    QTRY_VERIFY(QtyCard() != first.data());
+    QCOMPARE(QtyCard()->Location(), u"ZZ 9"_s);
+    QCOMPARE(LocationCard()->Layers()->Count(), 2);
+    QVERIFY(!first.isNull());
+
+    CHECKED(Enter(QtyCard()->QuantityEdit(), u"2"_s));
+    Settle();
+    QCOMPARE(Requests(), (QStringList{Lookup(u"P1"_s), Booking(101, "2", "ZZ 9")}));
+    QVERIFY(first.isNull());
+    QVERIFY(fForm->Layers()->IsEmpty());
+  }
+
+  // A failed booking leaves both cards open with the error on the quantity
+  // card; the next Enter removes it and books again.
+  void failedBookingRetried()
+  {
+    {
+      QMutexLocker lock(&fLock);
+      fBookingReplies << TRecordingServer::Status(500);
+    }
+    CHECKED(OpenQuantityCard());
+    QPointer<TLocateStockItemQtyForm> card = QtyCard();
+    CHECKED(Enter(card->QuantityEdit(), u"7"_s));
+    Settle();
+
+    QCOMPARE(QtyCard(), card.data());
+    QVERIFY2(OverlayText(card).contains(u"500"_s), qPrintable(OverlayText(card)));
+    QCOMPARE(card->QuantityEdit()->text(), u"7"_s);
+    QCOMPARE(fForm->CodeEdit()->text(), u"P1"_s);
+
+    // The field kept the focus and its text: Enter again.
+    QCOMPARE(QApplication::focusWidget(), card->QuantityEdit());
+    QTest::keyClick(card->QuantityEdit(), Qt::Key_Return);
+    Settle();
+    QCOMPARE(Requests(), (QStringList{Lookup(u"P1"_s), Booking(101, "7"), Booking(101, "7")}));
+    QVERIFY(card.isNull());
+    QVERIFY(fForm->Layers()->IsEmpty());
+    QCOMPARE(fForm->CodeEdit()->text(), QString());
+  }
+
+  // The lookup's other outcomes stay on the screen, as on Product Lookup.
+  void lookupOutcomes_data()
+  {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("overlay");
+    QTest::newRow("not found") << u"X9"_s << 404 << u"Not Found"_s;
+    QTest::newRow("server error") << u"E1"_s << 500 << u"500"_s;
+  }
+
+  void lookupOutcomes()
+  {
+    QFETCH(QString, code);
+    QFETCH(int, status);
+    QFETCH(QString, overlay);
+
+    fServer->Enqueue("GET", "/product", TRecordingServer::Status(status));
+    CHECKED(Enter(fForm->CodeEdit(), code));
+    Settle();
+    QVERIFY2(OverlayText(fForm).contains(overlay), qPrintable(OverlayText(fForm)));
+    QCOMPARE(fForm->Layers()->Count(), 1);
+    QVERIFY(fForm->CodeEdit()->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
+    QCOMPARE(fForm->CodeEdit()->selectedText(), code);
+  }
+
+  // Enter in an empty code field sends nothing and keeps the focus there.
+  void emptyCode()
+  {
+    CHECKED(Enter(fForm->CodeEdit(), u""_s));
+    Settle();
+    QCOMPARE(fServer->RequestCount(), 0);
+    QCOMPARE(QApplication::focusWidget(), fForm->CodeEdit());
+  }
+
+  // Closing the screen while a booking waits for the server (another
+  // request holds the line): the booking still runs with the direction
+  // chosen, and nothing shows afterwards.
+  void closeDuringBooking()
+  {
+    CHECKED(OpenQuantityCard());
+    TRecordingServer::TReply slow = TRecordingServer::Status(404);
+    slow.DelayMs = 300;
+    fServer->Enqueue("GET", "/product", slow);
+    QObject stranger;
+    TScanWorker::LookupProduct(&stranger, u"SLOW"_s);
+    QTRY_COMPARE(fServer->RequestCount(), 2);
+
+    QTest::mouseClick(fForm->OutLayout(), Qt::LeftButton);
+    CHECKED(Enter(QtyCard()->QuantityEdit(), u"3"_s));
+    fMainLayers->RemoveAll();
+    TUiQueue::Drain();
+    QVERIFY(fForm.isNull());
+    Settle();
+    QCOMPARE(Requests().last(), Booking(101, "-3"));
+    QCOMPARE(fSounds.count(TBeepType::Bad), 0);
+  }
+};
+
+int main(int argc, char *argv[])
+{
+  // German regional settings (read once by the screens), and a settings
+  // folder of our own.
+  qputenv("LC_ALL", "de_DE.UTF-8");
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  QApplication app(argc, argv);
+  TLocateStockTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_locatestock.moc"
