@@ -9,7 +9,10 @@
 
 // Task screens: each adds its include here.
 #include "screens/orders/pickinglistform.h"
+#include "screens/stock/labelprintingform.h"
+#include "screens/stock/locatestockform.h"
 #include "screens/stock/productlookupform.h"
+#include "screens/stock/scannerlinkform.h"
 #include "settings/configurationform.h"
 // ----
 
@@ -75,10 +78,7 @@ void TMainForm::FormCreate()
 
   // A menu button stays disabled until its screen exists. Each task screen
   // removes its line here and adds its Add line to its handler below.
-  ui->ScannerLinkButton->setEnabled(false);
   ui->DeliverPurchaseOrderButton->setEnabled(false);
-  ui->LocateStockButton->setEnabled(false);
-  ui->LabelPrintingButton->setEnabled(false);
 
   // Long tap (or a mouse press held still) shows the magnifier.
   QTapAndHoldGesture::setTimeout(500);
@@ -105,7 +105,7 @@ void TMainForm::ProductLookupButtonClick()
 void TMainForm::ScannerLinkButtonClick()
 {
   TUiQueue::Guard([this] {
-    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TScannerLinkForm(this));
+    fLayers->Add(new TScannerLinkForm(this));
   });
 }
 
@@ -119,7 +119,7 @@ void TMainForm::DeliverPurchaseOrderButtonClick()
 void TMainForm::LocateStockButtonClick()
 {
   TUiQueue::Guard([this] {
-    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TLocateStockForm(this));
+    fLayers->Add(new TLocateStockForm(this));
   });
 }
 
@@ -133,7 +133,7 @@ void TMainForm::PickingListButtonClick()
 void TMainForm::LabelPrintingButtonClick()
 {
   TUiQueue::Guard([this] {
-    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TLabelPrintingForm(this));
+    fLayers->Add(new TLabelPrintingForm(this));
   });
 }
 
