@@ -8,6 +8,7 @@
 #include "ui_mainform.h"
 
 // Task screens: each adds its include here.
+#include "screens/orders/deliverpurchaseorderform.h"
 #include "screens/orders/pickinglistform.h"
 #include "screens/stock/labelprintingform.h"
 #include "screens/stock/locatestockform.h"
@@ -78,7 +79,6 @@ void TMainForm::FormCreate()
 
   // A menu button stays disabled until its screen exists. Each task screen
   // removes its line here and adds its Add line to its handler below.
-  ui->DeliverPurchaseOrderButton->setEnabled(false);
 
   // Long tap (or a mouse press held still) shows the magnifier.
   QTapAndHoldGesture::setTimeout(500);
@@ -112,7 +112,7 @@ void TMainForm::ScannerLinkButtonClick()
 void TMainForm::DeliverPurchaseOrderButtonClick()
 {
   TUiQueue::Guard([this] {
-    Q_UNUSED(fLayers);  // replace this line with: fLayers->Add(new TDeliverPurchaseOrderForm(this));
+    fLayers->Add(new TDeliverPurchaseOrderForm(this));
   });
 }
 

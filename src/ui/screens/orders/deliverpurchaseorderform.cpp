@@ -1,0 +1,110 @@
+#include "deliverpurchaseorderform.h"
+#include "ui_deliverpurchaseorderform.h"
+
+#include "purchaseorderitemform.h"
+
+#include "screens/editbehaviour.h"
+#include "screens/regional.h"
+#include "screens/scanworker.h"
+#include "screens/subscriptions.h"
+#include "shell/beeper.h"
+#include "shell/delayed.h"
+#include "web/iwebmobileclient.h"
+#include "web/webpurchaseorder.h"
+
+#include <QLineEdit>
+
+TDeliverPurchaseOrderForm::TDeliverPurchaseOrderForm(QWidget *owner)
+  : TScanForm(owner)
+  , ui(std::make_unique<Ui::TDeliverPurchaseOrderForm>())
+{
+  ui->setupUi(this);
+  TEditBehaviour::SetKeyboard(ui->PONoEdit, TKeyboardKind::NumberPad);
+  TEditBehaviour::Attach(ui->PONoEdit)
+    ->OnEnter(this, &TDeliverPurchaseOrderForm::EditSelectAll)
+    ->OnKeyUp(this, &TDeliverPurchaseOrderForm::PONoEditKeyUp);
+  FormCreate();
+}
+
+TDeliverPurchaseOrderForm::~TDeliverPurchaseOrderForm()
+{
+  FormDestroy();
+}
+
+QLineEdit *TDeliverPurchaseOrderForm::PONoEdit() const
+{
+  return ui->PONoEdit;
+}
+
+void TDeliverPurchaseOrderForm::FormCreate()
+{
+  CreateLayers(ui->SubLayout);
+  fPONoEventSubscription = Subscribe(&TDeliverPurchaseOrderForm::PONoEvent);
+  fErrorEventSubscription = Subscribe(&TDeliverPurchaseOrderForm::ErrorEvent);
+  fBusyEventSubscription = Subscribe(&TDeliverPurchaseOrderForm::BusyEvent);
+  fNotFoundEventSubscription = Subscribe(&TDeliverPurchaseOrderForm::NotFoundEvent);
+  fPurchaseOrderEventSubscription = Subscribe(&TDeliverPurchaseOrderForm::PurchaseOrderEvent);
+  DelayedSetFocus(ui->PONoEdit);
+}
+
+void TDeliverPurchaseOrderForm::FormDestroy()
+{
+  EndSubscriptions({&fPONoEventSubscription, &fErrorEventSubscription, &fBusyEventSubscription,
+                    &fNotFoundEventSubscription, &fPurchaseOrderEventSubscription});
+  FreeLayers();
+}
+
+void TDeliverPurchaseOrderForm::PONoEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+  if (key != vkReturn)
+    return;
+  // A whole 32-bit number, sign allowed, leading zeros ignored ("012" is 12).
+  const std::optional<qint32> number = TRegional::ParseInteger(ui->PONoEdit->text());
+  if (!number) {
+    ShowWarning(QStringLiteral("Invalid Purchase Order Number"));
+    DelayedSetFocus(ui->PONoEdit);
+  } else if (*number == 0) {
+    DelayedSetFocus(ui->PONoEdit);
+  } else {
+    Bus().Post<IPONOEvent>(std::make_shared<TPONoEvent>(this, *number));
+  }
+}
+
+void TDeliverPurchaseOrderForm::PONoEvent(const TEventPtr<IPONOEvent> &event)
+{
+  const qint32 poNo = event->Value();
+  ui->PONoEdit->setText(QString::number(poNo));
+  // An earlier product scan screen goes, and with it the order it holds.
+  fLayers->RemoveAll();
+  TScanWorker::Fetch<IPurchaseOrderEvent, TPurchaseOrderEvent, TWebPurchaseOrder>(
+    this, [poNo](IWebMobileClient &client) { return client.GetPurchaseOrder(poNo); });
+}
+
+void TDeliverPurchaseOrderForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowError(event->Value());
+}
+
+void TDeliverPurchaseOrderForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  // The product scan screen, pushed before the busy end, keeps the focus.
+  ShowBusy(event->Value(), ui->PONoEdit, TBusyFocus::WhenStackEmpty);
+}
+
+void TDeliverPurchaseOrderForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowNotFound();
+  DelayedSetFocus(ui->PONoEdit);
+}
+
+void TDeliverPurchaseOrderForm::PurchaseOrderEvent(const TEventPtr<IPurchaseOrderEvent> &event)
+{
+  fLayers->Add(new TPurchaseOrderItemForm(this, event));
+  TBeeper::Play(TBeepType::Good);
+}

@@ -1,0 +1,158 @@
+#include "purchaseorderitemform.h"
+#include "ui_purchaseorderitemform.h"
+
+#include "purchaseorderiteminfoform.h"
+#include "selectproductform.h"
+
+#include "screens/editbehaviour.h"
+#include "screens/scanworker.h"
+#include "screens/subscriptions.h"
+#include "shell/beeper.h"
+#include "shell/delayed.h"
+#include "web/iwebmobileclient.h"
+#include "web/webproduct.h"
+#include "web/webpurchaseorder.h"
+
+#include <QLineEdit>
+
+TPurchaseOrderItemForm::TPurchaseOrderItemForm(QWidget *owner, TEventPtr<IPurchaseOrderEvent> event)
+  : TScanForm(owner)
+  , ui(std::make_unique<Ui::TPurchaseOrderItemForm>())
+  , fPurchaseOrderEvent(std::move(event))
+{
+  ui->setupUi(this);
+  TEditBehaviour::SetKeyboard(ui->CodeEdit, TKeyboardKind::Alphabetic);
+  TEditBehaviour::ForceUpperCase(ui->CodeEdit);
+  TEditBehaviour::Attach(ui->CodeEdit)
+    ->OnEnter(this, &TPurchaseOrderItemForm::EditSelectAll)
+    ->OnKeyUp(this, &TPurchaseOrderItemForm::CodeEditKeyUp);
+  FormCreate();
+}
+
+TPurchaseOrderItemForm::~TPurchaseOrderItemForm()
+{
+  FormDestroy();
+}
+
+QLineEdit *TPurchaseOrderItemForm::CodeEdit() const
+{
+  return ui->CodeEdit;
+}
+
+std::shared_ptr<TWebPurchaseOrder> TPurchaseOrderItemForm::PurchaseOrder() const
+{
+  return std::shared_ptr<TWebPurchaseOrder>(fPurchaseOrderEvent, &fPurchaseOrderEvent->Value());
+}
+
+void TPurchaseOrderItemForm::FormCreate()
+{
+  CreateLayers(ui->SubLayout);
+  fCodeEventSubscription = Subscribe(&TPurchaseOrderItemForm::CodeEvent);
+  fNotFoundEventSubscription = Subscribe(&TPurchaseOrderItemForm::NotFoundEvent);
+  fBusyEventSubscription = Subscribe(&TPurchaseOrderItemForm::BusyEvent);
+  fFinishedEventSubscription = Subscribe(&TPurchaseOrderItemForm::FinishedEvent);
+  fErrorEventSubscription = Subscribe(&TPurchaseOrderItemForm::ErrorEvent);
+  fProductEventSubscription = Subscribe(&TPurchaseOrderItemForm::ProductEvent);
+  fPurchaseOrderLineEventSubscription = Subscribe(&TPurchaseOrderItemForm::PurchaseOrderLineEvent);
+  DelayedSetFocus(ui->CodeEdit);
+}
+
+void TPurchaseOrderItemForm::FormDestroy()
+{
+  EndSubscriptions({&fCodeEventSubscription, &fNotFoundEventSubscription, &fBusyEventSubscription,
+                    &fFinishedEventSubscription, &fErrorEventSubscription, &fProductEventSubscription,
+                    &fPurchaseOrderLineEventSubscription});
+  FreeLayers();
+}
+
+void TPurchaseOrderItemForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+  if (key != vkReturn)
+    return;
+  SubmitCode(ui->CodeEdit, TEmptyFocus::Delayed);
+}
+
+void TPurchaseOrderItemForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
+{
+  // Taken from any sender: the line quantity card sends the next product code
+  // here, and the barcode step the code it has just added.
+  const QString code = event->Value();
+  ui->CodeEdit->setText(code);
+  fLayers->RemoveAll();
+  TScanWorker::LookupProduct(this, code);
+}
+
+void TPurchaseOrderItemForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  DelayedSetFocus(ui->CodeEdit);
+  ShowNotFound();
+  fMsgForm = fLayers->Add(TMessageForm::YesNo(this, QStringLiteral("Add New Barcode To Product On This Purchase Order?"),
+                                              [this](bool answer) {
+                                                fLayers->Remove(fMsgForm.data());
+                                                if (answer)
+                                                  fLayers->Add(new TSelectProductForm(this, fPurchaseOrderEvent->Value()));
+                                              }));
+}
+
+void TPurchaseOrderItemForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  // A card or overlay pushed before the busy end keeps the focus.
+  ShowBusy(event->Value(), ui->CodeEdit, TBusyFocus::WhenStackEmpty);
+}
+
+void TPurchaseOrderItemForm::FinishedEvent(const TEventPtr<IFinishedEvent> &)
+{
+  // Taken from any sender: Cancel on the line selection card and a finished
+  // booking both end here.
+  fLayers->RemoveAll();
+  ui->CodeEdit->clear();
+  DelayedSetFocus(ui->CodeEdit);
+}
+
+void TPurchaseOrderItemForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowError(event->Value());
+}
+
+void TPurchaseOrderItemForm::ProductEvent(const TEventPtr<IProductEvent> &event)
+{
+  // Taken from any sender. The first line of the product, in line order.
+  const TWebProduct &product = event->Value();
+  TWebPurchaseOrder &order = fPurchaseOrderEvent->Value();
+  for (TWebPurchaseOrderLine &line : order.Lines) {
+    if (line.PLUCode == product.PLUCode) {
+      fLayers->Add(new TPurchaseOrderItemInfoForm(this, PurchaseOrder(), &line, product));
+      TBeeper::Play(TBeepType::Good);
+      return;
+    }
+  }
+  ShowWarning(product.StockCode + u' ' + product.Descr_1 + QStringLiteral(" Is Not On This Purchase Order"));
+  DelayedSetFocus(ui->CodeEdit);
+}
+
+void TPurchaseOrderItemForm::PurchaseOrderLineEvent(const TEventPtr<IPurchaseOrderLineEvent> &event)
+{
+  // Only a line of this screen's own order: the event merely points at its
+  // line, and the line of another order may be gone already.
+  const TWebPurchaseOrderLine *chosen = &event->Value();
+  const TWebPurchaseOrder &order = fPurchaseOrderEvent->Value();
+  bool ownLine = false;
+  for (const TWebPurchaseOrderLine &line : order.Lines)
+    ownLine = ownLine || &line == chosen;
+  if (!ownLine)
+    return;
+
+  fLayers->RemoveAll();
+  // The code the server did not know: the lookup put it into the field, and
+  // the field stays disabled while the barcode is posted.
+  const QString code = ui->CodeEdit->text();
+  const qint32 pluCode = chosen->PLUCode;
+  TScanWorker::Record(
+    this, [code, pluCode](IWebMobileClient &client) { client.PostBarcode(code, pluCode); }, code);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "events/events.h"
+#include "screens/scanform.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace Ui {
+class TPurchaseOrderItemForm;
+}
+class QLineEdit;
+
+// The product scan screen of a purchase order delivery, shown in the order
+// number screen's lower region once the order has arrived.
+//
+// Each scanned product is looked up on the server and matched against the
+// order: the first line with the product's PLU code opens the line quantity
+// card (TPurchaseOrderItemInfoForm); a product that is not on the order is
+// refused with a warning. A code the server does not know leads to the
+// question whether to add it as a barcode to the product of one of the
+// order's lines: the line is picked on TSelectProductForm, the barcode is
+// posted, and the same code is then looked up again.
+//
+// Events: code, finished, product and line events are taken from any sender
+// (the cards on this screen's stack post them); busy, not-found and error
+// events only from this screen's own tasks. A line event is acted on only for
+// a line of this screen's own order.
+class TPurchaseOrderItemForm : public TScanForm
+{
+  Q_OBJECT
+
+public:
+  // `event` delivered the order; holding it keeps the order and its lines
+  // alive for this screen and the cards on its stack.
+  TPurchaseOrderItemForm(QWidget *owner, TEventPtr<IPurchaseOrderEvent> event);
+  ~TPurchaseOrderItemForm() override;
+
+  QLineEdit *CodeEdit() const;
+  // The open barcode question, while it is shown.
+  TMessageForm *MsgForm() const { return fMsgForm.data(); }
+
+  // Form handlers (EditSelectAll comes with TScanForm).
+  void CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+
+  // Event handlers (MainAsync).
+  void CodeEvent(const TEventPtr<ICodeEvent> &event);
+  void NotFoundEvent(const TEventPtr<INotFoundEvent> &event);
+  void BusyEvent(const TEventPtr<IBusyEvent> &event);
+  void FinishedEvent(const TEventPtr<IFinishedEvent> &event);
+  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
+  void ProductEvent(const TEventPtr<IProductEvent> &event);
+  void PurchaseOrderLineEvent(const TEventPtr<IPurchaseOrderLineEvent> &event);
+
+private:
+  void FormCreate();
+  void FormDestroy();
+  // The order, sharing ownership with its event (a booking that ends after
+  // this screen has gone still writes to a live line).
+  std::shared_ptr<TWebPurchaseOrder> PurchaseOrder() const;
+
+  std::unique_ptr<Ui::TPurchaseOrderItemForm> ui;
+  TEventPtr<IPurchaseOrderEvent> fPurchaseOrderEvent;
+  QPointer<TMessageForm> fMsgForm;
+  TEventSubscription fCodeEventSubscription;
+  TEventSubscription fNotFoundEventSubscription;
+  TEventSubscription fBusyEventSubscription;
+  TEventSubscription fFinishedEventSubscription;
+  TEventSubscription fErrorEventSubscription;
+  TEventSubscription fProductEventSubscription;
+  TEventSubscription fPurchaseOrderLineEventSubscription;
+};

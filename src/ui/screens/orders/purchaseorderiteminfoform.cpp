@@ -1,0 +1,202 @@
+#include "purchaseorderiteminfoform.h"
+#include "ui_purchaseorderiteminfoform.h"
+
+#include "screens/editbehaviour.h"
+#include "screens/nextproductcode.h"
+#include "screens/regional.h"
+#include "screens/scanworker.h"
+#include "screens/stock/productinfoform.h"
+#include "screens/subscriptions.h"
+#include "settings/config.h"
+#include "shell/delayed.h"
+#include "web/earithmeticerror.h"
+#include "web/iwebmobileclient.h"
+#include "web/webpurchaseorder.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <mutex>
+
+namespace {
+
+// Guards the Delivery of every order line: bookings raise it on pool threads
+// while cards read it on the UI thread.
+std::mutex gDeliveryLock;
+
+void SetDelivery(TWebPurchaseOrderLine &line, TCurrency value)
+{
+  const std::lock_guard<std::mutex> lock(gDeliveryLock);
+  line.Delivery = value;
+}
+
+}  // namespace
+
+TPurchaseOrderItemInfoForm::TPurchaseOrderItemInfoForm(QWidget *owner, std::shared_ptr<TWebPurchaseOrder> purchaseOrder,
+                                                       TWebPurchaseOrderLine *line, const TWebProduct &product)
+  : TScanForm(owner)
+  , ui(std::make_unique<Ui::TPurchaseOrderItemInfoForm>())
+  , fPurchaseOrder(std::move(purchaseOrder))
+  , fLine(line)
+{
+  ui->setupUi(this);
+  TEditBehaviour::SetKeyboard(ui->UnitQtyEdit, TKeyboardKind::DecimalNumberPad);
+  TEditBehaviour::Attach(ui->UnitQtyEdit)
+    ->OnEnter(this, &TPurchaseOrderItemInfoForm::EditSelectAll)
+    ->OnKeyUp(this, &TPurchaseOrderItemInfoForm::UnitQtyEditKeyUp);
+  CreateLayers(ui->SubLayout);
+  fLayers->Add(new TProductInfoForm(this, product));
+  FormCreate();
+}
+
+TPurchaseOrderItemInfoForm::~TPurchaseOrderItemInfoForm()
+{
+  FormDestroy();
+}
+
+TCurrency TPurchaseOrderItemInfoForm::Delivery(const TWebPurchaseOrderLine &line)
+{
+  const std::lock_guard<std::mutex> lock(gDeliveryLock);
+  return line.Delivery;
+}
+
+QLineEdit *TPurchaseOrderItemInfoForm::UnitQtyEdit() const
+{
+  return ui->UnitQtyEdit;
+}
+
+QLabel *TPurchaseOrderItemInfoForm::PreviousLabel() const
+{
+  return ui->PreviousLabel;
+}
+
+QLabel *TPurchaseOrderItemInfoForm::OrderedLabel() const
+{
+  return ui->OrderedLabel;
+}
+
+QLabel *TPurchaseOrderItemInfoForm::PackQtyLabel() const
+{
+  return ui->PackQtyLabel;
+}
+
+void TPurchaseOrderItemInfoForm::FormCreate()
+{
+  fQuantityEventSubscription = Subscribe(&TPurchaseOrderItemInfoForm::QuantityEvent);
+  fErrorEventSubscription = Subscribe(&TPurchaseOrderItemInfoForm::ErrorEvent);
+
+  // In units: packs times the pack size.
+  const TCurrency packQty = fLine->PackQty;
+  ui->OrderedLabel->setText(TRegional::Number(fLine->Qty * packQty));
+  ui->PackQtyLabel->setText(TRegional::Number(packQty));
+  ui->PreviousLabel->setText(TRegional::Number((Delivery(*fLine) + fLine->Delivered) * packQty));
+
+  DelayedSetFocus(ui->UnitQtyEdit);
+}
+
+void TPurchaseOrderItemInfoForm::FormDestroy()
+{
+  EndSubscriptions({&fQuantityEventSubscription, &fErrorEventSubscription});
+  FreeLayers();
+}
+
+void TPurchaseOrderItemInfoForm::UnitQtyEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+  if (key != vkReturn)
+    return;
+  const QString text = ui->UnitQtyEdit->text();
+  const std::optional<TCurrency> units = TRegional::ParseNumber(text);
+  if (!units) {
+    ShowWarning(QStringLiteral("Invalid Quantity"));
+    DelayedSetFocus(ui->UnitQtyEdit);
+  } else if (units->IsZero()) {
+    DelayedSetFocus(ui->UnitQtyEdit);
+  } else {
+    auto event = std::make_shared<TQuantityEvent>(this, *units);
+    fEnteredText[event.get()] = text;
+    Bus().Post<IQuantityEvent>(std::move(event));
+  }
+}
+
+void TPurchaseOrderItemInfoForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  QString entered = TRegional::Number(event->Value());
+  if (auto it = fEnteredText.find(event.get()); it != fEnteredText.end()) {
+    entered = it->second;
+    fEnteredText.erase(it);
+  }
+
+  TCurrency units = event->Value();
+  QString nextCode;
+  if (!Config().IsValidQty(units)) {
+    // Too large for a quantity: a product code scanned into the field. One
+    // unit is booked and the code, exactly as entered, is looked up next.
+    nextCode = NextProductCode(entered, TRegional::Locale());
+    units = TCurrency::FromInt(1);
+  }
+
+  // Units cannot be turned into packs of nothing: refuse, book nothing.
+  if (fLine->PackQty.IsZero()) {
+    ShowWarning(QStringLiteral("Pack Quantity Is 0, Cannot Book This Line"));
+    DelayedSetFocus(ui->UnitQtyEdit);
+    return;
+  }
+
+  TCurrency packs;
+  TCurrency total;
+  try {
+    packs = TCurrency::Divide(units, fLine->PackQty);
+    total = Delivery(*fLine) + fLine->Delivered + packs;
+  } catch (const EArithmeticError &) {
+    ShowWarning(QStringLiteral("Invalid Quantity"));
+    DelayedSetFocus(ui->UnitQtyEdit);
+    return;
+  }
+
+  // The field shows the units that are booked (1 for a scanned code).
+  ui->UnitQtyEdit->setText(TRegional::Number(units));
+  ui->UnitQtyEdit->setEnabled(false);
+
+  if (total > fLine->Qty) {
+    const QString question =
+      QStringLiteral("Over Deliver By ") + TRegional::Number(total - fLine->Qty) + QStringLiteral(" Packs, Continue?");
+    fMsgForm = fLayers->Add(TMessageForm::YesNo(this, question, [this, packs, nextCode](bool answer) {
+      fLayers->Remove(fMsgForm.data());
+      if (answer) {
+        Deliver(packs, nextCode);
+      } else {
+        // Nothing is booked, and a scanned code is not looked up.
+        ui->UnitQtyEdit->setEnabled(true);
+        DelayedSetFocus(ui->UnitQtyEdit);
+      }
+    }));
+  } else {
+    Deliver(packs, nextCode);
+  }
+}
+
+void TPurchaseOrderItemInfoForm::Deliver(TCurrency packs, const QString &nextCode)
+{
+  fLayers->RemoveAll();
+  std::shared_ptr<TWebPurchaseOrder> order = fPurchaseOrder;  // keeps the line alive until the task ends
+  TWebPurchaseOrderLine *line = fLine;
+  // The new total is formed and stored inside the server call's lock, so two
+  // bookings of one line never send or keep a total that misses the other.
+  TScanWorker::Record(
+    this,
+    [order, line, packs](IWebMobileClient &client) {
+      const TCurrency total = Delivery(*line) + packs;
+      client.DeliverPurchaseOrderLine(order->PurchOrdNo, *line, total);
+      SetDelivery(*line, total);  // only what the server accepted counts
+    },
+    nextCode);
+}
+
+void TPurchaseOrderItemInfoForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowError(event->Value());
+}

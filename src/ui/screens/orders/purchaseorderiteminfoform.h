@@ -1,0 +1,82 @@
+#pragma once
+
+#include "events/events.h"
+#include "screens/scanform.h"
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+namespace Ui {
+class TPurchaseOrderItemInfoForm;
+}
+class QLabel;
+class QLineEdit;
+class TWebProduct;
+
+// The line quantity card of a purchase order delivery: how many units of the
+// matched line arrived. Pushed on the product scan screen's stack
+// (TPurchaseOrderItemForm), with the product card below its entry.
+//
+// The order counts packs, the user counts units. The card shows the units
+// already booked ("Previous Units", Delivery + Delivered), the units ordered
+// and the pack size, converts the entered units into packs, asks before more
+// packs than ordered are booked, and sends the line's new Delivery total to
+// the server. Delivery is raised only after the server has accepted it. Then
+// a finished event (the product scan screen clears its stack), or, when the
+// number was too large for a quantity and so was a product code scanned into
+// the field, 1 unit is booked and that code, exactly as entered, is posted as
+// the next code to look up.
+//
+// A line whose pack size is 0 cannot be converted to packs: the booking is
+// refused with a warning and nothing is sent.
+//
+// Events: quantity and error events only from this card itself.
+class TPurchaseOrderItemInfoForm : public TScanForm
+{
+  Q_OBJECT
+
+public:
+  // `purchaseOrder` shares ownership with the order's event, so a booking
+  // still running when the screens have gone writes to a live line; `line`
+  // is one of its lines. The product is copied into the product card and not
+  // kept.
+  TPurchaseOrderItemInfoForm(QWidget *owner, std::shared_ptr<TWebPurchaseOrder> purchaseOrder,
+                             TWebPurchaseOrderLine *line, const TWebProduct &product);
+  ~TPurchaseOrderItemInfoForm() override;
+
+  QLineEdit *UnitQtyEdit() const;
+  QLabel *PreviousLabel() const;
+  QLabel *OrderedLabel() const;
+  QLabel *PackQtyLabel() const;
+  // The over-delivery question, while it is shown.
+  TMessageForm *MsgForm() const { return fMsgForm.data(); }
+
+  // A line's packs booked in this delivery. Bookings run on pool threads;
+  // read and raise it only through these.
+  static TCurrency Delivery(const TWebPurchaseOrderLine &line);
+
+  // Form handlers (EditSelectAll comes with TScanForm).
+  void UnitQtyEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+
+  // Event handlers (MainAsync).
+  void QuantityEvent(const TEventPtr<IQuantityEvent> &event);
+  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
+
+private:
+  void FormCreate();
+  void FormDestroy();
+  // Book `packs` against the line, then look up `nextCode` (if any).
+  void Deliver(TCurrency packs, const QString &nextCode);
+
+  std::unique_ptr<Ui::TPurchaseOrderItemInfoForm> ui;
+  std::shared_ptr<TWebPurchaseOrder> fPurchaseOrder;
+  TWebPurchaseOrderLine *fLine;
+  QPointer<TMessageForm> fMsgForm;
+  // The field's text as it was when each pending quantity event was posted:
+  // a product code scanned into the field is taken from the text, exactly.
+  std::map<const IBaseEvent *, QString> fEnteredText;
+  TEventSubscription fQuantityEventSubscription;
+  TEventSubscription fErrorEventSubscription;
+};
