@@ -209,7 +209,9 @@ private slots:
     QCOMPARE(product->StockCodeLabel()->text(), u"P1"_s);
     QCOMPARE(product->StockLevelLabel()->text(), u"12"_s);
     QVERIFY(product->Body()->isVisible());
-    QVERIFY(Item()->QuantityEdit()->y() < product->Body()->mapTo(fWindow.get(), QPoint()).y());
+    // Below the quantity field.
+    QVERIFY(Item()->QuantityEdit()->mapTo(fWindow.get(), QPoint(0, Item()->QuantityEdit()->height())).y() <=
+            product->Body()->mapTo(fWindow.get(), QPoint()).y());
     QCOMPARE(Item()->PLUCode(), 101);
     QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Good});
   }
