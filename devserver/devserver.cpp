@@ -27,6 +27,9 @@ TDevServer::TDevServer(const TServerOptions &options, TMobileStore &store, const
   fServer.set_payload_max_length(fOptions.MaxRequestSize);
   fServer.set_read_timeout(10, 0);
   fServer.set_write_timeout(10, 0);
+  // Headers and body go out in two writes; without TCP_NODELAY the second
+  // waits for the client's delayed acknowledgement (about 40 ms a reply).
+  fServer.set_tcp_nodelay(true);
   fRoutes.Register(fServer);
   if (!fOptions.Quiet) {
     fServer.set_logger([](const httplib::Request &req, const httplib::Response &res) {

@@ -140,6 +140,12 @@ TRecordingServer::TRecordingServer()
   state->Server.Delete(any, handler);
   state->Server.Options(any, handler);
   state->Server.set_keep_alive_max_count(1000);
+  // An idle keep-alive connection holds a worker until this time-out runs
+  // out, and stop() waits for the workers: keep it short so tests end fast.
+  state->Server.set_keep_alive_timeout(1);
+  // Headers and body go out in two writes; without TCP_NODELAY the second
+  // waits for the client's delayed acknowledgement (about 40 ms a reply).
+  state->Server.set_tcp_nodelay(true);
   // Large test bodies (tens of megabytes) are accepted.
   state->Server.set_payload_max_length(256u * 1024u * 1024u);
 
