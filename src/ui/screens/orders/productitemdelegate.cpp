@@ -2,7 +2,6 @@
 
 #include "productitemform.h"
 
-#include <QLayout>
 #include <QPainter>
 
 TProductItemDelegate::TProductItemDelegate(QObject *parent, TCardOf cardOf, int rowHeight)
@@ -17,15 +16,8 @@ void TProductItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
   TProductItemForm *card = fCardOf(index.row());
   if (!card)
     return;
-  QWidget *content = card->Layout();
-  if (content->size() != option.rect.size()) {
-    content->resize(option.rect.size());
-    if (QLayout *layout = content->layout())
-      layout->activate();
-  }
-  painter->save();
-  content->render(painter, option.rect.topLeft(), QRegion(), QWidget::DrawChildren);
-  painter->restore();
+  const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : painter->device()->devicePixelRatioF();
+  painter->drawPixmap(option.rect.topLeft(), card->Picture(option.rect.size(), ratio));
 }
 
 QSize TProductItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const

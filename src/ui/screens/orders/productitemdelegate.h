@@ -7,7 +7,7 @@
 class TProductItemForm;
 
 // Paints the rows of the line selection list: each row shows the content of
-// its line card (TProductItemForm), rendered at the row's place and width.
+// its line card (TProductItemForm), as a picture at the row's place and width.
 // The cards come from `cardOf`, which may create them on first use, so a long
 // order costs only the cards that are actually shown.
 class TProductItemDelegate : public QStyledItemDelegate

@@ -3,6 +3,8 @@
 
 #include "web/webpurchaseorderline.h"
 
+#include <QLayout>
+
 namespace {
 
 // Outline in white smoke, corner radius 4; the fill runs from the bottom edge
@@ -62,4 +64,20 @@ void TProductItemForm::SetFilled(bool value)
     return;
   fFilled = value;
   ui->Rectangle1->setStyleSheet(value ? kFilled : kPlain);
+  fPicture = QPixmap();
+}
+
+const QPixmap &TProductItemForm::Picture(const QSize &size, qreal devicePixelRatio)
+{
+  if (fPicture.isNull() || fPicture.deviceIndependentSize().toSize() != size ||
+      fPicture.devicePixelRatio() != devicePixelRatio) {
+    ui->Layout->resize(size);
+    if (QLayout *layout = ui->Layout->layout())
+      layout->activate();
+    fPicture = QPixmap(size * devicePixelRatio);
+    fPicture.setDevicePixelRatio(devicePixelRatio);
+    fPicture.fill(Qt::transparent);
+    ui->Layout->render(&fPicture, QPoint(), QRegion(), QWidget::DrawChildren);
+  }
+  return fPicture;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <memory>
@@ -14,9 +15,10 @@ class TWebPurchaseOrderLine;
 // PLU code and its two description lines in a framed box, filled with a
 // gradient while the line is selected.
 //
-// The card is never shown as a widget of its own: the list paints its content
-// (`Layout`) into the line's row (TProductItemDelegate). It refers to its line
-// without owning it (the order's event keeps the order alive).
+// The card is never shown as a widget of its own: the list paints a picture
+// of its content (`Layout`) into the line's row (TProductItemDelegate). It
+// refers to its line without owning it (the order's event keeps the order
+// alive).
 class TProductItemForm : public QWidget
 {
   Q_OBJECT
@@ -37,10 +39,15 @@ public:
   void SetFilled(bool value);
   bool Filled() const { return fFilled; }
 
+  // The content drawn at the given size (in device-independent pixels) and
+  // pixel ratio; kept until the size, the ratio or the fill changes.
+  const QPixmap &Picture(const QSize &size, qreal devicePixelRatio);
+
 private:
   void FormCreate();
 
   std::unique_ptr<Ui::TProductItemForm> ui;
   TWebPurchaseOrderLine *fLine;
   bool fFilled = false;
+  QPixmap fPicture;
 };
