@@ -28,6 +28,8 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <thread>
 #include <vector>
 
@@ -771,9 +773,11 @@ private slots:
     QTRY_COMPARE(fServer->RequestCount(), 4);
     Settle();
     QCOMPARE(TPickingListProgress::Picked(ListLine(0)), TCurrency::FromInt(5));
+    // The two tasks race for the request lock, so either may go first.
     const auto requests = fServer->Requests();
-    QCOMPARE(requests.at(2).Body, QByteArray(R"({"Picked":2,"Location":"B01"})"));
-    QCOMPARE(requests.at(3).Body, QByteArray(R"({"Picked":3,"Location":"B01"})"));
+    QList<QByteArray> bodies{requests.at(2).Body, requests.at(3).Body};
+    std::sort(bodies.begin(), bodies.end());
+    QCOMPARE(bodies, (QList<QByteArray>{R"({"Picked":2,"Location":"B01"})", R"({"Picked":3,"Location":"B01"})"}));
     QVERIFY(Item() && Item()->Layers()->IsEmpty());
   }
 
