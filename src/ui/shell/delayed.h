@@ -7,7 +7,8 @@ class QWidget;
 // handler has returned, also when called on the UI thread, and does nothing
 // when its target has been destroyed in the meantime. UI thread only.
 
-// Give the widget the keyboard focus (and activate its window).
+// Give the widget the keyboard focus (and activate its window). A line edit
+// that has the focus already gets its text selected, as on focus entry.
 void DelayedSetFocus(QWidget *control);
 
 // Delete the object. Use this (never deleteLater) to release a screen from

@@ -242,6 +242,14 @@ private slots:
     TUiQueue::Drain();
     QVERIFY(a->Edit->hasFocus());
 
+    // Asked again while it has the focus: the text is selected, so the next
+    // scan replaces it instead of being appended.
+    QTest::keyClicks(a->Edit, QStringLiteral("A01"));
+    QVERIFY(!a->Edit->hasSelectedText());
+    DelayedSetFocus(a->Edit);
+    TUiQueue::Drain();
+    QCOMPARE(a->Edit->selectedText(), QStringLiteral("A01"));
+
     auto *gone = new QLineEdit(fContainer);
     DelayedSetFocus(gone);
     delete gone;
