@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Soak run: the Tarnscan app, offscreen, driven through many scans with
+# bookings against a local tarnwick-devserver, checking that memory stays
+# flat, no file descriptor, thread or widget leaks, and that every booking
+# the app reported done is on the server exactly once.
+#
+#   scripts/soak.sh            10,000 scans
+#   scripts/soak.sh 2000       another number of scans (at least 1,000:
+#                              500 of warm-up, then samples every 500)
+#   BUILD_DIR=build-rel scripts/soak.sh    another build folder (default
+#                              build/; a new one is configured as Release)
+#
+# What it does: builds tarnscan-soak and tarnwick-devserver, makes a fresh
+# temporary folder with its own settings, data, cache and runtime folders,
+# starts the server on a free port of 127.0.0.1 with a new database holding
+# the demo shop and the 10,000 bulk products (--seed-large), writes a
+# settings file there that points the app at it, and runs the driver with
+# the offscreen platform (no display or sound card needed) in a private D-Bus
+# session with its own keyring. The server is stopped and the folder removed
+# at the end. The exit status is the driver's: 0 when everything held.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+case "${1:-}" in
+  -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
+SCANS=${1:-10000}
+if ! [[ "$SCANS" =~ ^[0-9]+$ ]] || [ "$SCANS" -lt 1000 ]; then
+  echo "soak.sh: the number of scans must be a whole number of at least 1000" >&2
+  exit 2
+fi
+
+BUILD_DIR=${BUILD_DIR:-build}
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+else
+  cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+fi
+cmake --build "$BUILD_DIR" --target tarnscan-soak tarnwick-devserver
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnscan-soak.XXXXXX")
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+    kill -TERM "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+mkdir -p "$scratch/config" "$scratch/data" "$scratch/cache" "$scratch/runtime"
+chmod 700 "$scratch" "$scratch/runtime"
+
+"$BUILD_DIR/bin/tarnwick-devserver" --db "$scratch/soak.db" --bind 127.0.0.1 --port 0 --seed-large \
+  >"$scratch/server.out" 2>"$scratch/server.log" &
+server_pid=$!
+
+port=""
+for _ in $(seq 1 600); do
+  if line=$(head -n 1 "$scratch/server.out" 2>/dev/null) && [[ "$line" == "listening on "* ]]; then
+    port=${line##*:}
+    break
+  fi
+  if ! kill -0 "$server_pid" 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  echo "soak.sh: the server did not start:" >&2
+  cat "$scratch/server.log" >&2
+  exit 1
+fi
+
+# Settings of the app (in its isolated configuration folder): no
+# authentication, branch 01, its own user code for the scanner list, the demo
+# shop's location mask, and a maximum quantity so that a PLU code scanned
+# into a quantity field is taken as the next product.
+(umask 077
+ printf '{"ServerAddress":"%s","ServerUsername":"","ServerPassword":"","BranchCode":"01","UserCode":"SOAK","LocationMask":"%s","MaxQuantity":9999}' \
+   "http://127.0.0.1:$port" '^[A-F][0-9]{2}-[0-9]{2}$' >"$scratch/config/Tarnscan.config")
+
+echo "soak.sh: tarnwick-devserver on http://127.0.0.1:$port, $SCANS scans"
+
+export XDG_CONFIG_HOME="$scratch/config"
+export XDG_DATA_HOME="$scratch/data"
+export XDG_CACHE_HOME="$scratch/cache"
+export XDG_RUNTIME_DIR="$scratch/runtime"
+export QT_QPA_PLATFORM=offscreen
+# Quantities are typed as whole numbers; a fixed locale keeps the run the same
+# on every machine.
+export LC_ALL=C.UTF-8
+# The media back end warns on every clip that there is no sound server.
+export QT_LOGGING_RULES="qt.multimedia.player.warning=false${QT_LOGGING_RULES:+;$QT_LOGGING_RULES}"
+
+driver=("$BUILD_DIR/bin/tarnscan-soak" --db "$scratch/soak.db" --scans "$SCANS")
+status=0
+if command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
+  KEYRING_PASS=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+  export KEYRING_PASS
+  dbus-run-session -- sh -c '
+    printf %s "$KEYRING_PASS" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+    unset KEYRING_PASS
+    exec "$@"
+  ' sh "${driver[@]}" || status=$?
+else
+  # No private session bus to be had: keep the app off the user's one.
+  env -u DBUS_SESSION_BUS_ADDRESS "${driver[@]}" || status=$?
+fi
+if [ "$status" -ne 0 ]; then
+  echo "soak.sh: FAILED (exit status $status); server log:" >&2
+  tail -n 20 "$scratch/server.log" >&2
+fi
+exit "$status"

@@ -1,0 +1,158 @@
+#include "bookingledger.h"
+
+#include <sqlite3.h>
+
+#include <QSet>
+
+#include <memory>
+
+namespace {
+
+struct TCloseDb
+{
+  void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+struct TFinalize
+{
+  void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using TDb = std::unique_ptr<sqlite3, TCloseDb>;
+using TStatement = std::unique_ptr<sqlite3_stmt, TFinalize>;
+
+QString Text(sqlite3_stmt *statement, int column)
+{
+  const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+  return text ? QString::fromUtf8(text) : QString();
+}
+
+QString Quantity(qint64 scaled)
+{
+  // Fixed point with four decimals, written without trailing zeros.
+  QString text = QString::number(scaled / 10000.0, 'f', 4);
+  while (text.endsWith(u'0'))
+    text.chop(1);
+  if (text.endsWith(u'.'))
+    text.chop(1);
+  return text;
+}
+
+}  // namespace
+
+QString TBookingLedger::StockKey(const QString &location, qint32 plu)
+{
+  return location + u'/' + QString::number(plu);
+}
+
+void TBookingLedger::AddStockLocation(const QString &location, qint32 plu, qint64 quantity, bool done)
+{
+  TKeyTotal &total = fStock[StockKey(location, plu)];
+  (done ? total.Done : total.Failed) += quantity;
+  ++(done ? total.DoneCount : total.FailedCount);
+  ++(done ? fDone : fFailed);
+}
+
+void TBookingLedger::AddScannerItem(qint32 plu, qint64 quantity, bool done)
+{
+  TKeyTotal &total = fScanner[QString::number(plu)];
+  (done ? total.Done : total.Failed) += quantity;
+  ++(done ? total.DoneCount : total.FailedCount);
+  ++(done ? fDone : fFailed);
+}
+
+bool TBookingLedger::ReadBaseline(const QString &databasePath, const QString &userCode, QString *error)
+{
+  fUserCode = userCode;
+  return ReadRows(databasePath, fBaseline, error);
+}
+
+bool TBookingLedger::ReadRows(const QString &databasePath, TRows &rows, QString *error) const
+{
+  // The server keeps the file open in WAL mode; a second connection reads a
+  // consistent snapshot without disturbing it. Only SELECTs are run here.
+  sqlite3 *raw = nullptr;
+  const int opened = sqlite3_open_v2(databasePath.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  TDb db(raw);
+  if (opened != SQLITE_OK) {
+    *error = QStringLiteral("cannot open %1: %2").arg(databasePath, QString::fromUtf8(sqlite3_errmsg(raw)));
+    return false;
+  }
+  sqlite3_busy_timeout(db.get(), 5000);
+  const auto query = [&](const char *sql, const auto &row) {
+    sqlite3_stmt *rawStatement = nullptr;
+    if (sqlite3_prepare_v2(db.get(), sql, -1, &rawStatement, nullptr) != SQLITE_OK) {
+      *error = QString::fromUtf8(sqlite3_errmsg(db.get()));
+      return false;
+    }
+    TStatement statement(rawStatement);
+    const QByteArray user = fUserCode.toUtf8();
+    if (sqlite3_bind_parameter_count(statement.get()) > 0)
+      sqlite3_bind_text(statement.get(), 1, user.constData(), static_cast<int>(user.size()), SQLITE_TRANSIENT);
+    int step;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW)
+      row(statement.get());
+    if (step != SQLITE_DONE) {
+      *error = QString::fromUtf8(sqlite3_errmsg(db.get()));
+      return false;
+    }
+    return true;
+  };
+  rows = {};
+  return query("SELECT location, plucode, quantity FROM stocklocation",
+               [&](sqlite3_stmt *s) {
+                 rows.Stock.insert(StockKey(Text(s, 0), sqlite3_column_int(s, 1)), sqlite3_column_int64(s, 2));
+               }) &&
+         query("SELECT plucode, qty FROM scanneritem WHERE usercode = ?1", [&](sqlite3_stmt *s) {
+           rows.Scanner.insert(QString::number(sqlite3_column_int(s, 0)), sqlite3_column_int64(s, 1));
+         });
+}
+
+void TBookingLedger::Compare(const QString &what, const QHash<QString, qint64> &before,
+                             const QHash<QString, qint64> &after, const QHash<QString, TKeyTotal> &booked,
+                             TResult &result)
+{
+  QSet<QString> keys;
+  for (auto it = before.cbegin(); it != before.cend(); ++it)
+    keys.insert(it.key());
+  for (auto it = after.cbegin(); it != after.cend(); ++it)
+    keys.insert(it.key());
+  for (auto it = booked.cbegin(); it != booked.cend(); ++it)
+    keys.insert(it.key());
+
+  for (const QString &key : keys) {
+    const qint64 change = after.value(key) - before.value(key);
+    const TKeyTotal total = booked.value(key);
+    if (total.DoneCount > 0 || total.FailedCount > 0)
+      ++result.Keys;
+    if (change == total.Done) {
+      result.Verified += total.DoneCount;
+      continue;
+    }
+    QString line = QStringLiteral("%1 %2: the server changed by %3, the app reported %4 done (%5 bookings)")
+                     .arg(what, key, Quantity(change), Quantity(total.Done))
+                     .arg(total.DoneCount);
+    if (total.DoneCount == 0 && total.FailedCount == 0)
+      line += QStringLiteral(": no booking of this run touched it");
+    else if (change > total.Done)
+      line += QStringLiteral(": more on the server than booked (stored twice?)");
+    else
+      line += QStringLiteral(": less on the server than booked (lost?)");
+    if (total.FailedCount > 0)
+      line += QStringLiteral("; %1 failed bookings of %2").arg(total.FailedCount).arg(Quantity(total.Failed));
+    result.Problems << line;
+  }
+}
+
+TBookingLedger::TResult TBookingLedger::Verify(const QString &databasePath, QString *error) const
+{
+  TResult result;
+  result.Done = fDone;
+  result.Failed = fFailed;
+  TRows now;
+  if (!ReadRows(databasePath, now, error)) {
+    result.Problems << *error;
+    return result;
+  }
+  Compare(QStringLiteral("stock location"), fBaseline.Stock, now.Stock, fStock, result);
+  Compare(QStringLiteral("scanner item %1").arg(fUserCode), fBaseline.Scanner, now.Scanner, fScanner, result);
+  return result;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The driver's own record of every booking it made through the app, and the
+// check of that record against the server's database.
+//
+// Two kinds of booking are kept: stock put into a storage location (key
+// location and PLU code; the server adds the quantity to its row) and items
+// sent to the user's scanner list (key PLU code; the server adds the
+// quantity as well). Quantities are fixed-point values (scaled by 10000),
+// as stored by the server.
+//
+// Before the run the driver reads the server's rows once (the baseline);
+// afterwards every row must equal its baseline plus the sum of the bookings
+// the app reported done for that key, and rows that no booking touched must
+// be unchanged. As the driver books each key only once in a run of up to
+// 10,000 scans, a row then holds exactly that one booking: a booking stored
+// twice or lost shows as a difference.
+class TBookingLedger
+{
+public:
+  struct TResult
+  {
+    int Done = 0;         // bookings the app reported done
+    int Failed = 0;       // bookings the app reported failed
+    int Verified = 0;     // done bookings found on the server, once
+    int Keys = 0;         // rows checked
+    QStringList Problems; // one line per row that differs
+    bool Ok() const { return Problems.isEmpty() && Failed == 0 && Verified == Done; }
+  };
+
+  void AddStockLocation(const QString &location, qint32 plu, qint64 quantity, bool done);
+  void AddScannerItem(qint32 plu, qint64 quantity, bool done);
+
+  // Reads the baseline; false with an error text when the database cannot
+  // be read.
+  bool ReadBaseline(const QString &databasePath, const QString &userCode, QString *error);
+  // Compares with the database as it is now.
+  TResult Verify(const QString &databasePath, QString *error) const;
+
+private:
+  struct TKeyTotal
+  {
+    qint64 Done = 0;      // sum of the quantities reported done
+    qint64 Failed = 0;    // sum of the quantities reported failed
+    int DoneCount = 0;
+    int FailedCount = 0;
+  };
+  struct TRows
+  {
+    QHash<QString, qint64> Stock;    // "A01-01/100001" -> quantity
+    QHash<QString, qint64> Scanner;  // "100001" -> quantity
+  };
+
+  static QString StockKey(const QString &location, qint32 plu);
+  bool ReadRows(const QString &databasePath, TRows &rows, QString *error) const;
+  static void Compare(const QString &what, const QHash<QString, qint64> &before,
+                      const QHash<QString, qint64> &after, const QHash<QString, TKeyTotal> &booked,
+                      TResult &result);
+
+  QString fUserCode;
+  TRows fBaseline;
+  QHash<QString, TKeyTotal> fStock;
+  QHash<QString, TKeyTotal> fScanner;
+  int fDone = 0;
+  int fFailed = 0;
+};

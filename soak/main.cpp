@@ -1,0 +1,66 @@
+// tarnscan-soak: the application shell as the program sets it up, offscreen,
+// driven through thousands of scans against a running development server
+// (see scripts/soak.sh). Exit status 0 when memory, descriptors, threads and
+// widgets stayed flat and every booking is on the server exactly once.
+#include "soakdriver.h"
+
+#include "shell/appsetup.h"
+#include "shell/mainform.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTest>
+#include <QThreadPool>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+  QApplication app(argc, argv);
+  SetUpApplication(app);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Soak run of the Tarnscan app against a development server."));
+  parser.addHelpOption();
+  const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The server's SQLite database file."),
+                              QStringLiteral("path"));
+  const QCommandLineOption scans(QStringLiteral("scans"), QStringLiteral("Product scans in all (10000)."),
+                                 QStringLiteral("count"), QStringLiteral("10000"));
+  const QCommandLineOption warmUp(QStringLiteral("warm-up"), QStringLiteral("Scans before the reference sample (500)."),
+                                  QStringLiteral("count"), QStringLiteral("500"));
+  const QCommandLineOption every(QStringLiteral("every"), QStringLiteral("Scans between samples (500)."),
+                                 QStringLiteral("count"), QStringLiteral("500"));
+  const QCommandLineOption bound(QStringLiteral("rss-bound"),
+                                 QStringLiteral("Largest resident memory growth after warm-up, KiB (8192)."),
+                                 QStringLiteral("KiB"), QStringLiteral("8192"));
+  parser.addOptions({db, scans, warmUp, every, bound});
+  parser.process(app);
+
+  TSoakOptions options;
+  options.DatabasePath = parser.value(db);
+  options.Scans = parser.value(scans).toInt();
+  options.WarmUp = parser.value(warmUp).toInt();
+  options.Every = parser.value(every).toInt();
+  options.RssBoundKiB = parser.value(bound).toLongLong();
+  if (options.DatabasePath.isEmpty() || options.Scans <= 0 || options.WarmUp <= 0 || options.Every <= 0 ||
+      options.RssBoundKiB <= 0) {
+    std::fprintf(stderr, "tarnscan-soak: --db is required; counts must be positive (see --help)\n");
+    return 2;
+  }
+
+  // Idle pool threads normally end after 30 s, so the thread count would
+  // depend on the moment of the sample. Keeping them makes it exact: the
+  // pool's threads are all there after the warm-up, and any further thread
+  // is one that should not be.
+  QThreadPool::globalInstance()->setExpiryTimeout(-1);
+
+  TMainForm mainForm;
+  mainForm.show();
+  mainForm.activateWindow();
+  if (!QTest::qWaitForWindowActive(&mainForm)) {
+    std::fprintf(stderr, "tarnscan-soak: the window did not become active\n");
+    return 1;
+  }
+  TSoakDriver driver(mainForm, options);
+  return driver.Run();
+}

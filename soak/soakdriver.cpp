@@ -1,0 +1,538 @@
+#include "soakdriver.h"
+
+#include "events/uiqueue.h"
+#include "screens/stock/locatestockform.h"
+#include "screens/stock/locatestockitemform.h"
+#include "screens/stock/locatestockitemqtyform.h"
+#include "screens/stock/productinfoform.h"
+#include "screens/stock/productlookupform.h"
+#include "screens/stock/scannerlinkform.h"
+#include "screens/stock/scannerlinkitemform.h"
+#include "shell/beeper.h"
+#include "shell/layers.h"
+#include "shell/mainform.h"
+#include "shell/messageform.h"
+#include "settings/config.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextStream>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace {
+
+// The development server's --seed-large products: PLU codes 100001 to
+// 110000, stock codes "BK00001" on, one EAN-13 barcode "20" + the PLU code in
+// ten digits each. Locate Stock books the first half, Scanner Link the
+// second, so that no key of the server is booked twice in a run of 10,000
+// scans.
+constexpr qint32 kFirstPlu = 100001;
+constexpr int kHalf = 5000;
+constexpr qint64 kScale = 10000;
+
+QString Ean13(const QString &body12)
+{
+  int sum = 0;
+  for (int i = 0; i < 12; ++i)
+    sum += (body12.at(i).unicode() - u'0') * (i % 2 == 0 ? 1 : 3);
+  return body12 + QChar(u'0' + (10 - sum % 10) % 10);
+}
+
+QString Barcode(qint32 plu)
+{
+  return Ean13(QStringLiteral("20%1").arg(plu, 10, 10, QChar(u'0')));
+}
+
+QString StockCode(qint32 plu)
+{
+  return QStringLiteral("BK%1").arg(plu - kFirstPlu + 1, 5, 10, QChar(u'0'));
+}
+
+// The locations of the demo shop: A01-01 to F08-04.
+QString Location(int index)
+{
+  index %= 6 * 8 * 4;
+  return QStringLiteral("%1%2-%3")
+    .arg(QChar(u'A' + index / 32))
+    .arg(index / 4 % 8 + 1, 2, 10, QChar(u'0'))
+    .arg(index % 4 + 1, 2, 10, QChar(u'0'));
+}
+
+// Plain lookups: the demo shop's products by barcode (with and without the
+// leading zero), stock code and PLU code, a few bulk items, and one unknown
+// code now and then.
+const std::array<const char *, 12> kLookupCodes = {
+  "0012345001079", "4012345001075", "PN101",         "1001", "8712345001148", "0034567003594",
+  "0045678004431", "0056789006115", "9999999999999", "5067890007378", "0089012008631", "BK00042"};
+
+template <class T>
+T *Top(const TScanForm *form)
+{
+  return form && form->Layers() ? qobject_cast<T *>(form->Layers()->GetLayer()) : nullptr;
+}
+
+// The overlay on top of a card's stack, if it is a message other than the
+// busy indicator (an error, a warning, "Not Found").
+TMessageForm *Message(const TScanForm *form)
+{
+  TMessageForm *overlay = Top<TMessageForm>(form);
+  return overlay && overlay != form->BusyForm() ? overlay : nullptr;
+}
+
+bool Focused(const QWidget *widget)
+{
+  return widget && QApplication::focusWidget() == widget;
+}
+
+}  // namespace
+
+TSoakDriver::TSoakDriver(TMainForm &window, TSoakOptions options)
+  : fWindow(window)
+  , fOptions(std::move(options))
+{
+}
+
+void TSoakDriver::Fail(const QString &message)
+{
+  if (fFailure.isEmpty())
+    fFailure = QStringLiteral("after %1 scans: %2").arg(fScans).arg(message);
+}
+
+bool TSoakDriver::WaitUntil(const std::function<bool()> &done, const QString &what)
+{
+  if (done())
+    return true;
+  const QDeadlineTimer deadline(fOptions.TimeoutMs);
+  // Wakes the event wait below at the deadline should nothing else happen.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.start(fOptions.TimeoutMs);
+  while (!done()) {
+    if (deadline.hasExpired()) {
+      const QWidget *focus = QApplication::focusWidget();
+      Fail(QStringLiteral("timed out waiting for %1 (focus on %2 \"%3\")")
+             .arg(what, focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"),
+                  focus ? focus->objectName() : QString()));
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
+}
+
+// Quiet: no task running, nothing queued, no sound playing.
+bool TSoakDriver::Settle()
+{
+  return WaitUntil(
+    [] {
+      return QThreadPool::globalInstance()->activeThreadCount() == 0 && TUiQueue::Pending() == 0 &&
+             TBeeper::Instance().Player()->playbackState() == QMediaPlayer::StoppedState;
+    },
+    QStringLiteral("the app to settle"));
+}
+
+// What the scanner does: once the field has the focus, with its text
+// selected (so that the scan replaces it), type the text into the focused
+// widget and press Enter. An empty text presses Enter on the field as it is.
+bool TSoakDriver::TypeInto(QLineEdit *edit, const QString &text)
+{
+  QPointer<QLineEdit> field(edit);
+  if (!WaitUntil(
+        [&] {
+          return field && Focused(field) && field->isEnabled() &&
+                 (field->text().isEmpty() || field->selectedText() == field->text());
+        },
+        QStringLiteral("the focus in %1 with its text selected").arg(edit ? edit->objectName() : QString())))
+    return false;
+  QWidget *focus = QApplication::focusWidget();
+  if (!text.isEmpty())
+    QTest::keyClicks(focus, text);
+  QTest::keyClick(focus, Qt::Key_Return);
+  ++fKeys;
+  return true;
+}
+
+bool TSoakDriver::OpenTask(TTask task)
+{
+  const QString name = task == TTask::LocateStock   ? QStringLiteral("LocateStockButton")
+                       : task == TTask::ScannerLink ? QStringLiteral("ScannerLinkButton")
+                                                    : QStringLiteral("ProductLookupButton");
+  auto *button = fWindow.findChild<QPushButton *>(name);
+  if (!button) {
+    Fail(QStringLiteral("no menu button %1").arg(name));
+    return false;
+  }
+  if (!WaitUntil([&] { return fWindow.Layers()->IsEmpty() && button->isVisible() && button->isEnabled(); },
+                 QStringLiteral("the menu")))
+    return false;
+  QTest::mouseClick(button, Qt::LeftButton);
+  return WaitUntil(
+    [&] {
+      TScreen *top = fWindow.Layers()->GetLayer();
+      if (task == TTask::LocateStock)
+        if (auto *form = qobject_cast<TLocateStockForm *>(top))
+          return Focused(form->CodeEdit());
+      if (task == TTask::ScannerLink)
+        if (auto *form = qobject_cast<TScannerLinkForm *>(top))
+          return Focused(form->CodeEdit());
+      if (task == TTask::ProductLookup)
+        if (auto *form = qobject_cast<TProductLookupForm *>(top))
+          return Focused(form->CodeEdit());
+      return false;
+    },
+    QStringLiteral("the screen of %1 with its code field focused").arg(name));
+}
+
+// The close button: back to the menu, and the screen with all its cards
+// released.
+bool TSoakDriver::CloseTask()
+{
+  QPointer<TScreen> screen(fWindow.Layers()->GetLayer());
+  auto *close = fWindow.findChild<QPushButton *>(QStringLiteral("CloseButton"));
+  if (!close || !screen) {
+    Fail(QStringLiteral("no screen to close"));
+    return false;
+  }
+  QTest::mouseClick(close, Qt::LeftButton);
+  return WaitUntil([&] { return fWindow.Layers()->IsEmpty() && screen.isNull(); },
+                   QStringLiteral("the screen to close and be released"));
+}
+
+qint32 TSoakDriver::NextLocatePlu()
+{
+  return kFirstPlu + fLocatePlus++ % kHalf;
+}
+
+qint32 TSoakDriver::NextScannerPlu()
+{
+  return kFirstPlu + kHalf + fScannerPlus++ % kHalf;
+}
+
+TSoakDriver::TEntry TSoakDriver::EntryFor(int booking, bool lastOfBlock) const
+{
+  if (!lastOfBlock && booking % 4 == 1)
+    return TEntry::NextProduct;
+  return booking % 5 == 0 ? TEntry::Preset : TEntry::Quantity;
+}
+
+// Locate Stock: product code, location, quantity; the booking adds the
+// quantity at the location. Every fourth booking the next product's PLU code
+// goes into the quantity field instead (books 1, then that product's
+// location card opens at once).
+bool TSoakDriver::RunLocateStock(int scans)
+{
+  QPointer<TLocateStockForm> form(qobject_cast<TLocateStockForm *>(fWindow.Layers()->GetLayer()));
+  qint32 plu = 0;
+  bool chained = false;
+  for (int n = 0; n < scans; ++n) {
+    if (!chained) {
+      plu = NextLocatePlu();
+      if (!form || !TypeInto(form->CodeEdit(), Barcode(plu)))
+        return false;
+    }
+    ++fScans;
+    QPointer<TLocateStockItemForm> card;
+    if (!WaitUntil(
+          [&] {
+            card = Top<TLocateStockItemForm>(form);
+            return card && form->Layers()->Count() == 1 && card->StockCodeLabel()->text() == StockCode(plu) &&
+                   Focused(card->LocationEdit());
+          },
+          QStringLiteral("the location card of %1").arg(plu)))
+      return false;
+
+    const QString location = Location(fLocateBookings);
+    if (!TypeInto(card->LocationEdit(), location))
+      return false;
+    QPointer<TLocateStockItemQtyForm> qtyCard;
+    if (!WaitUntil(
+          [&] {
+            qtyCard = card ? Top<TLocateStockItemQtyForm>(card) : nullptr;
+            return qtyCard && Focused(qtyCard->QuantityEdit()) &&
+                   qtyCard->QuantityEdit()->selectedText() == QStringLiteral("1");
+          },
+          QStringLiteral("the quantity card of %1").arg(plu)))
+      return false;
+
+    const TEntry entry = EntryFor(fLocateBookings++, n + 1 == scans);
+    qint64 quantity = 1;
+    qint32 next = 0;
+    QString text;
+    if (entry == TEntry::NextProduct) {
+      next = NextLocatePlu();
+      text = QString::number(next);
+    } else if (entry == TEntry::Quantity) {
+      quantity = 2 + fLocateBookings % 9;
+      text = QString::number(quantity);
+    }
+    if (!TypeInto(qtyCard->QuantityEdit(), text))
+      return false;
+
+    bool failed = false;
+    if (!WaitUntil(
+          [&] {
+            if (qtyCard && Message(qtyCard))
+              return failed = true;
+            if (entry == TEntry::NextProduct)  // the cards go when the next code is looked up
+              return !form->Layers()->Contains(card);
+            return form->Layers()->IsEmpty() && form->CodeEdit()->text().isEmpty() && Focused(form->CodeEdit());
+          },
+          QStringLiteral("the booking of %1 at %2").arg(plu).arg(location)))
+      return false;
+    fLedger.AddStockLocation(location, plu, quantity * kScale, !failed);
+    if (failed) {
+      Fail(QStringLiteral("the booking of %1 at %2 failed: %3").arg(plu).arg(location).arg(Message(qtyCard)->Message()));
+      return false;
+    }
+    ++fBookings;
+    chained = entry == TEntry::NextProduct;
+    if (chained)
+      plu = next;
+  }
+  return true;
+}
+
+// Scanner Link: product code, quantity; the server adds the quantity to the
+// user's scanner list. Chains as Locate Stock does.
+bool TSoakDriver::RunScannerLink(int scans)
+{
+  QPointer<TScannerLinkForm> form(qobject_cast<TScannerLinkForm *>(fWindow.Layers()->GetLayer()));
+  qint32 plu = 0;
+  bool chained = false;
+  for (int n = 0; n < scans; ++n) {
+    if (!chained) {
+      plu = NextScannerPlu();
+      if (!form || !TypeInto(form->CodeEdit(), Barcode(plu)))
+        return false;
+    }
+    ++fScans;
+    QPointer<TScannerLinkItemForm> item;
+    if (!WaitUntil(
+          [&] {
+            item = Top<TScannerLinkItemForm>(form);
+            return item && form->Layers()->Count() == 1 && item->PLUCode() == plu && Focused(item->QuantityEdit()) &&
+                   item->QuantityEdit()->selectedText() == QStringLiteral("1");
+          },
+          QStringLiteral("the item card of %1").arg(plu)))
+      return false;
+
+    const TEntry entry = EntryFor(fScannerBookings++, n + 1 == scans);
+    qint64 quantity = 1;
+    qint32 next = 0;
+    QString text;
+    if (entry == TEntry::NextProduct) {
+      next = NextScannerPlu();
+      text = QString::number(next);
+    } else if (entry == TEntry::Quantity) {
+      quantity = 2 + fScannerBookings % 9;
+      text = QString::number(quantity);
+    }
+    if (!TypeInto(item->QuantityEdit(), text))
+      return false;
+
+    bool failed = false;
+    if (!WaitUntil(
+          [&] {
+            if (item && Message(item))
+              return failed = true;
+            if (entry == TEntry::NextProduct)
+              return !form->Layers()->Contains(item);
+            return form->Layers()->IsEmpty() && form->CodeEdit()->text().isEmpty() && Focused(form->CodeEdit());
+          },
+          QStringLiteral("the sending of %1").arg(plu)))
+      return false;
+    fLedger.AddScannerItem(plu, quantity * kScale, !failed);
+    if (failed) {
+      Fail(QStringLiteral("the sending of %1 failed: %2").arg(plu).arg(Message(item)->Message()));
+      return false;
+    }
+    ++fBookings;
+    chained = entry == TEntry::NextProduct;
+    if (chained)
+      plu = next;
+  }
+  return true;
+}
+
+// Product Lookup: each scan shows the product card (or "Not Found") and
+// gives the field back with the code selected, so the next scan replaces it.
+bool TSoakDriver::RunProductLookup(int scans)
+{
+  QPointer<TProductLookupForm> form(qobject_cast<TProductLookupForm *>(fWindow.Layers()->GetLayer()));
+  for (int n = 0; n < scans; ++n) {
+    const QString code = QString::fromLatin1(kLookupCodes[static_cast<std::size_t>(fLookups++) % kLookupCodes.size()]);
+    const bool known = code != QStringLiteral("9999999999999");
+    if (!form)
+      return false;
+    QPointer<TScreen> before(form->Layers()->GetLayer());
+    if (!TypeInto(form->CodeEdit(), code))
+      return false;
+    ++fScans;
+    if (!WaitUntil(
+          [&] {
+            TScreen *top = form->Layers()->GetLayer();
+            if (!top || top == before.data() || form->Layers()->Count() != 1 || !Focused(form->CodeEdit()) ||
+                form->CodeEdit()->selectedText() != code)
+              return false;
+            if (known)
+              return qobject_cast<TProductInfoForm *>(top) != nullptr;
+            auto *overlay = qobject_cast<TMessageForm *>(top);
+            return overlay && overlay->Message() == QStringLiteral("Not Found");
+          },
+          QStringLiteral("the answer to %1").arg(code)))
+      return false;
+  }
+  return true;
+}
+
+int TSoakDriver::ErrorReports() const
+{
+  int count = 0;
+  for (QWidget *widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == QStringLiteral("ErrorReport"))
+      ++count;
+  return count;
+}
+
+bool TSoakDriver::TakeSample()
+{
+  if (!Settle())
+    return false;
+  // Give the allocator's free pages back first, so that the resident size
+  // follows the memory in use rather than the heap's free slack.
+  malloc_trim(0);
+  TProcessSample sample = TProcessSample::Take();
+  sample.Scans = fScans;
+  sample.Bookings = fBookings;
+  sample.Seconds = static_cast<double>(fClock.elapsed()) / 1000.0;
+  fSamples.push_back(sample);
+  std::printf("%7d %8d %9.1f %9lld %9lld %5d %7d %7d\n", sample.Scans, sample.Bookings, sample.Seconds,
+              static_cast<long long>(sample.RssKiB), static_cast<long long>(sample.HwmKiB), sample.Fds,
+              sample.Threads, sample.Widgets);
+  std::fflush(stdout);
+  return true;
+}
+
+int TSoakDriver::Run()
+{
+  fClock.start();
+  const QString userCode = Config().UserCode();
+  QString error;
+  if (!fLedger.ReadBaseline(fOptions.DatabasePath, userCode, &error)) {
+    std::fprintf(stderr, "tarnscan-soak: %s\n", qPrintable(error));
+    return 1;
+  }
+  // The greeting first, as on the terminal.
+  WaitUntil([&] { return !fWindow.Greeting() && fWindow.Layers()->IsEmpty(); }, QStringLiteral("the menu"));
+
+  std::printf("%7s %8s %9s %9s %9s %5s %7s %7s\n", "scans", "bookings", "seconds", "RSS KiB", "HWM KiB", "fds",
+              "threads", "widgets");
+  // Four blocks of bookings on each booking screen to one of lookups.
+  const std::array<TTask, 9> cycle = {TTask::LocateStock, TTask::ScannerLink, TTask::LocateStock,
+                                      TTask::ScannerLink, TTask::LocateStock, TTask::ScannerLink,
+                                      TTask::LocateStock, TTask::ScannerLink, TTask::ProductLookup};
+  int nextSample = fOptions.WarmUp;
+  for (std::size_t block = 0; fFailure.isEmpty() && fScans < fOptions.Scans; ++block) {
+    const TTask task = cycle[block % cycle.size()];
+    int scans = std::min(fOptions.BlockScans, fOptions.Scans - fScans);
+    if (nextSample > fScans)
+      scans = std::min(scans, nextSample - fScans);
+    if (!OpenTask(task))
+      break;
+    const bool ok = task == TTask::LocateStock   ? RunLocateStock(scans)
+                    : task == TTask::ScannerLink ? RunScannerLink(scans)
+                                                 : RunProductLookup(scans);
+    if (!ok || !CloseTask())
+      break;
+    if (ErrorReports() > 0)
+      Fail(QStringLiteral("the app reported an error"));
+    if (fScans >= nextSample) {
+      if (!TakeSample())
+        break;
+      nextSample += fOptions.Every;
+    }
+  }
+  if (fFailure.isEmpty() && (fSamples.empty() || fSamples.back().Scans != fScans))
+    TakeSample();
+  Settle();
+
+  QTextStream out(stdout);
+  int status = 0;
+  const double seconds = static_cast<double>(fClock.elapsed()) / 1000.0;
+  out << "\n" << fScans << " scans (" << fKeys << " Enter presses, " << fLocateBookings << " Locate Stock and "
+      << fScannerBookings << " Scanner Link bookings, " << fLookups << " lookups) in "
+      << QString::number(seconds, 'f', 1) << " s\n";
+  for (QWidget *widget : QApplication::topLevelWidgets())
+    if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->objectName() == QStringLiteral("ErrorReport")) {
+      out << "error report: " << box->text() << "\n";
+      status = 1;
+    }
+  if (!fFailure.isEmpty()) {
+    out << "FAILED: " << fFailure << "\n";
+    status = 1;
+  }
+
+  if (fSamples.size() >= 2) {
+    const TProcessSample &first = fSamples.front();
+    const TProcessSample &last = fSamples.back();
+    const auto most = [&](auto member) {
+      return (*std::max_element(fSamples.begin(), fSamples.end(),
+                                [&](const TProcessSample &a, const TProcessSample &b) { return a.*member < b.*member; }))
+        .*member;
+    };
+    const qint64 growth = last.RssKiB - first.RssKiB;
+    out << "RSS after warm-up " << first.RssKiB << " KiB, at the end " << last.RssKiB << " KiB (growth " << growth
+        << " KiB, bound " << fOptions.RssBoundKiB << " KiB, highest sample " << most(&TProcessSample::RssKiB)
+        << " KiB); HWM " << last.HwmKiB << " KiB\n";
+    out << "fds " << first.Fds << " -> " << last.Fds << " (highest " << most(&TProcessSample::Fds) << "), threads "
+        << first.Threads << " -> " << last.Threads << " (highest " << most(&TProcessSample::Threads) << "), widgets "
+        << first.Widgets << " -> " << last.Widgets << " (highest " << most(&TProcessSample::Widgets) << ")\n";
+    if (growth > fOptions.RssBoundKiB) {
+      out << "FAILED: resident memory grew by " << growth << " KiB after warm-up\n";
+      status = 1;
+    }
+    if (last.Fds > first.Fds) {
+      out << "FAILED: open file descriptors grew\n";
+      status = 1;
+    }
+    if (last.Threads > first.Threads) {
+      out << "FAILED: threads grew\n";
+      status = 1;
+    }
+    if (last.Widgets > first.Widgets) {
+      out << "FAILED: widgets grew\n";
+      status = 1;
+    }
+  } else if (fFailure.isEmpty()) {
+    out << "FAILED: too few scans for two samples after the warm-up\n";
+    status = 1;
+  }
+
+  const TBookingLedger::TResult result = fLedger.Verify(fOptions.DatabasePath, &error);
+  out << "bookings: " << result.Done << " reported done, " << result.Failed << " reported failed, "
+      << result.Verified << " found on the server exactly once (" << result.Keys << " rows checked)\n";
+  for (const QString &problem : result.Problems)
+    out << "  " << problem << "\n";
+  if (!result.Ok()) {
+    out << "FAILED: the server's rows do not match the bookings\n";
+    status = 1;
+  }
+  out << (status == 0 ? "PASSED" : "FAILED") << "\n";
+  out.flush();
+  return status;
+}
