@@ -49,5 +49,11 @@ public:
                          const std::function<void()> &followUp = {});
 
   // The message text of an exception, for error events and reports.
+  // Server failures are put in the user's terms, with the technical detail
+  // in brackets.
   static QString Message(const std::exception_ptr &failure);
+
+  // Whether a failed request may still have reached the server and been
+  // acted on (the connection broke off or timed out after it was sent).
+  static bool MayHaveReachedServer(const std::exception_ptr &failure);
 };

@@ -1,5 +1,6 @@
 #include "webclient.h"
 
+#include "eloginfailed.h"
 #include "httpexception.h"
 #include "httpnotfoundexception.h"
 #include "web/systeminfo.h"
@@ -215,9 +216,15 @@ void TWebClient::FetchToken()
   fClient->RemoveHeader(kContentType);
   const THTTPResponse response =
     fClient->Execute("GET", BuildURL(QStringLiteral("/api/jwt"), {}));
+  // Failures are marked as the login's, so the user is told that the login
+  // failed and not only a bare status or a missing JSON member.
   if (response.StatusCode != 200)
-    throw EHTTPException(response);
-  fToken = WebClientJson::StringMember(WebClientJson::ParseOrNull(response.Body), "token");
+    throw ELoginFailed<EHTTPException>(response);
+  try {
+    fToken = WebClientJson::StringMember(WebClientJson::ParseOrNull(response.Body), "token");
+  } catch (const std::exception &e) {
+    throw ELoginFailed<std::runtime_error>(e.what());
+  }
 }
 
 THTTPResponse TWebClient::ExecuteRequest(const TRequest &Request)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -45,6 +46,26 @@ struct TWebClientEngine::TState
   // Per exchange.
   THTTPResponse Response;
   bool TooLarge = false;
+  const QByteArray *Upload = nullptr;
+  qsizetype UploadSent = 0;
+
+  // The request body is handed out through this callback rather than as a
+  // fixed buffer, and no way to rewind it is given. libcurl silently sends a
+  // request again on a fresh connection when a reused one dies before any
+  // byte of the reply came; for a booking the server may already have acted
+  // on the first copy, so that resend could book twice. Without a rewind the
+  // resend fails (CURLE_SEND_FAIL_REWIND) and the failure is reported.
+  static size_t Read(char *buffer, size_t size, size_t count, void *user)
+  {
+    auto *self = static_cast<TState *>(user);
+    if (!self->Upload)
+      return 0;
+    const size_t left = static_cast<size_t>(self->Upload->size() - self->UploadSent);
+    const size_t n = std::min(left, size * count);
+    std::memcpy(buffer, self->Upload->constData() + self->UploadSent, n);
+    self->UploadSent += static_cast<qsizetype>(n);
+    return n;
+  }
 
   static size_t Write(char *data, size_t size, size_t count, void *user)
   {
@@ -178,10 +199,13 @@ THTTPResponse TWebClientEngine::Execute(const QByteArray &Method, const QString 
   curl_easy_setopt(h, CURLOPT_URL, url.constData());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.List);
 
-  static const char kEmpty[] = "";
   if (Body) {
+    fState->Upload = Body;
+    fState->UploadSent = 0;
     curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, Body->isEmpty() ? kEmpty : Body->constData());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &TState::Read);
+    curl_easy_setopt(h, CURLOPT_READDATA, fState.get());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Body->size()));
   } else {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -197,14 +221,15 @@ THTTPResponse TWebClientEngine::Execute(const QByteArray &Method, const QString 
   // Drop the pointers into this call's buffers.
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
-  if (Body)
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+  fState->Upload = nullptr;
 
   if (rc != CURLE_OK) {
     fState->Response = THTTPResponse{};
     if (fState->TooLarge)
       throw EWebClientError(rc, "The server's reply is larger than "
                                     + std::to_string(kMaxReplyBytes) + " bytes");
+    if (rc == CURLE_SEND_FAIL_REWIND)
+      throw EWebClientError(rc, "The server closed the connection without answering");
     std::string message = curl_easy_strerror(rc);
     if (fState->ErrorBuffer[0] != '\0')
       message += std::string(": ") + fState->ErrorBuffer;

@@ -5,6 +5,8 @@
 #include "web/iwebmobileclient.h"
 #include "web/webproduct.h"
 
+#include <stdexcept>
+
 void TScanWorker::LookupProduct(const QObject *sender, const QString &code)
 {
   Fetch<IProductEvent, TProductEvent, TWebProduct>(
@@ -14,7 +16,22 @@ void TScanWorker::LookupProduct(const QObject *sender, const QString &code)
 void TScanWorker::Record(const QObject *sender, std::function<void(IWebMobileClient &)> write, const QString &nextCode)
 {
   Run(
-    sender, [write = std::move(write)] { Execute(write); },
+    sender,
+    [write = std::move(write)] {
+      try {
+        Execute(write);
+      } catch (...) {
+        // When the answer was lost the server may have booked it all the
+        // same: the user must check before booking again, or it is booked
+        // twice.
+        const std::exception_ptr failure = std::current_exception();
+        if (!TTask::MayHaveReachedServer(failure))
+          throw;
+        throw std::runtime_error(
+          (TTask::Message(failure) + QStringLiteral(" It may have been booked: check before booking again."))
+            .toStdString());
+      }
+    },
     [sender, nextCode] {
       if (!nextCode.isEmpty())
         Bus().Post<ICodeEvent>(std::make_shared<TCodeEvent>(sender, nextCode));

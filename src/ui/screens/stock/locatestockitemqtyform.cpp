@@ -110,4 +110,8 @@ void TLocateStockItemQtyForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
   if (!IsOwnEvent(*event))
     return;
   ShowError(event->Value());
+  // The field kept the focus through the failed booking, so nothing selected
+  // its text again: without this the next scan would be appended to the
+  // quantity instead of replacing it.
+  DelayedSetFocus(ui->QuantityEdit);
 }

@@ -1,0 +1,431 @@
+// Every kind of screen flow against a server that misbehaves on the request
+// under test: the busy overlay goes, an error the user can act on shows, the
+// field takes the next scan, nothing is sent twice and nothing refused shows
+// as done.
+#include "faultserver.h"
+
+#include "events/client.h"
+#include "events/uiqueue.h"
+#include "screens/orders/deliverpurchaseorderform.h"
+#include "screens/orders/purchaseorderitemform.h"
+#include "screens/stock/locatestockform.h"
+#include "screens/stock/locatestockitemform.h"
+#include "screens/stock/locatestockitemqtyform.h"
+#include "screens/stock/productinfoform.h"
+#include "screens/stock/productlookupform.h"
+#include "screens/stock/scannerlinkform.h"
+#include "screens/stock/scannerlinkitemform.h"
+#include "settings/config.h"
+#include "shell/beeper.h"
+#include "shell/layers.h"
+#include "shell/messageform.h"
+#include "web/webmobileclient.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using TFault = TFaultServer::TFault;
+
+// The flows: a lookup, two bookings, a fetch.
+enum class TFlow
+{
+  Lookup,       // Product Lookup: GET /product
+  LocateStock,  // Locate Stock quantity: PUT /stocklocation
+  ScannerLink,  // Scanner Link quantity: PUT /scannerlink/...
+  FetchOrder,   // Deliver Purchase Order number: GET /purchaseorder/...
+};
+
+Q_DECLARE_METATYPE(TFlow)
+Q_DECLARE_METATYPE(TFaultServer::TFault)
+
+namespace {
+
+QByteArray ProductJson(int plu, const QString &stockCode)
+{
+  return R"({"PLUCODE":)" + QByteArray::number(plu) + R"(,"STOCKCODE":")" + stockCode.toUtf8() +
+         R"(","DESCR_1":"Garden hose","DESCR_2":"25 m","SELLPRICE":19.99,"WEBPRICE":18,)"
+         R"("Stock":[{"BRANCHCODE":"B1","COSTPRICE":12.25,"STOCKLEVEL":7.5}],"Barcode":[],"ReorderCode":[]})";
+}
+
+const QByteArray kOrderJson =
+  R"({"PURCHORDNO":5002,"Line":[{"COUNT":3,"PLUCODE":101,"DELIVERY":0,"DELIVERED":8,"PACKQTY":12,)"
+  R"("QTY":10,"DESCR1":"Blue Pen","DESCR2":"Box"}]})";
+
+// The healthy shop: product P1, order 5002, every booking accepted.
+TFaultServer::TReply Shop(const TFaultServer::TRequest &r)
+{
+  if (r.Method == "GET" && r.Path == "/product") {
+    const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
+    return code == u"P1"_s ? TRecordingServer::Json(ProductJson(101, code)) : TRecordingServer::Status(404);
+  }
+  if (r.Method == "GET" && r.Path == "/purchaseorder/5002")
+    return TRecordingServer::Json(kOrderJson);
+  if (r.Method == "PUT")
+    return TRecordingServer::Json("{}");
+  return TRecordingServer::Status(404);
+}
+
+TFaultServer::TMatcher RequestUnderTest(TFlow flow)
+{
+  switch (flow) {
+  case TFlow::Lookup: return TFaultServer::Matching("GET", "/product");
+  case TFlow::LocateStock: return TFaultServer::Matching("PUT", "/stocklocation");
+  case TFlow::ScannerLink: return TFaultServer::Matching("PUT", "/scannerlink");
+  case TFlow::FetchOrder: return TFaultServer::Matching("GET", "/purchaseorder");
+  }
+  return {};
+}
+
+// How often the request under test reaches the server while the fault is
+// armed: never when refused, again after each 401 of the authentication
+// steps (none, Basic, token), otherwise exactly once.
+int Arrivals(TFault fault)
+{
+  switch (fault) {
+  case TFault::Refused: return 0;
+  case TFault::Unauthorized: return 3;
+  case TFault::TokenFails:
+  case TFault::TokenMissing: return 2;
+  default: return 1;
+  }
+}
+
+// Why a message would leave the user guessing, or empty when it is fine.
+QString NotActionable(const QString &message)
+{
+  static const QRegularExpression raw(
+    uR"(json\.exception|std::|what\(\)|^[A-Z]\w+$|^\w+(::\w+)+$|Unknown error|<\w+|^Value '\w+' not found$)"_s);
+  if (message.trimmed().isEmpty())
+    return u"empty"_s;
+  if (raw.match(message).hasMatch())
+    return u"raw exception text: "_s + message;
+  if (message.size() > 400)
+    return u"too long for the overlay"_s;
+  return QString();
+}
+
+}  // namespace
+
+// Stop the test function when a helper has failed.
+#define CHECKED(call)                                                                                                  \
+  do {                                                                                                                 \
+    call;                                                                                                              \
+    if (QTest::currentTestFailed())                                                                                    \
+      return;                                                                                                          \
+  } while (false)
+
+class TFaultsTest : public QObject
+{
+  Q_OBJECT
+
+private:
+  std::unique_ptr<TFaultServer> fServer;
+  std::unique_ptr<QWidget> fWindow;
+  std::unique_ptr<TLayers> fMainLayers;
+  QPointer<TScanForm> fForm;
+  TFlow fFlow = TFlow::Lookup;
+  QList<TBeepType> fSounds;
+  QStringList fReports;
+  QTemporaryDir fSoundDir;
+
+  // The cards of the booking screens.
+  TScanForm *Card() const
+  {
+    if (!fForm)
+      return nullptr;
+    TScanForm *top = qobject_cast<TScanForm *>(fForm->Layers()->GetLayer());
+    if (fFlow == TFlow::LocateStock) {
+      auto *location = qobject_cast<TLocateStockItemForm *>(top);
+      return location ? qobject_cast<TLocateStockItemQtyForm *>(location->Layers()->GetLayer()) : nullptr;
+    }
+    if (fFlow == TFlow::ScannerLink)
+      return qobject_cast<TScannerLinkItemForm *>(top);
+    return nullptr;
+  }
+  QLineEdit *CodeEdit() const
+  {
+    switch (fFlow) {
+    case TFlow::Lookup: return qobject_cast<TProductLookupForm *>(fForm)->CodeEdit();
+    case TFlow::LocateStock: return qobject_cast<TLocateStockForm *>(fForm)->CodeEdit();
+    case TFlow::ScannerLink: return qobject_cast<TScannerLinkForm *>(fForm)->CodeEdit();
+    case TFlow::FetchOrder: return qobject_cast<TDeliverPurchaseOrderForm *>(fForm)->PONoEdit();
+    }
+    return nullptr;
+  }
+  QLineEdit *QuantityEdit() const
+  {
+    if (auto *qty = qobject_cast<TLocateStockItemQtyForm *>(Card()))
+      return qty->QuantityEdit();
+    if (auto *item = qobject_cast<TScannerLinkItemForm *>(Card()))
+      return item->QuantityEdit();
+    return nullptr;
+  }
+  bool IsBooking() const { return fFlow == TFlow::LocateStock || fFlow == TFlow::ScannerLink; }
+  // The form that sends the request under test (and shows its outcome), and
+  // the field that sends it.
+  TScanForm *Sender() const { return IsBooking() ? Card() : fForm.data(); }
+  QLineEdit *Field() const { return IsBooking() ? QuantityEdit() : CodeEdit(); }
+
+  static QString OverlayText(const TScanForm *form)
+  {
+    auto *overlay = form ? qobject_cast<TMessageForm *>(form->Layers()->GetLayer()) : nullptr;
+    return overlay ? overlay->Message() : QString();
+  }
+  int BusyOverlays() const
+  {
+    int count = 0;
+    for (const TMessageForm *message : fWindow->findChildren<TMessageForm *>())
+      count += message->isVisible() && message->Message() == u"Please Wait..."_s ? 1 : 0;
+    return count;
+  }
+  // The flow's result is on screen: the product card, the order's product
+  // scan screen, or (bookings) the screen back at an empty code field.
+  bool ShowsDone() const
+  {
+    switch (fFlow) {
+    case TFlow::Lookup: return qobject_cast<TProductInfoForm *>(fForm->Layers()->GetLayer());
+    case TFlow::FetchOrder: return qobject_cast<TPurchaseOrderItemForm *>(fForm->Layers()->GetLayer());
+    default: return fForm->Layers()->IsEmpty() && CodeEdit()->text().isEmpty();
+    }
+  }
+
+  // What a scanner does: wait for the field to have the focus with its text
+  // selected (so the new text replaces it), type, press Enter. A null text
+  // presses Enter on the field as it is.
+  static void Enter(QLineEdit *edit, const QString &text)
+  {
+    QVERIFY(edit);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    if (!edit->text().isEmpty())
+      QTRY_COMPARE(edit->selectedText(), edit->text());
+    if (!text.isNull()) {
+      edit->clear();
+      QTest::keyClicks(edit, text);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+
+  static void Settle()
+  {
+    do {
+      QThreadPool::globalInstance()->waitForDone(10000);
+      TUiQueue::Drain();
+    } while (QThreadPool::globalInstance()->activeThreadCount() > 0 || TUiQueue::Pending() > 0);
+  }
+
+  void Open(TFlow flow)
+  {
+    fFlow = flow;
+    TScanForm *form = nullptr;
+    switch (flow) {
+    case TFlow::Lookup: form = new TProductLookupForm(fWindow.get()); break;
+    case TFlow::LocateStock: form = new TLocateStockForm(fWindow.get()); break;
+    case TFlow::ScannerLink: form = new TScannerLinkForm(fWindow.get()); break;
+    case TFlow::FetchOrder: form = new TDeliverPurchaseOrderForm(fWindow.get()); break;
+    }
+    fForm = fMainLayers->Add(form);
+    fWindow->show();
+    fWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
+    TUiQueue::Drain();
+    QTRY_COMPARE(QApplication::focusWidget(), CodeEdit());
+  }
+
+  // With healthy replies, up to the step that sends the request under test.
+  void Reach()
+  {
+    if (fFlow == TFlow::LocateStock) {
+      CHECKED(Enter(CodeEdit(), u"P1"_s));
+      QTRY_VERIFY(qobject_cast<TLocateStockItemForm *>(fForm->Layers()->GetLayer()));
+      auto *location = qobject_cast<TLocateStockItemForm *>(fForm->Layers()->GetLayer());
+      CHECKED(Enter(location->LocationEdit(), u"A-01"_s));
+    } else if (fFlow == TFlow::ScannerLink) {
+      CHECKED(Enter(CodeEdit(), u"P1"_s));
+    }
+    if (IsBooking()) {
+      QTRY_VERIFY(QuantityEdit());
+      QTRY_COMPARE(QApplication::focusWidget(), QuantityEdit());
+    }
+    Settle();
+  }
+
+  // The request under test: a code, an order number or a quantity.
+  void Send(const QString &text)
+  {
+    if (text.isNull())
+      Enter(Field(), QString());
+    else
+      Enter(Field(), text);
+  }
+  QString Entry() const
+  {
+    switch (fFlow) {
+    case TFlow::Lookup: return u"P1"_s;
+    case TFlow::FetchOrder: return u"5002"_s;
+    default: return u"3"_s;
+    }
+  }
+
+private slots:
+  void initTestCase()
+  {
+    qRegisterMetaType<TFlow>();
+    qRegisterMetaType<TFault>();
+    QVERIFY(fSoundDir.isValid());
+    TBeeper::SetSoundFolder(fSoundDir.path());
+    TBeeper::SetDebuggerCheck([] { return false; });
+    TBeeper::SetPlayHook([this](TBeepType value, const QString &) { fSounds << value; });
+    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
+    Config().SetBranchCode(u"B1"_s);
+    Config().SetUserCode(u"U7"_s);
+    Config().SetMaxQuantity(0);
+    Config().SetLocationMask(QString());
+  }
+
+  void init()
+  {
+    fServer = std::make_unique<TFaultServer>(&Shop);
+    // Short time-outs, so a stalled reply fails within a second.
+    TClient::SetFactory([url = fServer->BaseURL()] {
+      return std::make_shared<TWebMobileClient>(url, u"clerk"_s, u"secret"_s, TWebClientTimeouts{300, 300, 300});
+    });
+    fWindow = std::make_unique<QWidget>();
+    fWindow->resize(360, 720);
+    auto *layout = new QVBoxLayout(fWindow.get());
+    auto *container = new QWidget(fWindow.get());
+    layout->addWidget(container, 1);
+    fMainLayers = std::make_unique<TLayers>(container);
+    fSounds.clear();
+    fReports.clear();
+  }
+
+  void cleanup()
+  {
+    fMainLayers.reset();
+    fWindow.reset();
+    Settle();
+    TClient::SetFactory({});
+    fServer.reset();
+    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+  }
+
+  // One fault on the request under test of one flow. `shown` is a part of
+  // the error the user sees, or empty when the server's answer counts as
+  // done (a booking needs nothing from the reply body).
+  void fault_data()
+  {
+    QTest::addColumn<TFault>("fault");
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<QString>("shown");
+
+    const QList<std::pair<TFlow, const char *>> flows{{TFlow::Lookup, "lookup"},
+                                                      {TFlow::LocateStock, "locate stock"},
+                                                      {TFlow::ScannerLink, "scanner link"},
+                                                      {TFlow::FetchOrder, "fetch order"}};
+    struct TRow
+    {
+      TFault Fault;
+      QString Lookup, Booking, Fetch;
+    };
+    const QString unreachable = u"Cannot reach the server"_s;
+    const QString broken = u"connection to the server broke off"_s;
+    const QString brokenBooking = u"broke off before its answer came. (*) It may have been booked: check"_s;
+    const QString slow = u"did not answer in time"_s;
+    const QString slowBooking = u"did not answer in time. * It may have been booked: check"_s;
+    const QString unreadable = u"answer could not be read"_s;
+    const QString html500 = u"HTTP Error 500 Internal Server Error"_s;
+    const QString refused = u"HTTP Error 401 Unauthorized: the server refused the user name or password"_s;
+    const QString login = u"Login to the server failed"_s;
+    const QList<TRow> rows{
+      {TFault::Refused, unreachable, unreachable, unreachable},
+      {TFault::ResetMidReply, broken, brokenBooking, broken},
+      {TFault::ClosedBeforeReply, broken, brokenBooking, broken},
+      {TFault::SlowerThanTimeout, slow, slowBooking, slow},
+      {TFault::Html500, html500, html500, html500},
+      {TFault::TruncatedJson, unreadable, QString(), unreadable},
+      {TFault::Huge, unreadable, QString(), unreadable},
+      {TFault::Unauthorized, refused, refused, refused},
+      {TFault::TokenFails, login, login, login},
+      {TFault::TokenMissing, login, login, login},
+    };
+    for (const TRow &row : rows) {
+      for (const auto &[flow, name] : flows) {
+        const QString shown = flow == TFlow::Lookup ? row.Lookup : flow == TFlow::FetchOrder ? row.Fetch : row.Booking;
+        QTest::addRow("%s, %s", qPrintable(TFaultServer::FaultName(row.Fault)), name) << row.Fault << flow << shown;
+      }
+    }
+  }
+
+  void fault()
+  {
+    QFETCH(TFault, fault);
+    QFETCH(TFlow, flow);
+    QFETCH(QString, shown);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
+    fServer->SetFault(fault, underTest);
+    fSounds.clear();
+    QPointer<TScanForm> sender = Sender();
+    const QString codeBefore = CodeEdit()->text();
+
+    CHECKED(Send(Entry()));
+    Settle();
+
+    QCOMPARE(BusyOverlays(), 0);
+    QCOMPARE(fServer->Count(underTest), Arrivals(fault));
+    if (shown.isEmpty()) {
+      // The server took it: done, quietly.
+      QVERIFY2(ShowsDone(), qPrintable(OverlayText(sender)));
+      QVERIFY(!fSounds.contains(TBeepType::Bad));
+      return;
+    }
+
+    // The error, on the form that sent the request, in words the user can
+    // act on; nothing shows as done.
+    QVERIFY(sender);
+    const QString message = OverlayText(sender);
+    qInfo().noquote() << "shown:" << message;
+    QStringList parts = shown.split(u'*');
+    for (QString &part : parts)
+      part = QRegularExpression::escape(part);
+    const QRegularExpression expected(parts.join(u".*"_s), QRegularExpression::CaseInsensitiveOption);
+    QVERIFY2(expected.match(message).hasMatch(), qPrintable(message));
+    QVERIFY2(NotActionable(message).isEmpty(), qPrintable(NotActionable(message)));
+    QVERIFY(!ShowsDone());
+    QCOMPARE(CodeEdit()->text(), IsBooking() ? codeBefore : Entry());
+    QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Bad});
+    QVERIFY(Field()->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), Field());
+
+    // The server is well again: the next scan (for a booking, Enter on the
+    // quantity as it stands) goes through once.
+    fServer->ClearFault();
+    CHECKED(Send(IsBooking() ? QString() : Entry()));
+    Settle();
+    QCOMPARE(fServer->Count(underTest), Arrivals(fault) + 1);
+    QVERIFY2(ShowsDone(), qPrintable(OverlayText(Sender())));
+    QCOMPARE(BusyOverlays(), 0);
+  }
+};
+
+int main(int argc, char *argv[])
+{
+  qputenv("LC_ALL", "de_DE.UTF-8");
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  QApplication app(argc, argv);
+  TFaultsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults.moc"
