@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <stdexcept>
@@ -46,6 +47,13 @@ TBeeper::TBeeper()
   QObject::connect(fPlayer, &QMediaPlayer::errorOccurred, fPlayer,
                    [](QMediaPlayer::Error, const QString &text) {
                      TUiQueue::ReportError(QStringLiteral("Unable to play sound: %1").arg(text));
+                   });
+  // A sound held back while a clip was loading starts once loading is over
+  // (a timer of the player's own, so nothing runs after the beeper is gone).
+  QObject::connect(fPlayer, &QMediaPlayer::mediaStatusChanged, fPlayer,
+                   [this](QMediaPlayer::MediaStatus status) {
+                     if (status != QMediaPlayer::LoadingMedia && fPending)
+                       QTimer::singleShot(0, fPlayer, [this] { StartPending(false); });
                    });
 }
 
@@ -108,8 +116,53 @@ void TBeeper::PlayNow(TBeepType value)
     TPlayHook hook = gPlayHook;
     hook(value, file);
   }
+  if (fPlayer->mediaStatus() == QMediaPlayer::LoadingMedia) {
+    // Stopping or replacing a clip while its decoder is still being set up
+    // can deadlock Qt's GStreamer back end (the UI thread flushes the
+    // pipeline while the streaming thread adds the decoder's pads, each
+    // waiting for the other's lock), freezing the terminal. The newest
+    // request waits until loading is over and replaces any request still
+    // waiting; a pipeline that never finishes loading is given up on after
+    // kLoadingWaitMs.
+    const bool waiting = fPending.has_value();
+    fPending = file;
+    if (!waiting)
+      QTimer::singleShot(kLoadingWaitMs, fPlayer, [this] { StartPending(true); });
+    return;
+  }
+  Start(file);
+}
+
+void TBeeper::Stop()
+{
+  if (fPlayer->mediaStatus() == QMediaPlayer::LoadingMedia) {
+    const bool waiting = fPending.has_value();
+    fPending = QString();
+    if (!waiting)
+      QTimer::singleShot(kLoadingWaitMs, fPlayer, [this] { StartPending(true); });
+    return;
+  }
+  fPending.reset();
+  fPlayer->stop();
+}
+
+void TBeeper::StartPending(bool force)
+{
+  if (!fPending)
+    return;
+  if (!force && fPlayer->mediaStatus() == QMediaPlayer::LoadingMedia)
+    return;
+  const QString file = *fPending;
+  fPending.reset();
+  Start(file);
+}
+
+void TBeeper::Start(const QString &file)
+{
   // A new source cuts off the clip still playing.
   fPlayer->stop();
+  if (file.isEmpty())
+    return;
   fPlayer->setSource(QUrl::fromLocalFile(file));
   fPlayer->play();
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAudioOutput;
 class QMediaPlayer;
@@ -51,7 +52,8 @@ public:
   static bool TracerAttached(const QByteArray &statusText);
 
   // Test seams. Each returns the previous value.
-  // Observes every clip just before it starts playing (after the file rules).
+  // Observes every clip as it is requested from the player (after the file
+  // rules; a request made while a clip is loading starts later).
   using TPlayHook = std::function<void(TBeepType value, const QString &file)>;
   static TPlayHook SetPlayHook(TPlayHook hook);
   // Overrides SoundFolder(); an empty string restores the default.
@@ -63,6 +65,9 @@ public:
   // The single beeper, created on first use.
   static TBeeper &Instance();
   QMediaPlayer *Player() const { return fPlayer; }
+  // Silences the player (at once, or once the clip being loaded is loaded)
+  // and drops a sound still waiting.
+  void Stop();
 
   TBeeper(const TBeeper &) = delete;
   TBeeper &operator=(const TBeeper &) = delete;
@@ -72,7 +77,16 @@ private:
   ~TBeeper();
   static void Destroy();
   void PlayNow(TBeepType value);
+  // Carries out the request held back while a clip was loading; unless
+  // forced, only once the player has stopped loading.
+  void StartPending(bool force);
+  void Start(const QString &file);
+
+  static constexpr int kLoadingWaitMs = 3000;
 
   QMediaPlayer *fPlayer = nullptr;
   QAudioOutput *fOutput = nullptr;
+  // The newest request held back while a clip was loading: a file to play,
+  // or an empty text for Stop().
+  std::optional<QString> fPending;
 };

@@ -262,7 +262,7 @@ private slots:
     fWindow.reset();
     Settle();
     TClient::Reset();
-    TBeeper::Instance().Player()->stop();
+    TBeeper::Instance().Stop();
   }
 
   // --- the whole flow ------------------------------------------------------------

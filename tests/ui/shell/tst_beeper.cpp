@@ -50,7 +50,7 @@ private slots:
   void cleanup()
   {
     TUiQueue::Drain();
-    TBeeper::Instance().Player()->stop();
+    TBeeper::Instance().Stop();
     TBeeper::SetPlayHook(nullptr);
     TBeeper::SetDebuggerCheck(nullptr);
     TBeeper::SetSoundFolder(QString());
@@ -80,7 +80,7 @@ private slots:
     const QByteArray clip = ReadFile(TBeeper::ResourcePath(type));
     QVERIFY(clip.size() > 1000);
     QCOMPARE(ReadFile(fDir->filePath(name)), clip);
-    QCOMPARE(TBeeper::Instance().Player()->source(), QUrl::fromLocalFile(fDir->filePath(name)));
+    QTRY_COMPARE(TBeeper::Instance().Player()->source(), QUrl::fromLocalFile(fDir->filePath(name)));
   }
 
   void existingFileIsPlayedAsItIs()
@@ -116,7 +116,28 @@ private slots:
     QCOMPARE(fPlayed.size(), 2);
     QCOMPARE(fPlayed[0].first, TBeepType::Good);
     QCOMPARE(fPlayed[1].first, TBeepType::Bad);
-    QCOMPARE(TBeeper::Instance().Player()->source(), QUrl::fromLocalFile(TBeeper::FilePath(TBeepType::Bad)));
+    QTRY_COMPARE(TBeeper::Instance().Player()->source(), QUrl::fromLocalFile(TBeeper::FilePath(TBeepType::Bad)));
+  }
+
+  void requestWhileLoadingWaitsAndTheNewestWins()
+  {
+    // Replacing a clip whose decoder is still being set up can deadlock the
+    // media back end, so the source must not change before loading is over.
+    QMediaPlayer *player = TBeeper::Instance().Player();
+    QTRY_VERIFY(player->mediaStatus() != QMediaPlayer::LoadingMedia);
+    TBeeper::Play(TBeepType::LightSaber);
+    TUiQueue::Drain();
+    if (player->mediaStatus() != QMediaPlayer::LoadingMedia)
+      QSKIP("the media back end loaded the clip at once");
+    const QUrl first = QUrl::fromLocalFile(TBeeper::FilePath(TBeepType::LightSaber));
+    QCOMPARE(player->source(), first);
+    TBeeper::Play(TBeepType::Notify);
+    TBeeper::Play(TBeepType::Bad);
+    TUiQueue::Drain();
+    QCOMPARE(player->source(), first);
+    QTRY_COMPARE(player->source(), QUrl::fromLocalFile(TBeeper::FilePath(TBeepType::Bad)));
+    QCOMPARE(fPlayed.size(), 3);
+    QVERIFY(fErrors.isEmpty());
   }
 
   void realClipPlaysToTheEnd()

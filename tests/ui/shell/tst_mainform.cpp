@@ -73,7 +73,7 @@ private slots:
   {
     fForm.reset();
     TUiQueue::Drain();
-    TBeeper::Instance().Player()->stop();
+    TBeeper::Instance().Stop();
   }
 
   void layout()

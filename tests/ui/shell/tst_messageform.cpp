@@ -72,7 +72,7 @@ private slots:
     fLayers.reset();
     fWindow.reset();
     TUiQueue::Drain();
-    TBeeper::Instance().Player()->stop();
+    TBeeper::Instance().Stop();
   }
 
   void kinds_data()
