@@ -2,18 +2,19 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QThread>
 
 #include <deque>
 #include <exception>
+#include <mutex>
 
 namespace {
 
 const QEvent::Type kRunStepEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-QMutex gMutex;
+// A standard mutex rather than QMutex: its locking is visible to
+// ThreadSanitizer, whose builds cannot see into the uninstrumented Qt library.
+std::mutex gMutex;
 std::deque<TUiQueue::TStep> gSteps;   // guarded by gMutex
 TUiQueue::TErrorReport gErrorReport;  // guarded by gMutex
 
@@ -35,7 +36,7 @@ void TUiQueue::Post(TStep step)
 {
   TUiQueue &queue = Instance();
   {
-    QMutexLocker lock(&gMutex);
+    const std::lock_guard lock(gMutex);
     gSteps.push_back(std::move(step));
   }
   // One wake-up per step: posted events to one receiver keep their order, and
@@ -55,7 +56,7 @@ bool TUiQueue::RunOne()
 {
   TStep step;
   {
-    QMutexLocker lock(&gMutex);
+    const std::lock_guard lock(gMutex);
     if (gSteps.empty())
       return false;  // already run by Drain
     step = std::move(gSteps.front());
@@ -79,7 +80,7 @@ void TUiQueue::Guard(const TStep &step)
 
 TUiQueue::TErrorReport TUiQueue::SetErrorReport(TErrorReport report)
 {
-  QMutexLocker lock(&gMutex);
+  const std::lock_guard lock(gMutex);
   std::swap(gErrorReport, report);
   return report;
 }
@@ -88,7 +89,7 @@ void TUiQueue::ReportError(const QString &message)
 {
   TErrorReport report;
   {
-    QMutexLocker lock(&gMutex);
+    const std::lock_guard lock(gMutex);
     report = gErrorReport;
   }
   if (!report) {
@@ -104,7 +105,7 @@ void TUiQueue::ReportError(const QString &message)
 
 int TUiQueue::Pending()
 {
-  QMutexLocker lock(&gMutex);
+  const std::lock_guard lock(gMutex);
   return static_cast<int>(gSteps.size());
 }
 
