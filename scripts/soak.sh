@@ -5,8 +5,8 @@
 # the app reported done is on the server exactly once.
 #
 #   scripts/soak.sh            10,000 scans
-#   scripts/soak.sh 2000       another number of scans (at least 1,000:
-#                              500 of warm-up, then samples every 500)
+#   scripts/soak.sh 3000       another number of scans (at least 1,500:
+#                              1,000 of warm-up, then samples every 500)
 #   BUILD_DIR=build-rel scripts/soak.sh    another build folder (default
 #                              build/; a new one is configured as Release)
 #
@@ -25,8 +25,8 @@ case "${1:-}" in
   -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
 esac
 SCANS=${1:-10000}
-if ! [[ "$SCANS" =~ ^[0-9]+$ ]] || [ "$SCANS" -lt 1000 ]; then
-  echo "soak.sh: the number of scans must be a whole number of at least 1000" >&2
+if ! [[ "$SCANS" =~ ^[0-9]+$ ]] || [ "$SCANS" -lt 1500 ]; then
+  echo "soak.sh: the number of scans must be a whole number of at least 1500" >&2
   exit 2
 fi
 
@@ -110,7 +110,7 @@ else
   env -u DBUS_SESSION_BUS_ADDRESS "${driver[@]}" || status=$?
 fi
 if [ "$status" -ne 0 ]; then
-  echo "soak.sh: FAILED (exit status $status); server log:" >&2
-  tail -n 20 "$scratch/server.log" >&2
+  echo "soak.sh: FAILED (exit status $status); server log, refusals only:" >&2
+  grep -v ' 2[0-9][0-9]$' "$scratch/server.log" | tail -n 20 >&2 || true
 fi
 exit "$status"

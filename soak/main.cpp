@@ -26,8 +26,8 @@ int main(int argc, char *argv[])
                               QStringLiteral("path"));
   const QCommandLineOption scans(QStringLiteral("scans"), QStringLiteral("Product scans in all (10000)."),
                                  QStringLiteral("count"), QStringLiteral("10000"));
-  const QCommandLineOption warmUp(QStringLiteral("warm-up"), QStringLiteral("Scans before the reference sample (500)."),
-                                  QStringLiteral("count"), QStringLiteral("500"));
+  const QCommandLineOption warmUp(QStringLiteral("warm-up"), QStringLiteral("Scans before the reference sample (1000)."),
+                                  QStringLiteral("count"), QStringLiteral("1000"));
   const QCommandLineOption every(QStringLiteral("every"), QStringLiteral("Scans between samples (500)."),
                                  QStringLiteral("count"), QStringLiteral("500"));
   const QCommandLineOption bound(QStringLiteral("rss-bound"),

@@ -446,7 +446,9 @@ int TSoakDriver::Run()
   const std::array<TTask, 9> cycle = {TTask::LocateStock, TTask::ScannerLink, TTask::LocateStock,
                                       TTask::ScannerLink, TTask::LocateStock, TTask::ScannerLink,
                                       TTask::LocateStock, TTask::ScannerLink, TTask::ProductLookup};
-  int nextSample = fOptions.WarmUp;
+  // Samples from the first block of `Every` scans on; the first one at or
+  // after the warm-up is the reference the later ones are compared with.
+  int nextSample = std::min(fOptions.Every, fOptions.WarmUp);
   for (std::size_t block = 0; fFailure.isEmpty() && fScans < fOptions.Scans; ++block) {
     const TTask task = cycle[block % cycle.size()];
     int scans = std::min(fOptions.BlockScans, fOptions.Scans - fScans);
@@ -487,18 +489,29 @@ int TSoakDriver::Run()
     status = 1;
   }
 
-  if (fSamples.size() >= 2) {
-    const TProcessSample &first = fSamples.front();
+  const auto reference = std::find_if(fSamples.begin(), fSamples.end(),
+                                      [&](const TProcessSample &s) { return s.Scans >= fOptions.WarmUp; });
+  if (reference != fSamples.end() && reference + 1 < fSamples.end()) {
+    const TProcessSample &first = *reference;
     const TProcessSample &last = fSamples.back();
     const auto most = [&](auto member) {
-      return (*std::max_element(fSamples.begin(), fSamples.end(),
+      return (*std::max_element(reference, fSamples.end(),
                                 [&](const TProcessSample &a, const TProcessSample &b) { return a.*member < b.*member; }))
         .*member;
     };
+    // Least-squares slope of the resident size over the samples after the
+    // warm-up: the growth per scan that a leak would show as.
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (auto it = reference; it != fSamples.end(); ++it) {
+      const double x = it->Scans, y = static_cast<double>(it->RssKiB) * 1024.0;
+      n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     const qint64 growth = last.RssKiB - first.RssKiB;
-    out << "RSS after warm-up " << first.RssKiB << " KiB, at the end " << last.RssKiB << " KiB (growth " << growth
+    out << "after the warm-up of " << first.Scans << " scans: ";
+    out << "RSS " << first.RssKiB << " KiB, at the end " << last.RssKiB << " KiB (growth " << growth
         << " KiB, bound " << fOptions.RssBoundKiB << " KiB, highest sample " << most(&TProcessSample::RssKiB)
-        << " KiB); HWM " << last.HwmKiB << " KiB\n";
+        << " KiB); trend " << QString::number(slope, 'f', 0) << " bytes per scan; HWM " << last.HwmKiB << " KiB\n";
     out << "fds " << first.Fds << " -> " << last.Fds << " (highest " << most(&TProcessSample::Fds) << "), threads "
         << first.Threads << " -> " << last.Threads << " (highest " << most(&TProcessSample::Threads) << "), widgets "
         << first.Widgets << " -> " << last.Widgets << " (highest " << most(&TProcessSample::Widgets) << ")\n";
@@ -519,7 +532,7 @@ int TSoakDriver::Run()
       status = 1;
     }
   } else if (fFailure.isEmpty()) {
-    out << "FAILED: too few scans for two samples after the warm-up\n";
+    out << "FAILED: too few scans for two samples from the warm-up on\n";
     status = 1;
   }
 

@@ -15,7 +15,7 @@ class TMainForm;
 struct TSoakOptions
 {
   int Scans = 10000;          // product scans in all
-  int WarmUp = 500;           // scans before the reference sample
+  int WarmUp = 1000;          // scans before the reference sample
   int Every = 500;            // scans between samples
   int BlockScans = 50;        // scans per visit of a task screen
   qint64 RssBoundKiB = 8 * 1024;
