@@ -53,7 +53,7 @@ TBeeper::TBeeper()
   QObject::connect(fPlayer, &QMediaPlayer::mediaStatusChanged, fPlayer,
                    [this](QMediaPlayer::MediaStatus status) {
                      if (status != QMediaPlayer::LoadingMedia && fPending)
-                       QTimer::singleShot(0, fPlayer, [this] { StartPending(false); });
+                       QTimer::singleShot(0, fPlayer, [this] { StartPending(); });
                    });
 }
 
@@ -121,13 +121,9 @@ void TBeeper::PlayNow(TBeepType value)
     // can deadlock Qt's GStreamer back end (the UI thread flushes the
     // pipeline while the streaming thread adds the decoder's pads, each
     // waiting for the other's lock), freezing the terminal. The newest
-    // request waits until loading is over and replaces any request still
-    // waiting; a pipeline that never finishes loading is given up on after
-    // kLoadingWaitMs.
-    const bool waiting = fPending.has_value();
+    // request waits until loading is over (however long that takes on a
+    // loaded machine) and replaces any request still waiting.
     fPending = file;
-    if (!waiting)
-      QTimer::singleShot(kLoadingWaitMs, fPlayer, [this] { StartPending(true); });
     return;
   }
   Start(file);
@@ -136,21 +132,16 @@ void TBeeper::PlayNow(TBeepType value)
 void TBeeper::Stop()
 {
   if (fPlayer->mediaStatus() == QMediaPlayer::LoadingMedia) {
-    const bool waiting = fPending.has_value();
     fPending = QString();
-    if (!waiting)
-      QTimer::singleShot(kLoadingWaitMs, fPlayer, [this] { StartPending(true); });
     return;
   }
   fPending.reset();
   fPlayer->stop();
 }
 
-void TBeeper::StartPending(bool force)
+void TBeeper::StartPending()
 {
-  if (!fPending)
-    return;
-  if (!force && fPlayer->mediaStatus() == QMediaPlayer::LoadingMedia)
+  if (!fPending || fPlayer->mediaStatus() == QMediaPlayer::LoadingMedia)
     return;
   const QString file = *fPending;
   fPending.reset();

@@ -77,12 +77,10 @@ private:
   ~TBeeper();
   static void Destroy();
   void PlayNow(TBeepType value);
-  // Carries out the request held back while a clip was loading; unless
-  // forced, only once the player has stopped loading.
-  void StartPending(bool force);
+  // Carries out the request held back while a clip was loading, once the
+  // player has stopped loading.
+  void StartPending();
   void Start(const QString &file);
-
-  static constexpr int kLoadingWaitMs = 3000;
 
   QMediaPlayer *fPlayer = nullptr;
   QAudioOutput *fOutput = nullptr;

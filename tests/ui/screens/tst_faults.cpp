@@ -128,6 +128,11 @@ class TFaultsTest : public QObject
 
 private:
   std::unique_ptr<TFaultServer> fServer;
+  TWebClientTimeouts fTimeouts;
+  // A stalled reply fails within about three seconds; anything else has
+  // time to arrive even on a slow machine.
+  static constexpr TWebClientTimeouts kShort{1000, 1000, 1000};
+  static constexpr TWebClientTimeouts kGenerous{20000, 20000, 20000};
   std::unique_ptr<QWidget> fWindow;
   std::unique_ptr<TLayers> fMainLayers;
   QPointer<TScanForm> fForm;
@@ -293,9 +298,13 @@ private slots:
   void init()
   {
     fServer = std::make_unique<TFaultServer>(&Shop);
-    // Short time-outs, so a stalled reply fails within a second.
-    TClient::SetFactory([url = fServer->BaseURL()] {
-      return std::make_shared<TWebMobileClient>(url, u"clerk"_s, u"secret"_s, TWebClientTimeouts{300, 300, 300});
+    // The client is made at the first request, with the time-outs the row
+    // chose: short ones where the row waits for a time-out, generous ones
+    // elsewhere, so a slow machine (a sanitizer build, a busy CI runner)
+    // cannot turn another fault into a time-out.
+    fTimeouts = kGenerous;
+    TClient::SetFactory([this, url = fServer->BaseURL()] {
+      return std::make_shared<TWebMobileClient>(url, u"clerk"_s, u"secret"_s, fTimeouts);
     });
     fWindow = std::make_unique<QWidget>();
     fWindow->resize(360, 720);
@@ -370,6 +379,8 @@ private slots:
     QFETCH(TFlow, flow);
     QFETCH(QString, shown);
 
+    if (fault == TFault::SlowerThanTimeout)
+      fTimeouts = kShort;
     CHECKED(Open(flow));
     CHECKED(Reach());
     const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
