@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QAudioDevice>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -19,6 +21,7 @@ namespace {
 TBeeper *gBeeper = nullptr;
 TBeeper::TPlayHook gPlayHook;
 TBeeper::TDebuggerCheck gDebuggerCheck;
+TBeeper::TOutputCheck gOutputCheck;
 QString gFolderOverride;
 
 bool DebuggerAttached()
@@ -29,6 +32,13 @@ bool DebuggerAttached()
   if (!status.open(QIODevice::ReadOnly))
     return false;
   return TBeeper::TracerAttached(status.readAll());
+}
+
+bool AudioOutputPresent()
+{
+  if (gOutputCheck)
+    return gOutputCheck();
+  return !QMediaDevices::defaultAudioOutput().isNull();
 }
 
 [[noreturn]] void Fail(const QString &message)
@@ -116,6 +126,11 @@ void TBeeper::PlayNow(TBeepType value)
     TPlayHook hook = gPlayHook;
     hook(value, file);
   }
+  // Without an audio output there is nothing to hear, and the GStreamer back
+  // end then reports a clip loaded before its decoder is set up, so no moment
+  // would be safe to stop or replace it (see below): the player is left alone.
+  if (!AudioOutputPresent())
+    return;
   if (fPlayer->mediaStatus() == QMediaPlayer::LoadingMedia) {
     // Stopping or replacing a clip while its decoder is still being set up
     // can deadlock Qt's GStreamer back end (the UI thread flushes the
@@ -223,6 +238,12 @@ QString TBeeper::SetSoundFolder(const QString &folder)
   QString previous = gFolderOverride;
   gFolderOverride = folder;
   return previous;
+}
+
+TBeeper::TOutputCheck TBeeper::SetOutputCheck(TOutputCheck check)
+{
+  std::swap(gOutputCheck, check);
+  return check;
 }
 
 TBeeper::TDebuggerCheck TBeeper::SetDebuggerCheck(TDebuggerCheck check)

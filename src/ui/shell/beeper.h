@@ -24,7 +24,10 @@ enum class TBeepType { Good, Bad, Notify, LightSaber };
 // A clip that cannot be written or played reaches the general error report
 // (TUiQueue::ReportError) and the program carries on; the next request tries
 // again. While a debugger is attached (TracerPid in /proc/self/status) sounds
-// are dropped silently.
+// are dropped silently. Without an audio output the files are written but
+// nothing is played. The media player is never stopped or given a new source
+// while it is loading a clip (that can deadlock Qt's GStreamer back end); a
+// request made meanwhile waits, the newest one winning.
 //
 // One beeper per process, created by the first queued step (so a Play call
 // itself is cheap) and destroyed with the application object. It owns its media player. UI thread only.
@@ -61,6 +64,10 @@ public:
   // Overrides the debugger check; an empty function restores the default.
   using TDebuggerCheck = std::function<bool()>;
   static TDebuggerCheck SetDebuggerCheck(TDebuggerCheck check);
+  // Overrides the check for an audio output (the system's default output
+  // device); an empty function restores the default.
+  using TOutputCheck = std::function<bool()>;
+  static TOutputCheck SetOutputCheck(TOutputCheck check);
 
   // The single beeper, created on first use.
   static TBeeper &Instance();
