@@ -15,9 +15,12 @@
 #                              suppressions for outside libraries:
 #                              scripts/lsan.suppressions)
 #   TARNSCAN_SANITIZE=thread scripts/test.sh
-#                              ThreadSanitizer (build-tsan/; suppressions for
-#                              the uninstrumented Qt libraries:
-#                              scripts/tsan.suppressions)
+#                              ThreadSanitizer (build-tsan/). Debian's Qt,
+#                              GLib and GStreamer are not built with it: only
+#                              accesses made by our own code are checked
+#                              (ignore_noninstrumented_modules), and our code
+#                              marks the hand-overs that pass through Qt
+#                              (src/core/events/threadhandover.h).
 #   CTEST_ARGS="-R tst_currency" scripts/test.sh   a subset of the tests
 #   BUILD_DIR=... overrides the build folder of a single suite.
 set -euo pipefail
@@ -73,7 +76,7 @@ run_suite() {
         export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
         ;;
       thread)
-        export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.suppressions}
+        export TSAN_OPTIONS=${TSAN_OPTIONS:-ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1}
         ;;
     esac
 

@@ -10,22 +10,46 @@
 #include "web/httpexception.h"
 #include "web/webclienterror.h"
 
+#include "events/threadhandover.h"
+
+#include <QRunnable>
 #include <QThreadPool>
 
 #include <curl/curl.h>
 
-void TTask::Run(std::function<void()> work)
+namespace {
+
+// One task for the pool, handed over to the pool thread explicitly (see
+// threadhandover.h); the pool deletes it after run().
+class TPoolJob final : public QRunnable
 {
-  QThreadPool::globalInstance()->start([work = std::move(work)] {
+public:
+  explicit TPoolJob(std::function<void()> work) : fWork(std::move(work)) {}
+
+  void run() override
+  {
+    TakeOver(this);
     try {
-      if (work)
-        work();
+      if (fWork)
+        fWork();
     } catch (...) {
       // Nothing may leave a pool thread; the report belongs on the UI thread.
-      const QString message = Message(std::current_exception());
+      const QString message = TTask::Message(std::current_exception());
       TUiQueue::Post([message] { TUiQueue::ReportError(message); });
     }
-  });
+  }
+
+private:
+  std::function<void()> fWork;
+};
+
+}  // namespace
+
+void TTask::Run(std::function<void()> work)
+{
+  auto *job = new TPoolJob(std::move(work));
+  HandOver(job);
+  QThreadPool::globalInstance()->start(job);
 }
 
 void TTask::RunServerTask(const QObject *sender, std::function<void()> work, std::function<void()> followUp)

@@ -1,5 +1,7 @@
 #include "uiqueue.h"
 
+#include "events/threadhandover.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
@@ -41,13 +43,16 @@ void TUiQueue::Post(TStep step)
   }
   // One wake-up per step: posted events to one receiver keep their order, and
   // each wake-up runs the oldest step, so order holds across all threads.
-  QCoreApplication::postEvent(&queue, new QEvent(kRunStepEvent));
+  auto *wakeUp = new QEvent(kRunStepEvent);
+  HandOver(wakeUp);
+  QCoreApplication::postEvent(&queue, wakeUp);
 }
 
 bool TUiQueue::event(QEvent *e)
 {
   if (e->type() != kRunStepEvent)
     return QObject::event(e);
+  TakeOver(e);  // Qt deletes it on this thread once we return
   RunOne();
   return true;
 }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QThread>
 
+#include "events/threadhandover.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -60,7 +62,17 @@ bool PostToWorker(std::function<void()> step)
     gWorker->start();
     qAddPostRoutine(StopWorker);
   }
-  return QMetaObject::invokeMethod(gWorkerContext, std::move(step), Qt::QueuedConnection);
+  // The step crosses to the worker through Qt's event queue (see
+  // threadhandover.h). The mark is a global, so the receiving side reads
+  // nothing of the step before taking it over.
+  HandOver(&gWorkerMutex);
+  return QMetaObject::invokeMethod(
+    gWorkerContext,
+    [step = std::move(step)] {
+      TakeOver(&gWorkerMutex);
+      step();
+    },
+    Qt::QueuedConnection);
 }
 
 TPasswordStore::TStatus StatusOf(QKeychain::Error error)

@@ -1,5 +1,6 @@
 #include "errorreport.h"
 
+#include "events/threadhandover.h"
 #include "events/uiqueue.h"
 
 #include <QApplication>
@@ -22,9 +23,19 @@ void InstallErrorReport()
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
       return;
-    if (QThread::currentThread() == app->thread())
+    if (QThread::currentThread() == app->thread()) {
       ShowErrorReport(message);
-    else
-      QMetaObject::invokeMethod(app, [message] { ShowErrorReport(message); }, Qt::QueuedConnection);
+    } else {
+      // Crosses to the UI thread through Qt's event queue (threadhandover.h).
+      static const char handOverMark = 0;
+      HandOver(&handOverMark);
+      QMetaObject::invokeMethod(
+        app,
+        [message] {
+          TakeOver(&handOverMark);
+          ShowErrorReport(message);
+        },
+        Qt::QueuedConnection);
+    }
   });
 }
