@@ -3,6 +3,7 @@
 // field takes the next scan, nothing is sent twice and nothing refused shows
 // as done.
 #include "faultserver.h"
+#include "scannerinput.h"
 
 #include "events/client.h"
 #include "events/uiqueue.h"
@@ -122,6 +123,9 @@ QString NotActionable(const QString &message)
       return;                                                                                                          \
   } while (false)
 
+using ScannerInput::Enter;
+using ScannerInput::Settle;
+
 class TFaultsTest : public QObject
 {
   Q_OBJECT
@@ -200,30 +204,6 @@ private:
     case TFlow::FetchOrder: return qobject_cast<TPurchaseOrderItemForm *>(fForm->Layers()->GetLayer());
     default: return fForm->Layers()->IsEmpty() && CodeEdit()->text().isEmpty();
     }
-  }
-
-  // What a scanner does: wait for the field to have the focus with its text
-  // selected (so the new text replaces it), type, press Enter. A null text
-  // presses Enter on the field as it is.
-  static void Enter(QLineEdit *edit, const QString &text)
-  {
-    QVERIFY(edit);
-    QTRY_COMPARE(QApplication::focusWidget(), edit);
-    if (!edit->text().isEmpty())
-      QTRY_COMPARE(edit->selectedText(), edit->text());
-    if (!text.isNull()) {
-      edit->clear();
-      QTest::keyClicks(edit, text);
-    }
-    QTest::keyClick(edit, Qt::Key_Return);
-  }
-
-  static void Settle()
-  {
-    do {
-      QThreadPool::globalInstance()->waitForDone(10000);
-      TUiQueue::Drain();
-    } while (QThreadPool::globalInstance()->activeThreadCount() > 0 || TUiQueue::Pending() > 0);
   }
 
   void Open(TFlow flow)

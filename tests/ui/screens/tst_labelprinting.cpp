@@ -4,6 +4,7 @@
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "recordingserver.h"
+#include "scannerinput.h"
 #include "screens/stock/labelprintingform.h"
 #include "screens/stock/labelprintingitemform.h"
 #include "settings/config.h"
@@ -79,6 +80,9 @@ QString Describe(TLayers *layers)
       return;                                                                                                          \
   } while (false)
 
+using ScannerInput::Enter;
+using ScannerInput::Settle;
+
 class TLabelPrintingTest : public QObject
 {
   Q_OBJECT
@@ -116,27 +120,6 @@ private:
     for (const auto &r : fServer->Requests())
       out << Line(r);
     return out;
-  }
-
-  static void Enter(QLineEdit *edit, const QString &text)
-  {
-    QVERIFY(edit);
-    QTRY_COMPARE(QApplication::focusWidget(), edit);
-    if (!edit->text().isEmpty())
-      QTRY_COMPARE(edit->selectedText(), edit->text());
-    if (!text.isNull()) {
-      edit->clear();
-      QTest::keyClicks(edit, text);
-    }
-    QTest::keyClick(edit, Qt::Key_Return);
-  }
-
-  static void Settle()
-  {
-    do {
-      QThreadPool::globalInstance()->waitForDone(5000);
-      TUiQueue::Drain();
-    } while (QThreadPool::globalInstance()->activeThreadCount() > 0 || TUiQueue::Pending() > 0);
   }
 
   // Product "P1" (PLU 101) found: the item card with the focus in the

@@ -4,6 +4,7 @@
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "recordingserver.h"
+#include "scannerinput.h"
 #include "screens/scanworker.h"
 #include "screens/stock/locatestockform.h"
 #include "screens/stock/locatestockitemform.h"
@@ -64,6 +65,9 @@ QString Lookup(const QString &code)
       return;                                                                                                          \
   } while (false)
 
+using ScannerInput::Enter;
+using ScannerInput::Settle;
+
 class TLocateStockTest : public QObject
 {
   Q_OBJECT
@@ -103,30 +107,7 @@ private:
     return out;
   }
 
-  // What a scanner does: wait for the field to have the focus with its text
-  // selected (so the new text replaces it), type, press Enter. A null text
-  // presses Enter on the field as it is.
-  static void Enter(QLineEdit *edit, const QString &text)
-  {
-    QVERIFY(edit);
-    QTRY_COMPARE(QApplication::focusWidget(), edit);
-    if (!edit->text().isEmpty())
-      QTRY_COMPARE(edit->selectedText(), edit->text());
-    if (!text.isNull()) {
-      edit->clear();
-      QTest::keyClicks(edit, text);
-    }
-    QTest::keyClick(edit, Qt::Key_Return);
-  }
-
   // Let every task end and every step (and what they start) run.
-  static void Settle()
-  {
-    do {
-      QThreadPool::globalInstance()->waitForDone(5000);
-      TUiQueue::Drain();
-    } while (QThreadPool::globalInstance()->activeThreadCount() > 0 || TUiQueue::Pending() > 0);
-  }
 
   // Product "P1" (PLU 101) at location "A-01": the quantity card is open,
   // its "1" selected.

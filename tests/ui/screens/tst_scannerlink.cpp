@@ -4,6 +4,7 @@
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "recordingserver.h"
+#include "scannerinput.h"
 #include "screens/stock/productinfoform.h"
 #include "screens/stock/scannerlinkform.h"
 #include "screens/stock/scannerlinkitemform.h"
@@ -71,6 +72,9 @@ QString Describe(TLayers *layers)
       return;                                                                                                          \
   } while (false)
 
+using ScannerInput::Enter;
+using ScannerInput::Settle;
+
 class TScannerLinkTest : public QObject
 {
   Q_OBJECT
@@ -103,27 +107,6 @@ private:
     for (const auto &r : fServer->Requests())
       out << Line(r);
     return out;
-  }
-
-  static void Enter(QLineEdit *edit, const QString &text)
-  {
-    QVERIFY(edit);
-    QTRY_COMPARE(QApplication::focusWidget(), edit);
-    if (!edit->text().isEmpty())
-      QTRY_COMPARE(edit->selectedText(), edit->text());
-    if (!text.isNull()) {
-      edit->clear();
-      QTest::keyClicks(edit, text);
-    }
-    QTest::keyClick(edit, Qt::Key_Return);
-  }
-
-  static void Settle()
-  {
-    do {
-      QThreadPool::globalInstance()->waitForDone(5000);
-      TUiQueue::Drain();
-    } while (QThreadPool::globalInstance()->activeThreadCount() > 0 || TUiQueue::Pending() > 0);
   }
 
   // Product "P1" (PLU 101) found: the item card with the focus in its field.
