@@ -1,13 +1,12 @@
 #pragma once
 
-#include "enterednumber.h"
 #include "events/events.h"
+#include "quantityentry.h"
 #include "locatestockform.h"
 #include "screens/scanform.h"
 
 #include <QString>
 
-#include <map>
 #include <memory>
 
 namespace Ui {
@@ -56,7 +55,7 @@ private:
   QString fLocation;
   // What was entered for each quantity event posted here and not yet
   // handled: the next product code is taken from the text, not the value.
-  std::map<const IQuantityEvent *, TEnteredNumber> fEntered;
+  TQuantityEntry fQuantityEntry;
   TEventSubscription fQuantityEventSubscription;
   TEventSubscription fErrorEventSubscription;
   TInFunc fInFunc;

@@ -57,18 +57,16 @@ void TScannerLinkItemForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &, Q
 {
   if (key != vkReturn)
     return;
-  const TEnteredNumber entry = TEnteredNumber::Decimal(ui->QuantityEdit->text());
-  // A number too large to hold is only usable as the next product code, that
-  // is when the settings refuse it as a quantity.
-  if (!entry.IsNumber() || (!entry.InRange() && Config().IsValidQty(entry.Value()))) {
+  switch (fQuantityEntry.Enter(this, ui->QuantityEdit->text())) {
+  case TQuantityEntry::TVerdict::Invalid:
     ShowWarning(QStringLiteral("Invalid Quantity"));
     DelayedSetFocus(ui->QuantityEdit);
-  } else if (entry.IsZero()) {
+    break;
+  case TQuantityEntry::TVerdict::Zero:
     DelayedSetFocus(ui->QuantityEdit);
-  } else {
-    auto event = std::make_shared<TQuantityEvent>(this, entry.Value());
-    fEntered.insert_or_assign(event.get(), entry);
-    Bus().Post<IQuantityEvent>(std::move(event));
+    break;
+  case TQuantityEntry::TVerdict::Posted:
+    break;
   }
 }
 
@@ -77,20 +75,11 @@ void TScannerLinkItemForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
   if (!IsOwnEvent(*event))
     return;
 
-  TEnteredNumber entry = TEnteredNumber::Decimal(TRegional::Number(event->Value()));
-  if (auto it = fEntered.find(event.get()); it != fEntered.end()) {
-    entry = it->second;
-    fEntered.erase(it);
-  }
-
-  TCurrency qty = event->Value();
-  QString nextCode;
-  if (!Config().IsValidQty(qty)) {
-    // Above the maximum: a product code scanned into the field. This product
-    // is sent with 1 and the code, exactly as entered, is looked up next.
-    nextCode = entry.NextProductCode();
-    qty = TCurrency::FromInt(1);
-  }
+  // Above the maximum: a product code scanned into the field. This product
+  // is booked once and that code is looked up next.
+  const TQuantityEntry::TBooking booking = fQuantityEntry.Take(*event);
+  const TCurrency qty = booking.Quantity;
+  const QString nextCode = booking.NextCode;
   ui->QuantityEdit->setText(TRegional::Number(qty));
   // The product card and any warning or error go for good.
   fLayers->RemoveAll();

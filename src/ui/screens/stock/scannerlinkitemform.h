@@ -1,10 +1,9 @@
 #pragma once
 
-#include "enterednumber.h"
 #include "events/events.h"
+#include "quantityentry.h"
 #include "screens/scanform.h"
 
-#include <map>
 #include <memory>
 
 namespace Ui {
@@ -53,7 +52,7 @@ private:
   std::unique_ptr<Ui::TScannerLinkItemForm> ui;
   qint32 fPLUCode = 0;
   // What was entered for each quantity event posted here and not yet handled.
-  std::map<const IQuantityEvent *, TEnteredNumber> fEntered;
+  TQuantityEntry fQuantityEntry;
   TEventSubscription fErrorEventSubscription;
   TEventSubscription fQuantityEventSubscription;
   TEventSubscription fBusyEventSubscription;
