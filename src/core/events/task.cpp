@@ -15,6 +15,8 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#include <atomic>
+
 #include <curl/curl.h>
 
 namespace {
@@ -43,6 +45,26 @@ private:
   std::function<void()> fWork;
 };
 
+std::atomic<int> gOutstanding{0};
+
+// Posts the step that counts a server task as done, after whatever the task
+// posted, also when the work left by an exception.
+class TOutstandingGuard final
+{
+public:
+  TOutstandingGuard() = default;
+  TOutstandingGuard(const TOutstandingGuard &) = delete;
+  TOutstandingGuard &operator=(const TOutstandingGuard &) = delete;
+  ~TOutstandingGuard()
+  {
+    try {
+      TUiQueue::Post([] { gOutstanding.fetch_sub(1); });
+    } catch (...) {
+      gOutstanding.fetch_sub(1);  // no queue to wait for: count it done now
+    }
+  }
+};
+
 }  // namespace
 
 void TTask::Run(std::function<void()> work)
@@ -54,7 +76,21 @@ void TTask::Run(std::function<void()> work)
 
 void TTask::RunServerTask(const QObject *sender, std::function<void()> work, std::function<void()> followUp)
 {
-  Run([sender, work = std::move(work), followUp = std::move(followUp)] { ServerTask(sender, work, followUp); });
+  gOutstanding.fetch_add(1);
+  try {
+    Run([sender, work = std::move(work), followUp = std::move(followUp)] {
+      const TOutstandingGuard done;
+      ServerTask(sender, work, followUp);
+    });
+  } catch (...) {
+    gOutstanding.fetch_sub(1);
+    throw;
+  }
+}
+
+int TTask::Outstanding()
+{
+  return gOutstanding.load();
 }
 
 void TTask::ServerTask(const QObject *sender, const std::function<void()> &work, const std::function<void()> &followUp)

@@ -43,6 +43,13 @@ public:
   // Either way a failure gives busy on, busy off, error.
   static void RunServerTask(const QObject *sender, std::function<void()> work, std::function<void()> followUp = {});
 
+  // Server tasks started with RunServerTask whose events have not all been
+  // handled on the UI thread yet: the count goes up when a task is started
+  // and down in a UI-queue step posted after the task's last event, so it
+  // reaches 0 only once every screen has seen the whole outcome. Keys typed
+  // meanwhile wait for it (TTypeAhead). Safe from any thread.
+  static int Outstanding();
+
   // The same sequence run on the calling thread (what RunServerTask runs on
   // the pool thread). Never throws.
   static void ServerTask(const QObject *sender, const std::function<void()> &work,

@@ -8,7 +8,10 @@ class QWidget;
 // when its target has been destroyed in the meantime. UI thread only.
 
 // Give the widget the keyboard focus (and activate its window). A line edit
-// that has the focus already gets its text selected, as on focus entry.
+// that has the focus already gets its text selected, as on focus entry. A
+// widget that is disabled or hidden when the step runs takes the focus once
+// it is enabled and shown again, unless a newer request came or the user
+// put the focus into another field meanwhile.
 void DelayedSetFocus(QWidget *control);
 
 // Delete the object. Use this (never deleteLater) to release a screen from

@@ -2,9 +2,11 @@
 
 #include "events/uiqueue.h"
 #include "layers.h"
+#include "beeper.h"
 #include "magnifier.h"
 #include "messageform.h"
 #include "screen.h"
+#include "typeahead.h"
 #include "ui_mainform.h"
 
 // Task screens: each adds its include here.
@@ -15,6 +17,7 @@
 #include "screens/stock/productlookupform.h"
 #include "screens/stock/scannerlinkform.h"
 #include "settings/configurationform.h"
+#include "screens/scanform.h"
 // ----
 
 #include <QApplication>
@@ -61,6 +64,9 @@ void TMainForm::FormCreate()
 
   fMagnifier = new TMagnifier(this);
   fMagnifier->SetScale(1.6);
+
+  fTypeAhead = new TTypeAhead(this);
+  fTypeAhead->SetOverflowReport([this] { TypeAheadOverflow(); });
 
   fLayers = std::make_unique<TLayers>(ui->MainLayout);
   fLayers->OnChange([this](TLayers *sender) { LayersChanged(sender); });
@@ -172,11 +178,27 @@ void TMainForm::KeypadButtonClick()
 void TMainForm::LayersChanged(TLayers *sender)
 {
   ui->ButtonsLayout->setVisible(sender->IsEmpty());
-  const TScreen *top = sender->GetLayer();
+  TScreen *top = sender->GetLayer();
   const QString caption = top ? top->Caption() : QString();
   ui->TitleLabel->setText(caption.isEmpty() ? kTitle : caption);
   ui->TitleLabel->updateGeometry();
   ui->KeypadButton->hide();
+  // Keys are kept for the open task only; the greeting is not one.
+  TScreen *task = qobject_cast<TMessageForm *>(top) ? nullptr : top;
+  fTypeAhead->SetScope(task ? task->Body() : nullptr);
+}
+
+void TMainForm::TypeAheadOverflow()
+{
+  // On the open task's own stack, like its other warnings; a task without
+  // one reports it in a message box.
+  TScreen *top = fLayers ? fLayers->GetLayer() : nullptr;
+  if (auto *scan = qobject_cast<TScanForm *>(top); scan && scan->Layers()) {
+    scan->Layers()->Add(TMessageForm::Warning(scan, TTypeAhead::kOverflowMessage));
+    return;
+  }
+  TBeeper::Play(TBeepType::Bad);
+  TUiQueue::ReportError(TTypeAhead::kOverflowMessage);
 }
 
 // ---------------------------------------------------------------- greeting

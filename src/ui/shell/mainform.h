@@ -12,6 +12,7 @@ class TMainForm;
 }
 class TLayers;
 class TMagnifier;
+class TTypeAhead;
 
 
 // The program's only window: a fixed 360 x 720 portrait panel with a top bar
@@ -23,7 +24,8 @@ class TMagnifier;
 // A menu button creates its task screen (owner: this window) and pushes it on
 // fLayers; while a screen is open the menu is hidden and the title shows the
 // screen's caption. The close button empties the stack, or on the menu closes
-// the window.
+// the window. Keys typed while the open task cannot take them wait for it
+// (TTypeAhead); closing the task drops them.
 class TMainForm : public QWidget
 {
   Q_OBJECT
@@ -39,6 +41,8 @@ public:
   TLayers *Layers() const { return fLayers.get(); }
   TMessageForm *Greeting() const { return fGreeting; }
   TMagnifier *Magnifier() const { return fMagnifier; }
+  // Keeps the keys typed while the open task cannot take them.
+  TTypeAhead *TypeAhead() const { return fTypeAhead; }
 
   // Menu buttons.
   void ProductLookupButtonClick();
@@ -70,12 +74,14 @@ private:
   void FormDestroy();
   void FormShow();
   void LayersChanged(TLayers *sender);
+  void TypeAheadOverflow();
   void GreetingFinished();
   bool InThisWindow(QObject *object) const;
 
   std::unique_ptr<Ui::TMainForm> ui;
   std::unique_ptr<TLayers> fLayers;
   TMagnifier *fMagnifier = nullptr;
+  TTypeAhead *fTypeAhead = nullptr;
   QPointer<TMessageForm> fGreeting;
   bool fShown = false;
   bool fMousePressed = false;

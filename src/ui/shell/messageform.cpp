@@ -1,5 +1,7 @@
 #include "messageform.h"
 
+#include "typeahead.h"
+
 #include "beeper.h"
 #include "events/uiqueue.h"
 #include "lottieview.h"
@@ -100,6 +102,9 @@ TMessageForm *TMessageForm::YesNo(QWidget *owner, const QString &value, TCallbac
   form->ui->MessageLabel->setText(value);
   form->ui->ButtonLayout->show();
   form->fCallback = std::move(proc);
+  // A scan that comes while the question is up waits for the answer: keys
+  // never answer a question.
+  TTypeAhead::HoldWhileVisible(form->Body());
   TBeeper::Play(TBeepType::Notify);
   return form.release();
 }

@@ -50,6 +50,7 @@ public:
   // The given question with Yes and No buttons, once, Notify sound. Yes calls
   // proc(true), No calls proc(false); the callback removes the overlay from
   // the caller's stack. Exceptions from the callback reach the error report.
+  // Keys typed while the question is shown wait for the answer (TTypeAhead).
   static TMessageForm *YesNo(QWidget *owner, const QString &value, TCallback proc);
 
   ~TMessageForm() override;

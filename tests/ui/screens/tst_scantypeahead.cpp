@@ -1,0 +1,291 @@
+// Scans typed while the terminal waits for the server: the whole app window
+// with its tasks opened from the menu, a local server that answers late, and
+// keys typed the way the window system delivers a scanner's keys (to the
+// focused widget, or to the window when nothing has the focus).
+#include "recordingserver.h"
+
+#include "events/client.h"
+#include "events/task.h"
+#include "events/uiqueue.h"
+#include "screens/orders/deliverpurchaseorderform.h"
+#include "screens/orders/purchaseorderiteminfoform.h"
+#include "screens/orders/purchaseorderitemform.h"
+#include "screens/stock/locatestockform.h"
+#include "screens/stock/productinfoform.h"
+#include "screens/stock/productlookupform.h"
+#include "settings/config.h"
+#include "shell/beeper.h"
+#include "shell/layers.h"
+#include "shell/mainform.h"
+#include "shell/messageform.h"
+#include "shell/typeahead.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Late enough that a whole scan is typed long before the answer.
+constexpr int kLate = 300;
+
+QByteArray ProductJson(int plu)
+{
+  return R"({"PLUCODE":)" + QByteArray::number(plu) +
+         R"(,"STOCKCODE":"SC","DESCR_1":"Garden hose","DESCR_2":"25 m","SELLPRICE":19.99,"WEBPRICE":18,)"
+         R"("Stock":[{"BRANCHCODE":"B1","COSTPRICE":12.25,"STOCKLEVEL":7}],"Barcode":[],"ReorderCode":[]})";
+}
+
+// Pack size 12, 10 packs ordered, 8 delivered: 36 units are one pack over.
+const QByteArray kOrder =
+  R"({"PURCHORDNO":5002,"Line":[{"COUNT":3,"PLUCODE":101,"DELIVERY":0,"DELIVERED":8,"PACKQTY":12,"QTY":10,)"
+  R"("DESCR1":"Blue Pen","DESCR2":"Box"}]})";
+
+// Every request as "METHOD target[ body]".
+QStringList Sent(const TRecordingServer &server)
+{
+  QStringList sent;
+  for (const TRecordingServer::TRequest &r : server.Requests())
+    sent << QString::fromUtf8(r.Method + ' ' + r.Target + (r.Body.isEmpty() ? QByteArray() : ' ' + r.Body));
+  return sent;
+}
+
+QString Lookup(const QString &code)
+{
+  return u"GET /product?code="_s + QString::fromUtf8(QUrl::toPercentEncoding(code)) +
+         u"&embed=stock,barcode,reordercode"_s;
+}
+
+// A scan as the scanner sends it: the characters, then Enter, to whatever
+// has the focus at that moment.
+void Scan(const QString &text)
+{
+  QTest::keyClicks(nullptr, text);
+  QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+}
+
+// Nothing is running and nothing is kept.
+bool Idle(const TMainForm &form)
+{
+  return TTask::Outstanding() == 0 && TUiQueue::Pending() == 0 && !form.TypeAhead()->IsHolding();
+}
+
+}  // namespace
+
+class TScanTypeAheadTest : public QObject
+{
+  Q_OBJECT
+
+private:
+  QTemporaryDir fSoundDir;
+  QList<TBeepType> fSounds;
+  QStringList fReports;
+  std::unique_ptr<TRecordingServer> fServer;
+  std::unique_ptr<TMainForm> fWindow;
+
+  template <class T>
+  T *Task() const
+  {
+    return qobject_cast<T *>(fWindow->Layers()->GetLayer());
+  }
+
+  static QLineEdit *Focused() { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }
+
+  // Opens a task from the menu and waits for its first field to take the focus.
+  void Open(void (TMainForm::*button)(), QLineEdit *(*field)(TMainForm &))
+  {
+    (fWindow.get()->*button)();
+    QTRY_VERIFY(Focused() && Focused() == field(*fWindow));
+    QTRY_VERIFY(Idle(*fWindow));
+  }
+
+private slots:
+  void initTestCase()
+  {
+    QVERIFY(fSoundDir.isValid());
+    TBeeper::SetSoundFolder(fSoundDir.path());
+    TBeeper::SetDebuggerCheck([] { return false; });
+    TBeeper::SetPlayHook([this](TBeepType value, const QString &) { fSounds << value; });
+    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
+    TMainForm::SetGreetingDelay(1);
+  }
+
+  void init()
+  {
+    fServer = std::make_unique<TRecordingServer>();
+    fServer->SetHandler([](const TRecordingServer::TRequest &r) {
+      TRecordingServer::TReply reply = TRecordingServer::Status(404);
+      if (r.Method == "GET" && r.Path == "/product")
+        reply = TRecordingServer::Json(ProductJson(101));
+      else if (r.Method == "GET" && r.Path == "/purchaseorder/5002")
+        reply = TRecordingServer::Json(kOrder);
+      else if (r.Method == "PUT")
+        reply = TRecordingServer::Json("{}");
+      reply.DelayMs = kLate;
+      return reply;
+    });
+    Config().SetServerAddress(fServer->BaseURL());
+    Config().SetServerUsername(QString());
+    Config().SetServerPassword(QString());
+    Config().SetBranchCode(u"B1"_s);
+    Config().SetMaxQuantity(0);
+    Config().SetLocationMask(QString());
+    TClient::Reset();
+
+    fWindow = std::make_unique<TMainForm>();
+    fWindow->show();
+    fWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
+    QTRY_VERIFY(fWindow->findChild<QPushButton *>(u"CloseButton"_s)->isVisible());
+    TUiQueue::Drain();
+    fSounds.clear();
+    fReports.clear();
+  }
+
+  void cleanup()
+  {
+    QTRY_VERIFY_WITH_TIMEOUT(TTask::Outstanding() == 0, 10000);
+    fWindow.reset();
+    TUiQueue::Drain();
+    fServer.reset();
+    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+  }
+
+  // The report that started it all: the second code typed straight after the
+  // first used to lose its first characters to the disabled field.
+  void productLookupBackToBack()
+  {
+    Open(&TMainForm::ProductLookupButtonClick,
+         [](TMainForm &w) { return static_cast<TProductLookupForm *>(w.Layers()->GetLayer())->CodeEdit(); });
+    auto *form = Task<TProductLookupForm>();
+
+    Scan(u"0012345001079"_s);
+    Scan(u"0034567003594"_s);
+    QVERIFY(fWindow->TypeAhead()->KeptKeys() > 0);  // the second scan waits
+
+    QTRY_COMPARE_WITH_TIMEOUT(fServer->RequestCount(), 2, 10000);
+    QTRY_VERIFY(Idle(*fWindow));
+    QCOMPARE(Sent(*fServer), (QStringList{Lookup(u"0012345001079"_s), Lookup(u"0034567003594"_s)}));
+    QCOMPARE(form->CodeEdit()->text(), u"0034567003594"_s);
+    QVERIFY(qobject_cast<TProductInfoForm *>(form->Layers()->GetLayer()));
+    QCOMPARE(fSounds, (QList<TBeepType>{TBeepType::Good, TBeepType::Good}));
+    // Ready for the next scan: focused, the last code selected.
+    QCOMPARE(Focused(), form->CodeEdit());
+    QCOMPARE(form->CodeEdit()->selectedText(), form->CodeEdit()->text());
+  }
+
+  // Product, location and quantity scanned before the lookup has answered:
+  // each goes to the field that asks for it, and one booking is made.
+  void locateStockWholeChain()
+  {
+    Open(&TMainForm::LocateStockButtonClick,
+         [](TMainForm &w) { return static_cast<TLocateStockForm *>(w.Layers()->GetLayer())->CodeEdit(); });
+
+    Scan(u"4006381333931"_s);
+    Scan(u"B-07"_s);
+    Scan(u"3"_s);
+
+    QTRY_COMPARE_WITH_TIMEOUT(fServer->RequestCount(), 2, 10000);
+    QTRY_VERIFY(Idle(*fWindow));
+    QCOMPARE(Sent(*fServer),
+             (QStringList{Lookup(u"4006381333931"_s),
+                          u"PUT /stocklocation [{\"Location\":\"B-07\",\"PLUCode\":101,\"Quantity\":3}]"_s}));
+    // Back at an empty code field for the next product.
+    auto *form = Task<TLocateStockForm>();
+    QVERIFY(form->Layers()->IsEmpty());
+    QCOMPARE(Focused(), form->CodeEdit());
+  }
+
+  // Keys never answer a question: a quantity typed while the over-delivery
+  // question is up waits for the answer by touch and then goes, whole, to the
+  // field that takes the focus after it (the unit quantity field after No).
+  void questionWaitsForTouch()
+  {
+    Open(&TMainForm::DeliverPurchaseOrderButtonClick,
+         [](TMainForm &w) { return static_cast<TDeliverPurchaseOrderForm *>(w.Layers()->GetLayer())->PONoEdit(); });
+    auto *form = Task<TDeliverPurchaseOrderForm>();
+    Scan(u"5002"_s);
+    Scan(u"4006381333931"_s);  // the product, typed before the order has come
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(*fWindow) && qobject_cast<TPurchaseOrderItemForm *>(form->Layers()->GetLayer()),
+                             10000);
+    auto *item = qobject_cast<TPurchaseOrderItemForm *>(form->Layers()->GetLayer());
+    QTRY_VERIFY(qobject_cast<TPurchaseOrderItemInfoForm *>(item->Layers()->GetLayer()));
+    auto *info = qobject_cast<TPurchaseOrderItemInfoForm *>(item->Layers()->GetLayer());
+    QTRY_COMPARE(Focused(), info->UnitQtyEdit());
+    fServer->ClearRequests();
+
+    Scan(u"36"_s);  // one pack over: the question
+    QTRY_VERIFY(info->MsgForm() && info->MsgForm()->Body()->isVisible());
+    Scan(u"6"_s);  // half a pack, typed while the question is up
+    QTest::qWait(2 * kLate);
+    QCOMPARE(fServer->RequestCount(), 0);  // Enter did not answer Yes
+    QVERIFY(info->MsgForm());
+    QVERIFY(fWindow->TypeAhead()->KeptKeys() > 0);
+
+    info->MsgForm()->NoButtonClick();
+    QTRY_COMPARE_WITH_TIMEOUT(fServer->RequestCount(), 1, 10000);
+    QTRY_VERIFY(Idle(*fWindow));
+    QCOMPARE(Sent(*fServer), QStringList{u"PUT /purchaseorder/5002/3 {\"Delivery\":0.5}"_s});
+  }
+
+  // Closing the task drops what was kept for it, and keys typed on the menu
+  // reach no task opened later.
+  void closeDropsKeptScans()
+  {
+    Open(&TMainForm::ProductLookupButtonClick,
+         [](TMainForm &w) { return static_cast<TProductLookupForm *>(w.Layers()->GetLayer())->CodeEdit(); });
+
+    Scan(u"1111"_s);
+    Scan(u"2222"_s);  // kept behind the first lookup
+    QVERIFY(fWindow->TypeAhead()->KeptKeys() > 0);
+    fWindow->Button2Click();  // close: back to the menu
+    QCOMPARE(fWindow->TypeAhead()->KeptKeys(), 0);
+    Scan(u"3333"_s);  // on the menu: goes nowhere
+
+    QTRY_VERIFY_WITH_TIMEOUT(TTask::Outstanding() == 0, 10000);
+    fWindow->ProductLookupButtonClick();
+    auto *form = Task<TProductLookupForm>();
+    QTRY_COMPARE(Focused(), form->CodeEdit());
+    QTest::qWait(2 * kLate);
+    QCOMPARE(Sent(*fServer), QStringList{Lookup(u"1111"_s)});
+    QCOMPARE(form->CodeEdit()->text(), QString());
+  }
+
+  // More waiting keys than the bound: the scan that does not fit is dropped
+  // whole with a warning, the scans before it still go.
+  void overflowDropsWholeScan()
+  {
+    Open(&TMainForm::ProductLookupButtonClick,
+         [](TMainForm &w) { return static_cast<TProductLookupForm *>(w.Layers()->GetLayer())->CodeEdit(); });
+    auto *form = Task<TProductLookupForm>();
+    fWindow->TypeAhead()->SetMaxKeys(12);
+    QStringList warnings;
+    form->Layers()->OnChange([&warnings](TLayers *layers) {
+      if (auto *message = qobject_cast<TMessageForm *>(layers->GetLayer()); message && !message->Message().startsWith(u"Please"_s))
+        warnings << message->Message();
+    });
+
+    Scan(u"1111"_s);
+    Scan(u"22222"_s);     // 6 keys kept
+    Scan(u"333333333"_s); // does not fit: dropped up to its Enter
+    Scan(u"44"_s);        // fits again: 9 keys
+
+    QTRY_COMPARE_WITH_TIMEOUT(fServer->RequestCount(), 3, 10000);
+    QTRY_VERIFY(Idle(*fWindow));
+    QCOMPARE(Sent(*fServer), (QStringList{Lookup(u"1111"_s), Lookup(u"22222"_s), Lookup(u"44"_s)}));
+    QCOMPARE(warnings, QStringList{TTypeAhead::kOverflowMessage});
+    QVERIFY(fSounds.contains(TBeepType::Bad));
+    QCOMPARE(form->CodeEdit()->text(), u"44"_s);
+    form->Layers()->OnChange({});
+  }
+};
+
+QTEST_MAIN(TScanTypeAheadTest)
+#include "tst_scantypeahead.moc"
