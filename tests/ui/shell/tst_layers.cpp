@@ -257,6 +257,59 @@ private slots:
     QVERIFY(a->Edit->hasFocus());
   }
 
+  // A field that cannot take the focus when the request runs (disabled while
+  // busy, hidden under an overlay) takes it once it is usable again, unless a
+  // newer request or the user chose another field meanwhile.
+  void delayedSetFocusOnAFieldNotUsableYet_data()
+  {
+    QTest::addColumn<bool>("hidden");        // else disabled
+    QTest::addColumn<QString>("meanwhile");  // "", "newer request", "user"
+    QTest::addColumn<bool>("takesFocus");
+    QTest::newRow("disabled") << false << QString() << true;
+    QTest::newRow("hidden") << true << QString() << true;
+    QTest::newRow("disabled, newer request for another field") << false << QStringLiteral("newer request") << false;
+    QTest::newRow("hidden, user chose another field") << true << QStringLiteral("user") << false;
+  }
+
+  void delayedSetFocusOnAFieldNotUsableYet()
+  {
+    QFETCH(bool, hidden);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, takesFocus);
+
+    auto *a = fLayers->Add(new TTestScreen(fWindow.get()));
+    auto *other = new QLineEdit(a->Content);
+    other->show();
+    fWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
+    other->setFocus();
+    if (hidden)
+      a->Edit->hide();
+    else
+      a->Edit->setEnabled(false);
+
+    DelayedSetFocus(a->Edit);
+    TUiQueue::Drain();
+    QVERIFY(other->hasFocus());  // not usable: nothing yet
+
+    if (meanwhile == QStringLiteral("newer request")) {
+      DelayedSetFocus(other);
+    } else if (meanwhile == QStringLiteral("user")) {
+      other->clearFocus();  // then a touch on the other field gives it the focus
+      QTest::mouseClick(other, Qt::LeftButton);
+      QVERIFY(other->hasFocus());
+    }
+    TUiQueue::Drain();
+
+    if (hidden)
+      a->Edit->show();
+    else
+      a->Edit->setEnabled(true);
+    TUiQueue::Drain();
+    QCOMPARE(a->Edit->hasFocus(), takesFocus);
+    QCOMPARE(other->hasFocus(), !takesFocus);
+  }
+
   void delayedRelease()
   {
     QPointer<QObject> object = new QObject();

@@ -1,0 +1,186 @@
+// Keys typed while the terminal cannot take them: kept in order and typed
+// into the field that next can, one scan at a time.
+#include "events/task.h"
+#include "events/uiqueue.h"
+#include "shell/typeahead.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A scan as the window system delivers it: to the focused widget.
+void Scan(const QString &text)
+{
+  QTest::keyClicks(nullptr, text);
+  QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+}
+
+}  // namespace
+
+class TTypeAheadTest : public QObject
+{
+  Q_OBJECT
+
+private:
+  std::unique_ptr<QWidget> fWindow;
+  QWidget *fTask = nullptr;
+  QLineEdit *fField = nullptr;
+  QPushButton *fButton = nullptr;
+  QWidget *fQuestion = nullptr;
+  QLineEdit *fOutside = nullptr;
+  std::unique_ptr<TTypeAhead> fTypeAhead;
+  QStringList fSubmitted;
+
+protected:
+  // Enter submits the field: its text is taken and the field cleared, as a
+  // scan screen does with a code.
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    if (watched == fField && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return) {
+      fSubmitted << fField->text();
+      fField->clear();
+    }
+    return false;
+  }
+
+private slots:
+  void init()
+  {
+    fWindow = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(fWindow.get());
+    fTask = new QWidget(fWindow.get());
+    auto *taskLayout = new QVBoxLayout(fTask);
+    fField = new QLineEdit(fTask);
+    fButton = new QPushButton(u"Button"_s, fTask);
+    fQuestion = new QWidget(fTask);
+    taskLayout->addWidget(fField);
+    taskLayout->addWidget(fButton);
+    taskLayout->addWidget(fQuestion);
+    fOutside = new QLineEdit(fWindow.get());
+    layout->addWidget(fTask);
+    layout->addWidget(fOutside);
+    fField->installEventFilter(this);
+    fQuestion->hide();
+    TTypeAhead::HoldWhileVisible(fQuestion);
+
+    fTypeAhead = std::make_unique<TTypeAhead>();
+    fTypeAhead->SetScope(fTask);
+    fWindow->show();
+    fWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
+    fField->setFocus();
+    TUiQueue::Drain();
+    fSubmitted.clear();
+  }
+
+  void cleanup()
+  {
+    fTypeAhead.reset();
+    fWindow.reset();
+    TUiQueue::Drain();
+  }
+
+  // A ready field gets its keys at once, with no detour.
+  void readyFieldTypesAtOnce()
+  {
+    QTest::keyClicks(nullptr, u"AB12"_s);
+    QCOMPARE(fField->text(), u"AB12"_s);
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+    QCOMPARE(fSubmitted, QStringList{u"AB12"_s});
+  }
+
+  // Each reason to wait keeps two scans whole and in order until it ends.
+  void keptUntilReady_data()
+  {
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("field disabled") << u"disabled"_s;
+    QTest::newRow("field read-only") << u"readonly"_s;
+    QTest::newRow("focus on a button") << u"button"_s;
+    QTest::newRow("focus outside the task") << u"outside"_s;
+    QTest::newRow("question shown") << u"question"_s;
+    QTest::newRow("server task running") << u"task"_s;
+  }
+
+  void keptUntilReady()
+  {
+    QFETCH(QString, reason);
+    QSemaphore release;
+    if (reason == u"disabled"_s)
+      fField->setEnabled(false);
+    else if (reason == u"readonly"_s)
+      fField->setReadOnly(true);
+    else if (reason == u"button"_s)
+      fButton->setFocus();
+    else if (reason == u"outside"_s)
+      fOutside->setFocus();
+    else if (reason == u"question"_s)
+      fQuestion->show();
+    else if (reason == u"task"_s)
+      TTask::RunServerTask(nullptr, [&release] { release.acquire(); });
+
+    Scan(u"0012345001079"_s);
+    Scan(u"0034567003594"_s);
+    QTest::qWait(50);
+    QVERIFY(fSubmitted.isEmpty());
+    QCOMPARE(fField->text(), QString());
+    QCOMPARE(fOutside->text(), QString());
+    QCOMPARE(fTypeAhead->KeptKeys(), 28);
+
+    if (reason == u"disabled"_s)
+      fField->setEnabled(true);
+    else if (reason == u"readonly"_s)
+      fField->setReadOnly(false);
+    else if (reason == u"question"_s)
+      fQuestion->hide();
+    else if (reason == u"task"_s)
+      release.release();
+    fField->setFocus();
+
+    QTRY_COMPARE(fSubmitted, (QStringList{u"0012345001079"_s, u"0034567003594"_s}));
+    QTRY_VERIFY(!fTypeAhead->IsHolding());
+    QCOMPARE(fTypeAhead->KeptKeys(), 0);
+  }
+
+  // A new scope (the task closed or another opened) drops what was kept.
+  void scopeChangeDropsKeys()
+  {
+    fField->setEnabled(false);
+    Scan(u"1234"_s);
+    QCOMPARE(fTypeAhead->KeptKeys(), 5);
+    fTypeAhead->SetScope(nullptr);
+    fTypeAhead->SetScope(fTask);
+    fField->setEnabled(true);
+    fField->setFocus();
+    QTest::qWait(50);
+    QVERIFY(fSubmitted.isEmpty());
+    QCOMPARE(fField->text(), QString());
+  }
+
+  // A scan started before the terminal stopped taking keys keeps its order:
+  // the keys typed live stay in the field, the rest follows them.
+  void scanSplitByBusyStaysWhole()
+  {
+    QTest::keyClicks(nullptr, u"00123"_s);
+    fField->setEnabled(false);
+    QTest::keyClicks(nullptr, u"45001079"_s);
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+    QCOMPARE(fField->text(), u"00123"_s);
+    fField->setEnabled(true);
+    fField->setFocus();
+    QTRY_COMPARE(fSubmitted, QStringList{u"0012345001079"_s});
+  }
+};
+
+QTEST_MAIN(TTypeAheadTest)
+#include "tst_typeahead.moc"
