@@ -31,6 +31,13 @@ TDevServer::TDevServer(const TServerOptions &options, TMobileStore &store, const
   // waits for the client's delayed acknowledgement (about 40 ms a reply).
   fServer.set_tcp_nodelay(true);
   fRoutes.Register(fServer);
+  if (fOptions.DelayMs > 0) {
+    fServer.set_pre_routing_handler([this](const httplib::Request &, httplib::Response &) {
+      std::unique_lock lock(fStopMutex);
+      fStopped.wait_for(lock, std::chrono::milliseconds(fOptions.DelayMs), [this] { return fStopping; });
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+  }
   if (!fOptions.Quiet) {
     fServer.set_logger([](const httplib::Request &req, const httplib::Response &res) {
       std::lock_guard lock(gLogMutex);
@@ -54,5 +61,10 @@ bool TDevServer::Run()
 
 void TDevServer::Stop()
 {
+  {
+    std::lock_guard lock(fStopMutex);
+    fStopping = true;
+  }
+  fStopped.notify_all();
   fServer.stop();
 }

@@ -5,13 +5,16 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 class TAuthenticator;
 class TMobileStore;
 
 // The HTTP server: cpp-httplib with a pool of worker threads, the mobile
-// routes, a request log on standard error, and the request size limit.
+// routes, a request log on standard error, the request size limit, and an
+// optional delay before every answer (cut short by Stop()).
 class TDevServer
 {
 public:
@@ -27,6 +30,9 @@ public:
 
 private:
   TServerOptions fOptions;
+  std::mutex fStopMutex;
+  std::condition_variable fStopped;
+  bool fStopping = false;  // guarded by fStopMutex
   httplib::Server fServer;
   TMobileRoutes fRoutes;
 };

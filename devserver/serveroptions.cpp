@@ -77,6 +77,9 @@ TServerOptionsParseResult TServerOptions::Parse(const std::vector<std::string> &
        if (!ParseNumber<std::size_t>(v, o.MaxRequestSize, 64, std::size_t(256) * 1024 * 1024)) {
          err = "--max-request-size must be a number of bytes from 64 to 268435456"; return false; }
        return true; }},
+    {"--delay-ms", [&](const std::string &v, std::string &err) {
+       if (!ParseNumber(v, o.DelayMs, 0, 60000)) { err = "--delay-ms must be a number of milliseconds from 0 to 60000"; return false; }
+       return true; }},
     {"--threads", [&](const std::string &v, std::string &err) {
        if (!ParseNumber(v, o.Threads, 1, 256)) { err = "--threads must be a number from 1 to 256"; return false; }
        return true; }},
@@ -153,6 +156,9 @@ Options:
   --max-request-size N    largest request body accepted, in bytes (default
                           1048576); reported as MaxRequestSize by /api/system.
   --threads N             worker threads (default 8).
+  --delay-ms N            answer every request N milliseconds late (default 0),
+                          like a server on a slow shop network: scans typed
+                          while the app waits can be tried by hand.
   --seed-large            also add 10,000 products, purchase order 9001 and
                           picking list 9002 of 10,000 lines each (benchmarks).
   --quiet                 no request log on standard error.

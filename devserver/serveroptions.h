@@ -22,6 +22,7 @@ struct TServerOptions
   std::int64_t TokenLifetimeSeconds = 3600;
   std::size_t MaxRequestSize = 1024 * 1024;
   int Threads = 8;
+  int DelayMs = 0;  // every answer this much later (a slow network by hand)
   bool SeedLarge = false;
   bool Quiet = false;
   bool ShowHelp = false;

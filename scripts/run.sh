@@ -5,6 +5,8 @@
 #   scripts/run.sh --auth basic    or jwt: a demo user with a password made up
 #                                  for this run
 #   scripts/run.sh --seed-large    also the 10,000-product benchmark data
+#   scripts/run.sh --delay-ms 300  every server answer 300 ms late, as on a
+#                                  slow shop network (try scanning ahead)
 #   xvfb-run -a scripts/run.sh     without a display
 #
 # What it does: installs what is missing (scripts/setup.sh), builds the app and
@@ -25,7 +27,9 @@ while [ $# -gt 0 ]; do
     --auth) AUTH=${2:-}; shift 2 ;;
     --auth=*) AUTH=${1#--auth=}; shift ;;
     --seed-large) SERVER_ARGS+=(--seed-large); shift ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --delay-ms) SERVER_ARGS+=(--delay-ms "${2:-}"); shift 2 ;;
+    --delay-ms=*) SERVER_ARGS+=(--delay-ms "${1#--delay-ms=}"); shift ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done

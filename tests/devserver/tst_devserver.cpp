@@ -101,6 +101,7 @@ private slots:
     QTest::newRow("unknown auth") << QStringList{u"--auth"_s, u"digest"_s} << 2 << u"none, basic or jwt"_s;
     QTest::newRow("bad port") << QStringList{u"--port"_s, u"70000"_s} << 2 << u"--port"_s;
     QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << 2 << u"unknown option"_s;
+    QTest::newRow("delay out of range") << QStringList{u"--delay-ms=60001"_s} << 2 << u"--delay-ms"_s;
   }
   void commandLine()
   {
@@ -536,6 +537,19 @@ private slots:
     const TReply list = Send(server.Port(), "GET", "/picking/9002?embed=line");
     QCOMPARE(list.Parsed()["Response"]["Line"].size(), std::size_t(10000));
     QCOMPARE(Send(server.Port(), "GET", "/product?code=110000").Status, 200);
+  }
+
+  // --delay-ms holds every answer back, and stopping does not wait for the
+  // rest of a delay.
+  void delayedAnswers()
+  {
+    TDevServerProcess server;
+    QVERIFY(server.Start({u"--delay-ms"_s, u"400"_s}));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(Send(server.Port(), "GET", "/product?code=1001").Status, 200);
+    QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(server.Stop(), 0);
   }
 
   void cleanupTestCase() { QCOMPARE(fServer.Stop(), 0); }
