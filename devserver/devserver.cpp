@@ -41,8 +41,12 @@ TDevServer::TDevServer(const TServerOptions &options, TMobileStore &store, const
   if (!fOptions.Quiet) {
     fServer.set_logger([](const httplib::Request &req, const httplib::Response &res) {
       std::lock_guard lock(gLogMutex);
+      // The query too (re-encoded, in key order): a lookup's code is in it.
+      std::string target = req.path;
+      if (!req.params.empty())
+        target += '?' + httplib::detail::params_to_query_str(req.params);
       std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), Printable(req.method).c_str(),
-                   Printable(req.path).c_str(), res.status);
+                   Printable(target).c_str(), res.status);
     });
   }
 }

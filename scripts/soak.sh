@@ -9,6 +9,12 @@
 #                              1,000 of warm-up, then samples every 500)
 #   BUILD_DIR=build-rel scripts/soak.sh    another build folder (default
 #                              build/; a new one is configured as Release)
+#   scripts/soak.sh --paced 600   paced mode: 600 Product Lookup codes typed
+#                              at 10 a second in bursts of 20 (PACE, BURST)
+#                              against a server that answers every request
+#                              300 ms late (DELAY_MS), without waiting for the
+#                              app; every code must reach the server's log
+#                              whole, in order and once
 #
 # What it does: builds tarnscan-soak and tarnwick-devserver, makes a fresh
 # temporary folder with its own settings, data, cache and runtime folders,
@@ -21,13 +27,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+PACED=""
 case "${1:-}" in
-  -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  --paced) PACED=1; shift ;;
 esac
-SCANS=${1:-10000}
-if ! [[ "$SCANS" =~ ^[0-9]+$ ]] || [ "$SCANS" -lt 1500 ]; then
-  echo "soak.sh: the number of scans must be a whole number of at least 1500" >&2
+if [ -n "$PACED" ]; then
+  SCANS=${1:-600}
+  MIN_SCANS=1
+else
+  SCANS=${1:-10000}
+  MIN_SCANS=1500
+fi
+if ! [[ "$SCANS" =~ ^[0-9]+$ ]] || [ "$SCANS" -lt "$MIN_SCANS" ]; then
+  echo "soak.sh: the number of scans must be a whole number of at least $MIN_SCANS" >&2
   exit 2
+fi
+SERVER_DELAY=()
+if [ -n "$PACED" ]; then
+  SERVER_DELAY=(--delay-ms "${DELAY_MS:-300}")
 fi
 
 BUILD_DIR=${BUILD_DIR:-build}
@@ -53,7 +71,7 @@ trap 'exit 130' INT TERM
 mkdir -p "$scratch/config" "$scratch/data" "$scratch/cache" "$scratch/runtime"
 chmod 700 "$scratch" "$scratch/runtime"
 
-"$BUILD_DIR/bin/tarnwick-devserver" --db "$scratch/soak.db" --bind 127.0.0.1 --port 0 --seed-large \
+"$BUILD_DIR/bin/tarnwick-devserver" --db "$scratch/soak.db" --bind 127.0.0.1 --port 0 --seed-large "${SERVER_DELAY[@]}" \
   >"$scratch/server.out" 2>"$scratch/server.log" &
 server_pid=$!
 
@@ -96,6 +114,9 @@ export LC_ALL=C.UTF-8
 export QT_LOGGING_RULES="qt.multimedia.player.warning=false${QT_LOGGING_RULES:+;$QT_LOGGING_RULES}"
 
 driver=("$BUILD_DIR/bin/tarnscan-soak" --db "$scratch/soak.db" --scans "$SCANS")
+if [ -n "$PACED" ]; then
+  driver+=(--pace "${PACE:-10}" --burst "${BURST:-20}" --server-log "$scratch/server.log")
+fi
 status=0
 if command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
   KEYRING_PASS=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')

@@ -33,7 +33,15 @@ int main(int argc, char *argv[])
   const QCommandLineOption bound(QStringLiteral("rss-bound"),
                                  QStringLiteral("Largest resident memory growth after warm-up, KiB (8192)."),
                                  QStringLiteral("KiB"), QStringLiteral("8192"));
-  parser.addOptions({db, scans, warmUp, every, bound});
+  const QCommandLineOption pace(QStringLiteral("pace"),
+                                QStringLiteral("Paced mode: Product Lookup codes typed per second, not waiting for the app."),
+                                QStringLiteral("codes"), QStringLiteral("0"));
+  const QCommandLineOption burst(QStringLiteral("burst"), QStringLiteral("Paced mode: codes per burst (20)."),
+                                 QStringLiteral("codes"), QStringLiteral("20"));
+  const QCommandLineOption serverLog(QStringLiteral("server-log"),
+                                     QStringLiteral("Paced mode: the development server's request log."),
+                                     QStringLiteral("path"));
+  parser.addOptions({db, scans, warmUp, every, bound, pace, burst, serverLog});
   parser.process(app);
 
   TSoakOptions options;
@@ -42,6 +50,13 @@ int main(int argc, char *argv[])
   options.WarmUp = parser.value(warmUp).toInt();
   options.Every = parser.value(every).toInt();
   options.RssBoundKiB = parser.value(bound).toLongLong();
+  options.Pace = parser.value(pace).toInt();
+  options.Burst = parser.value(burst).toInt();
+  options.ServerLog = parser.value(serverLog);
+  if (options.Pace > 0 && (options.ServerLog.isEmpty() || options.Burst <= 0)) {
+    std::fprintf(stderr, "tarnscan-soak: --pace needs --server-log and a positive --burst\n");
+    return 2;
+  }
   if (options.DatabasePath.isEmpty() || options.Scans <= 0 || options.WarmUp <= 0 || options.Every <= 0 ||
       options.RssBoundKiB <= 0) {
     std::fprintf(stderr, "tarnscan-soak: --db is required; counts must be positive (see --help)\n");
@@ -62,5 +77,5 @@ int main(int argc, char *argv[])
     return 1;
   }
   TSoakDriver driver(mainForm, options);
-  return driver.Run();
+  return options.Pace > 0 ? driver.RunPaced() : driver.Run();
 }

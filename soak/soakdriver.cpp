@@ -1,5 +1,6 @@
 #include "soakdriver.h"
 
+#include "events/task.h"
 #include "events/uiqueue.h"
 #include "screens/stock/locatestockform.h"
 #include "screens/stock/locatestockitemform.h"
@@ -12,20 +13,25 @@
 #include "shell/layers.h"
 #include "shell/mainform.h"
 #include "shell/messageform.h"
+#include "shell/typeahead.h"
 #include "settings/config.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 
 #include <malloc.h>
 
@@ -548,4 +554,91 @@ int TSoakDriver::Run()
   out << (status == 0 ? "PASSED" : "FAILED") << "\n";
   out.flush();
   return status;
+}
+
+int TSoakDriver::RunPaced()
+{
+  fClock.start();
+  WaitUntil([&] { return !fWindow.Greeting() && fWindow.Layers()->IsEmpty(); }, QStringLiteral("the menu"));
+  if (!OpenTask(TTask::ProductLookup)) {
+    std::fprintf(stderr, "tarnscan-soak: FAILED: %s\n", qPrintable(fFailure));
+    return 1;
+  }
+  auto *form = qobject_cast<TProductLookupForm *>(fWindow.Layers()->GetLayer());
+  const auto idle = [&] {
+    return ::TTask::Outstanding() == 0 && TUiQueue::Pending() == 0 && !fWindow.TypeAhead()->IsHolding() &&
+           Focused(form->CodeEdit());
+  };
+
+  // The bulk products of the large seed: a different code for every scan,
+  // so a code sent twice or lost shows in the log.
+  QStringList typed;
+  int mostKept = 0;
+  const int intervalMs = std::max(1, 1000 / fOptions.Pace);
+  QElapsedTimer pace;
+  pace.start();
+  qint64 due = 0;
+  for (int n = 0; n < fOptions.Scans && fFailure.isEmpty(); ++n) {
+    const QString code = QString::number(110000 + n % 10000);
+    // Type on the scanner's clock, not the app's: wait for the moment, not
+    // for an answer.
+    while (pace.elapsed() < due)
+      QTest::qWait(static_cast<int>(std::min<qint64>(due - pace.elapsed(), 10)));
+    due += intervalMs;
+    QTest::keyClicks(nullptr, code);
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+    typed << code;
+    ++fScans;
+    ++fKeys;
+    mostKept = std::max(mostKept, fWindow.TypeAhead()->KeptKeys());
+    if ((n + 1) % fOptions.Burst == 0 || n + 1 == fOptions.Scans) {
+      // The end of a burst: the user waits for the last answer.
+      if (!WaitUntil(idle, QStringLiteral("the answers to a burst")))
+        break;
+      if (form->CodeEdit()->text() != code)
+        Fail(QStringLiteral("the code field shows %1 after the burst ending in %2").arg(form->CodeEdit()->text(), code));
+      pace.restart();
+      due = 0;
+    }
+  }
+  const double seconds = static_cast<double>(fClock.elapsed()) / 1000.0;
+
+  // What reached the server, in the order it arrived.
+  QStringList sent;
+  QFile log(fOptions.ServerLog);
+  if (!log.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    Fail(QStringLiteral("cannot read the server log %1").arg(fOptions.ServerLog));
+  } else {
+    static const QRegularExpression lookup(QStringLiteral("^\\S+ GET /product\\?code=([^& ]*)\\S* (\\d+)$"));
+    while (!log.atEnd()) {
+      const QString line = QString::fromUtf8(log.readLine()).trimmed();
+      if (const QRegularExpressionMatch m = lookup.match(line); m.hasMatch())
+        sent << QUrl::fromPercentEncoding(m.captured(1).toUtf8());
+    }
+  }
+  int firstDifference = -1;
+  for (qsizetype i = 0; i < std::max(sent.size(), typed.size()); ++i) {
+    if (i >= sent.size() || i >= typed.size() || sent[i] != typed[i]) {
+      firstDifference = static_cast<int>(i);
+      break;
+    }
+  }
+  if (fFailure.isEmpty() && firstDifference >= 0)
+    Fail(QStringLiteral("the server's log differs from the typed codes at scan %1: typed %2, server saw %3")
+           .arg(firstDifference + 1)
+           .arg(firstDifference < typed.size() ? typed[firstDifference] : QStringLiteral("(nothing)"),
+                firstDifference < sent.size() ? sent[firstDifference] : QStringLiteral("(nothing)")));
+  if (fFailure.isEmpty() && ErrorReports() > 0)
+    Fail(QStringLiteral("an error report was shown"));
+
+  std::printf("paced: %d codes typed at %d a second in bursts of %d, %.1f s in all\n", static_cast<int>(typed.size()),
+              fOptions.Pace, fOptions.Burst, seconds);
+  std::printf("paced: %d lookups in the server's log, most key presses waiting at once: %d\n",
+              static_cast<int>(sent.size()), mostKept);
+  if (!fFailure.isEmpty()) {
+    std::printf("paced: FAILED: %s\n", qPrintable(fFailure));
+    return 1;
+  }
+  std::printf("paced: every code reached the server whole, in order, once\n");
+  return 0;
 }

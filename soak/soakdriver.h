@@ -21,6 +21,13 @@ struct TSoakOptions
   qint64 RssBoundKiB = 8 * 1024;
   int TimeoutMs = 30000;      // longest wait for one step of the app
   QString DatabasePath;       // the development server's SQLite file
+  // Paced mode (Pace > 0): Product Lookup scans typed at this many codes a
+  // second whatever the app is doing, in bursts of Burst codes, then the
+  // server's request log (ServerLog) must hold every code whole, in order,
+  // once.
+  int Pace = 0;
+  int Burst = 20;
+  QString ServerLog;
 };
 
 // Drives the real main window like the scanner does: opens a task from the
@@ -39,6 +46,8 @@ public:
 
   // Runs the soak and prints the table and the verdict; the exit status.
   int Run();
+  // The paced mode (TSoakOptions::Pace); the exit status.
+  int RunPaced();
 
 private:
   enum class TTask { LocateStock, ScannerLink, ProductLookup };
