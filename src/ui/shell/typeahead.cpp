@@ -137,8 +137,13 @@ bool TTypeAhead::eventFilter(QObject *watched, QEvent *event)
   }
 
   if (!IsHolding() && IsReady()) {
-    if (press)
+    if (press) {
       fLivePresses.insert(key->key());
+    } else if (IsEnter(*key)) {
+      // The Enter of a scan whose press was typed from the kept keys.
+      fHolding = true;
+      ScheduleCheck();
+    }
     return false;
   }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
@@ -42,14 +43,19 @@ private:
   QStringList fSubmitted;
 
 protected:
-  // Enter submits the field: its text is taken and the field cleared, as a
-  // scan screen does with a code.
+  // Enter submits the field the way a scan screen does: a queued step takes
+  // its text and clears it (keys typed into it before that step would be
+  // lost or glued to the code).
   bool eventFilter(QObject *watched, QEvent *event) override
   {
     if (watched == fField && event->type() == QEvent::KeyRelease &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return) {
-      fSubmitted << fField->text();
-      fField->clear();
+      TUiQueue::Post([this, field = QPointer<QLineEdit>(fField)] {
+        if (!field)
+          return;
+        fSubmitted << field->text();
+        field->clear();
+      });
     }
     return false;
   }
@@ -97,7 +103,25 @@ private slots:
     QTest::keyClicks(nullptr, u"AB12"_s);
     QCOMPARE(fField->text(), u"AB12"_s);
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
-    QCOMPARE(fSubmitted, QStringList{u"AB12"_s});
+    QTRY_COMPARE(fSubmitted, QStringList{u"AB12"_s});
+  }
+
+  // Keys typed after an Enter wait until what it submitted has been handled,
+  // also when the Enter's press came from the kept keys and its release
+  // live.
+  void enterHoldsTheNextScan()
+  {
+    fField->setEnabled(false);
+    QTest::keyClicks(nullptr, u"12"_s);
+    QTest::keyPress(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+    fField->setEnabled(true);
+    fField->setFocus();
+    QTRY_COMPARE(fField->text(), u"12"_s);
+    QTRY_COMPARE(fTypeAhead->KeptKeys(), 0);
+
+    QTest::keyRelease(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+    Scan(u"34"_s);  // before the submission of "12" has run
+    QTRY_COMPARE(fSubmitted, (QStringList{u"12"_s, u"34"_s}));
   }
 
   // Each reason to wait keeps two scans whole and in order until it ends.
