@@ -59,21 +59,8 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
 cmake --build "$BUILD_DIR" --target tarnscan tarnwick-devserver
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnscan-run.XXXXXX")
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    echo "run.sh: server stopped"
-  fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-mkdir -p "$scratch/config" "$scratch/data" "$scratch/cache" "$scratch/runtime"
-chmod 700 "$scratch" "$scratch/runtime"
+source scripts/sandbox.sh
+sandbox_init run
 
 USER_NAME=""
 PASSWORD=""
@@ -84,26 +71,7 @@ if [ "$AUTH" != none ]; then
   SERVER_ARGS+=(--auth "$AUTH" --user "$USER_NAME" --password-file "$scratch/password")
 fi
 
-"$BUILD_DIR/bin/tarnwick-devserver" --db "$scratch/demo.db" --bind 127.0.0.1 --port 0 "${SERVER_ARGS[@]}" \
-  >"$scratch/server.out" 2>"$scratch/server.log" &
-server_pid=$!
-
-port=""
-for _ in $(seq 1 300); do
-  if line=$(head -n 1 "$scratch/server.out" 2>/dev/null) && [[ "$line" == "listening on "* ]]; then
-    port=${line##*:}
-    break
-  fi
-  if ! kill -0 "$server_pid" 2>/dev/null; then
-    break
-  fi
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "run.sh: the server did not start:" >&2
-  cat "$scratch/server.log" >&2
-  exit 1
-fi
+sandbox_start_server "$BUILD_DIR" "$scratch/demo.db" "${SERVER_ARGS[@]}"
 
 # The settings file of the app (in its isolated configuration folder). With
 # basic or jwt the password goes in "ServerPassword" of this throwaway file;
@@ -120,23 +88,9 @@ run.sh: try product 0012345001079, PN101 or 1001; purchase order 5002; picking l
         location A01-01 (see the README for more)
 INFO
 
-export XDG_CONFIG_HOME="$scratch/config"
-export XDG_DATA_HOME="$scratch/data"
-export XDG_CACHE_HOME="$scratch/cache"
-export XDG_RUNTIME_DIR="$scratch/runtime"
+sandbox_export_home
 
 status=0
-if command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
-  KEYRING_PASS=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
-  export KEYRING_PASS
-  dbus-run-session -- sh -c '
-    printf %s "$KEYRING_PASS" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-    unset KEYRING_PASS
-    exec "$1"
-  ' sh "$BUILD_DIR/bin/tarnscan" || status=$?
-else
-  # No private session bus to be had: keep the app off the user's one.
-  env -u DBUS_SESSION_BUS_ADDRESS "$BUILD_DIR/bin/tarnscan" || status=$?
-fi
+sandbox_run "$BUILD_DIR/bin/tarnscan" || status=$?
 echo "run.sh: the app closed (exit status $status)"
 exit "$status"

@@ -56,41 +56,10 @@ else
 fi
 cmake --build "$BUILD_DIR" --target tarnscan-soak tarnwick-devserver
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnscan-soak.XXXXXX")
-server_pid=""
-cleanup() {
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+source scripts/sandbox.sh
+sandbox_init soak
 
-mkdir -p "$scratch/config" "$scratch/data" "$scratch/cache" "$scratch/runtime"
-chmod 700 "$scratch" "$scratch/runtime"
-
-"$BUILD_DIR/bin/tarnwick-devserver" --db "$scratch/soak.db" --bind 127.0.0.1 --port 0 --seed-large "${SERVER_DELAY[@]}" \
-  >"$scratch/server.out" 2>"$scratch/server.log" &
-server_pid=$!
-
-port=""
-for _ in $(seq 1 600); do
-  if line=$(head -n 1 "$scratch/server.out" 2>/dev/null) && [[ "$line" == "listening on "* ]]; then
-    port=${line##*:}
-    break
-  fi
-  if ! kill -0 "$server_pid" 2>/dev/null; then
-    break
-  fi
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "soak.sh: the server did not start:" >&2
-  cat "$scratch/server.log" >&2
-  exit 1
-fi
+sandbox_start_server "$BUILD_DIR" "$scratch/soak.db" --seed-large "${SERVER_DELAY[@]}"
 
 # Settings of the app (in its isolated configuration folder): no
 # authentication, branch 01, its own user code for the scanner list, the demo
@@ -102,10 +71,7 @@ fi
 
 echo "soak.sh: tarnwick-devserver on http://127.0.0.1:$port, $SCANS scans"
 
-export XDG_CONFIG_HOME="$scratch/config"
-export XDG_DATA_HOME="$scratch/data"
-export XDG_CACHE_HOME="$scratch/cache"
-export XDG_RUNTIME_DIR="$scratch/runtime"
+sandbox_export_home
 export QT_QPA_PLATFORM=offscreen
 # Quantities are typed as whole numbers; a fixed locale keeps the run the same
 # on every machine.
@@ -118,18 +84,7 @@ if [ -n "$PACED" ]; then
   driver+=(--pace "${PACE:-10}" --burst "${BURST:-20}" --server-log "$scratch/server.log")
 fi
 status=0
-if command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
-  KEYRING_PASS=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
-  export KEYRING_PASS
-  dbus-run-session -- sh -c '
-    printf %s "$KEYRING_PASS" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-    unset KEYRING_PASS
-    exec "$@"
-  ' sh "${driver[@]}" || status=$?
-else
-  # No private session bus to be had: keep the app off the user's one.
-  env -u DBUS_SESSION_BUS_ADDRESS "${driver[@]}" || status=$?
-fi
+sandbox_run "${driver[@]}" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "soak.sh: FAILED (exit status $status); server log, refusals only:" >&2
   grep -v ' 2[0-9][0-9]$' "$scratch/server.log" | tail -n 20 >&2 || true
