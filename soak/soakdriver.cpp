@@ -236,6 +236,41 @@ TSoakDriver::TEntry TSoakDriver::EntryFor(int booking, bool lastOfBlock) const
   return booking % 5 == 0 ? TEntry::Preset : TEntry::Quantity;
 }
 
+// The quantity of a booking typed into the card's field (Enter on the preset
+// 1, a quantity, or the next product's PLU code), then the outcome awaited:
+// an overlay on `messageCard` is a failure; a next code takes `stackCard` off
+// the screen's stack; otherwise the screen is back at an empty, focused code
+// field.
+TSoakDriver::TBookingStep TSoakDriver::EnterQuantity(TScanForm *form, QLineEdit *codeEdit, QPointer<TScanForm> stackCard,
+                                                     QPointer<TScanForm> messageCard, QLineEdit *quantityEdit,
+                                                     TEntry entry, int bookings, const std::function<qint32()> &nextPlu,
+                                                     const QString &what)
+{
+  TBookingStep step;
+  QString text;
+  if (entry == TEntry::NextProduct) {
+    step.Next = nextPlu();
+    text = QString::number(step.Next);
+  } else if (entry == TEntry::Quantity) {
+    step.Quantity = 2 + bookings % 9;
+    text = QString::number(step.Quantity);
+  }
+  if (!TypeInto(quantityEdit, text))
+    return step;
+  step.Done = WaitUntil(
+    [&] {
+      if (messageCard && Message(messageCard))
+        return step.Failed = true;
+      if (entry == TEntry::NextProduct)  // the cards go when the next code is looked up
+        return !form->Layers()->Contains(stackCard.data());
+      return form->Layers()->IsEmpty() && codeEdit->text().isEmpty() && Focused(codeEdit);
+    },
+    what);
+  if (step.Failed)
+    step.FailureText = Message(messageCard)->Message();
+  return step;
+}
+
 // Locate Stock: product code, location, quantity; the booking adds the
 // quantity at the location. Every fourth booking the next product's PLU code
 // goes into the quantity field instead (books 1, then that product's
@@ -276,39 +311,23 @@ bool TSoakDriver::RunLocateStock(int scans)
       return false;
 
     const TEntry entry = EntryFor(fLocateBookings++, n + 1 == scans);
-    qint64 quantity = 1;
-    qint32 next = 0;
-    QString text;
-    if (entry == TEntry::NextProduct) {
-      next = NextLocatePlu();
-      text = QString::number(next);
-    } else if (entry == TEntry::Quantity) {
-      quantity = 2 + fLocateBookings % 9;
-      text = QString::number(quantity);
-    }
-    if (!TypeInto(qtyCard->QuantityEdit(), text))
+    const TBookingStep step =
+      EnterQuantity(form, form->CodeEdit(), card.data(), qtyCard.data(), qtyCard->QuantityEdit(), entry,
+                    fLocateBookings, [this] { return NextLocatePlu(); },
+                    QStringLiteral("the booking of %1 at %2").arg(plu).arg(location));
+    if (!step.Done)
       return false;
-
-    bool failed = false;
-    if (!WaitUntil(
-          [&] {
-            if (qtyCard && Message(qtyCard))
-              return failed = true;
-            if (entry == TEntry::NextProduct)  // the cards go when the next code is looked up
-              return !form->Layers()->Contains(card);
-            return form->Layers()->IsEmpty() && form->CodeEdit()->text().isEmpty() && Focused(form->CodeEdit());
-          },
-          QStringLiteral("the booking of %1 at %2").arg(plu).arg(location)))
-      return false;
+    const bool failed = step.Failed;
+    const qint64 quantity = step.Quantity;
     fLedger.AddStockLocation(location, plu, quantity * kScale, !failed);
     if (failed) {
-      Fail(QStringLiteral("the booking of %1 at %2 failed: %3").arg(plu).arg(location).arg(Message(qtyCard)->Message()));
+      Fail(QStringLiteral("the booking of %1 at %2 failed: %3").arg(plu).arg(location).arg(step.FailureText));
       return false;
     }
     ++fBookings;
-    chained = entry == TEntry::NextProduct;
+    chained = step.Next != 0;
     if (chained)
-      plu = next;
+      plu = step.Next;
   }
   return true;
 }
@@ -338,39 +357,21 @@ bool TSoakDriver::RunScannerLink(int scans)
       return false;
 
     const TEntry entry = EntryFor(fScannerBookings++, n + 1 == scans);
-    qint64 quantity = 1;
-    qint32 next = 0;
-    QString text;
-    if (entry == TEntry::NextProduct) {
-      next = NextScannerPlu();
-      text = QString::number(next);
-    } else if (entry == TEntry::Quantity) {
-      quantity = 2 + fScannerBookings % 9;
-      text = QString::number(quantity);
-    }
-    if (!TypeInto(item->QuantityEdit(), text))
+    const TBookingStep step =
+      EnterQuantity(form, form->CodeEdit(), item.data(), item.data(), item->QuantityEdit(), entry, fScannerBookings, [this] { return NextScannerPlu(); }, QStringLiteral("the sending of %1").arg(plu));
+    if (!step.Done)
       return false;
-
-    bool failed = false;
-    if (!WaitUntil(
-          [&] {
-            if (item && Message(item))
-              return failed = true;
-            if (entry == TEntry::NextProduct)
-              return !form->Layers()->Contains(item);
-            return form->Layers()->IsEmpty() && form->CodeEdit()->text().isEmpty() && Focused(form->CodeEdit());
-          },
-          QStringLiteral("the sending of %1").arg(plu)))
-      return false;
+    const bool failed = step.Failed;
+    const qint64 quantity = step.Quantity;
     fLedger.AddScannerItem(plu, quantity * kScale, !failed);
     if (failed) {
-      Fail(QStringLiteral("the sending of %1 failed: %2").arg(plu).arg(Message(item)->Message()));
+      Fail(QStringLiteral("the sending of %1 failed: %2").arg(plu).arg(step.FailureText));
       return false;
     }
     ++fBookings;
-    chained = entry == TEntry::NextProduct;
+    chained = step.Next != 0;
     if (chained)
-      plu = next;
+      plu = step.Next;
   }
   return true;
 }

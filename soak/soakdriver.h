@@ -4,6 +4,7 @@
 #include "processsample.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -11,6 +12,7 @@
 
 class QLineEdit;
 class TMainForm;
+class TScanForm;
 
 struct TSoakOptions
 {
@@ -70,6 +72,19 @@ private:
   // quantity, or the next product's PLU code (books 1 and chains).
   enum class TEntry { Preset, Quantity, NextProduct };
   TEntry EntryFor(int booking, bool lastOfBlock) const;
+
+  // One booking's quantity step, shared by the booking screens.
+  struct TBookingStep
+  {
+    bool Done = false;    // the outcome came in time
+    bool Failed = false;  // an overlay reported a failure
+    QString FailureText;
+    qint64 Quantity = 1;  // what was booked
+    qint32 Next = 0;      // the next product's PLU code, or 0
+  };
+  TBookingStep EnterQuantity(TScanForm *form, QLineEdit *codeEdit, QPointer<TScanForm> stackCard,
+                             QPointer<TScanForm> messageCard, QLineEdit *quantityEdit, TEntry entry, int bookings,
+                             const std::function<qint32()> &nextPlu, const QString &what);
 
   TMainForm &fWindow;
   TSoakOptions fOptions;
