@@ -1,7 +1,8 @@
 // Every kind of screen flow against a server that misbehaves on the request
 // under test: the busy overlay goes, an error the user can act on shows, the
 // field takes the next scan, nothing is sent twice and nothing refused shows
-// as done.
+// as done. And, on the same flows with a healthy server, the one quantity
+// rule of every card that asks for a quantity.
 #include "faultserver.h"
 #include "scannerinput.h"
 
@@ -440,6 +441,7 @@ private slots:
 
   void init()
   {
+    Config().SetMaxQuantity(0);
     fServer = std::make_unique<TFaultServer>(&Shop);
     // The client is made at the first request, with the time-outs the row
     // chose: short ones where the row waits for a time-out, generous ones
@@ -589,6 +591,83 @@ private slots:
     QCOMPARE(fServer->Count(underTest), Arrivals(fault) + 1);
     QVERIFY2(ShowsDone(), qPrintable(OverlayText(Sender())));
     QCOMPARE(BusyOverlays(), 0);
+  }
+
+  // The quantity rule, card by card: each of the five quantity cards refuses,
+  // ignores or books a text alike, and looks up the same next product code
+  // (exactly as typed, without a leading plus). TQuantityEntry's own table
+  // has the rule in full; this one shows that every card goes through it.
+  void quantityRule_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("maxQuantity");
+    QTest::addColumn<QString>("verdict");   // "invalid", "zero" or "book"
+    QTest::addColumn<QString>("nextCode");  // looked up after the booking
+
+    struct TRow
+    {
+      const char *Name;
+      QString Typed;
+      int MaxQuantity;
+      QString Verdict;
+      QString NextCode;
+    };
+    const QList<TRow> rows{
+      {"not a number", u"abc"_s, 0, u"invalid"_s, QString()},
+      {"zero", u"0"_s, 0, u"zero"_s, QString()},
+      {"a quantity", u"3"_s, 20, u"book"_s, QString()},
+      {"above the maximum", u"21"_s, 20, u"book"_s, u"21"_s},
+      {"leading zeros", u"0012345"_s, 20, u"book"_s, u"0012345"_s},
+      {"plus sign", u"+4006381333931"_s, 20, u"book"_s, u"4006381333931"_s},
+      {"16 digits, no maximum", u"1234567890123456"_s, 0, u"book"_s, u"1234567890123456"_s},
+    };
+    const QList<std::pair<TFlow, const char *>> cards{{TFlow::LocateStock, "locate stock"},
+                                                      {TFlow::ScannerLink, "scanner link"},
+                                                      {TFlow::LabelRequest, "label request"},
+                                                      {TFlow::Pick, "pick"},
+                                                      {TFlow::DeliverLine, "order line delivery"}};
+    for (const TRow &row : rows)
+      for (const auto &[flow, name] : cards)
+        QTest::addRow("%s, %s", row.Name, name) << flow << row.Typed << row.MaxQuantity << row.Verdict << row.NextCode;
+  }
+
+  void quantityRule()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(QString, typed);
+    QFETCH(int, maxQuantity);
+    QFETCH(QString, verdict);
+    QFETCH(QString, nextCode);
+
+    Config().SetMaxQuantity(maxQuantity);
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    QPointer<TScanForm> card = Card();
+    const qsizetype before = fServer->Requests().size();
+    CHECKED(Send(typed));
+    Settle();
+    const QList<TFaultServer::TRequest> sent = fServer->Requests().mid(before);
+
+    if (verdict != u"book"_s) {
+      QCOMPARE(sent.size(), 0);
+      QVERIFY(card);
+      QCOMPARE(OverlayText(card), verdict == u"invalid"_s ? u"Invalid Quantity"_s : QString());
+      QTRY_COMPARE(QApplication::focusWidget(), Field());
+      return;
+    }
+    const TFaultServer::TMatcher booking = RequestUnderTest(flow);
+    QVERIFY(!sent.isEmpty());
+    QVERIFY(booking(sent.first()));
+    int bookings = 0;
+    QStringList lookedUp;
+    for (const TFaultServer::TRequest &r : sent) {
+      bookings += booking(r) ? 1 : 0;
+      if (r.Method == "GET" && r.Path == "/product")
+        lookedUp << QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
+    }
+    QCOMPARE(bookings, 1);
+    QCOMPARE(lookedUp, nextCode.isEmpty() ? QStringList() : QStringList{nextCode});
   }
 };
 
