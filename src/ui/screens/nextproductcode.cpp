@@ -15,11 +15,14 @@ QString NextProductCode(const QString &entered, const QLocale &locale)
   const QString minus = locale.negativeSign();
   const QString plus = locale.positiveSign();
 
+  // A minus stays with the code; a plus is only the number's sign, and no
+  // product code starts with one.
   QString sign;
   qsizetype i = 0;
   for (const QString &s : {QStringLiteral("-"), minus, QStringLiteral("+"), plus}) {
     if (!s.isEmpty() && text.startsWith(s)) {
-      sign = s == minus ? QStringLiteral("-") : (s == plus ? QStringLiteral("+") : s);
+      if (s == QStringLiteral("-") || s == minus)
+        sign = QStringLiteral("-");
       i = s.size();
       break;
     }

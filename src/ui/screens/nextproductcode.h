@@ -11,9 +11,11 @@
 // a price) and the whole part of the number is looked up as the next product
 // code.
 //
-// That code is the whole part EXACTLY as it was entered: sign and leading
-// zeros kept, any length, never squeezed through a 32-bit integer.
+// That code is the whole part EXACTLY as it was entered: leading zeros and a
+// minus kept, any length, never squeezed through a 32-bit integer. A leading
+// plus is the number's sign only and is not part of the code.
 //   "0004006381333931"  -> "0004006381333931"
+//   "+0004006381333931" -> "0004006381333931"
 //   "-12.5"             -> "-12"        ("-12,5" with a German locale)
 //   " 5012 "            -> "5012"       (surrounding blanks dropped)
 //   "1,234.5"           -> "1234"       (group separators dropped)

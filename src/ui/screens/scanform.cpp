@@ -1,6 +1,7 @@
 #include "scanform.h"
 
 #include "editbehaviour.h"
+#include "scanworker.h"
 #include "events/codeevent.h"
 #include "shell/delayed.h"
 
@@ -64,9 +65,39 @@ TMessageForm *TScanForm::ShowNotFound()
   return fLayers->Add(TMessageForm::NotFound(this));
 }
 
+bool TScanForm::Book(QLineEdit *field, std::function<void(IWebMobileClient &)> write, const QString &nextCode)
+{
+  if (fBooking->InFlight)
+    return false;
+  fBooking->InFlight = true;
+  fBooking->Field = field;
+  if (field)
+    field->setReadOnly(true);
+  // The follow-up closes a card, or takes a screen to its next step; the
+  // booking is over once that has been handled.
+  TScanWorker::Record(this, std::move(write), nextCode, [booking = fBooking] { booking->End(); });
+  return true;
+}
+
+void TScanForm::TBooking::End()
+{
+  InFlight = false;
+  if (Field)
+    Field->setReadOnly(false);
+}
+
 TMessageForm *TScanForm::ShowError(const QString &message)
 {
-  return fLayers->Add(TMessageForm::Error(this, message));
+  TMessageForm *overlay = fLayers->Add(TMessageForm::Error(this, message));
+  if (fBooking->InFlight) {
+    fBooking->End();
+    // The field kept the focus through the failure, so nothing selects its
+    // text again by itself: a delayed focus on a field that has the focus
+    // selects its text, and the next scan replaces the entry.
+    if (QLineEdit *field = fBooking->Field.data())
+      DelayedSetFocus(field);
+  }
+  return overlay;
 }
 
 TMessageForm *TScanForm::ShowWarning(const QString &message)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <type_traits>
 
+class IWebMobileClient;
 class QLineEdit;
 
 // When the end of work gives the field the focus back.
@@ -119,13 +120,48 @@ protected:
   // when the stack is empty afterwards). Returns whether anything changed.
   bool ShowBusy(bool value, QWidget *field, TBusyFocus focus = TBusyFocus::Always);
 
+  // Bookings: every write of a form to the server starts here. The write
+  // runs inside the request lock as a recording (TScanWorker::Record: busy
+  // on, busy off, then a TCodeEvent with `nextCode` when it is not empty,
+  // else a TFinishedEvent; a failure whose answer was lost says that it may
+  // have been booked). `field` is the field whose Enter sent the booking.
+  //
+  // One booking of a form at a time: from here until its outcome (its
+  // follow-up has been handled, or its error is shown) IsBooking() is true,
+  // Book refuses another one (returns false, nothing is sent) and the field
+  // is read-only. It keeps the focus, so nothing typed meanwhile lands in
+  // another field; the key handlers that lead to a booking ask IsBooking()
+  // first, so a second Enter never books twice.
+  bool Book(QLineEdit *field, std::function<void(IWebMobileClient &)> write, const QString &nextCode = {});
+  bool IsBooking() const { return fBooking->InFlight; }
+  // The busy handling of a card's own bookings: the busy overlay on the
+  // card's stack while the request runs. The focus stays in the booking's
+  // field; the outcome decides where it goes next.
+  bool ShowBookingBusy(bool value) { return ShowBusy(value, nullptr); }
+
   // Push an overlay on this form's stack, owner this form. Each plays its own
   // sound (TMessageForm). Returns the overlay.
   TMessageForm *ShowNotFound();
+  // Also the end of a failed booking of this form: the booking is over, and
+  // the field that sent it gets the focus back with its whole text selected,
+  // so the next scan replaces the entry instead of being appended to it.
   TMessageForm *ShowError(const QString &message);
   TMessageForm *ShowWarning(const QString &message);
   TMessageForm *ShowInfo(const QString &message);
 
   std::unique_ptr<TLayers> fLayers;
   QPointer<TMessageForm> fBusyForm;
+
+private:
+  // The booking of this form in flight, if any. Shared with the step that
+  // ends it after its follow-up (a UI queue step, which may run after the
+  // form has gone); read and written on the UI thread only.
+  struct TBooking
+  {
+    bool InFlight = false;
+    QPointer<QLineEdit> Field;
+
+    void End();
+  };
+  std::shared_ptr<TBooking> fBooking = std::make_shared<TBooking>();
 };

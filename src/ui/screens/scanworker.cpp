@@ -2,6 +2,7 @@
 
 #include "events/client.h"
 #include "events/task.h"
+#include "events/uiqueue.h"
 #include "web/iwebmobileclient.h"
 #include "web/webproduct.h"
 
@@ -13,7 +14,8 @@ void TScanWorker::LookupProduct(const QObject *sender, const QString &code)
     sender, [code](IWebMobileClient &client) { return client.GetProduct(code); });
 }
 
-void TScanWorker::Record(const QObject *sender, std::function<void(IWebMobileClient &)> write, const QString &nextCode)
+void TScanWorker::Record(const QObject *sender, std::function<void(IWebMobileClient &)> write, const QString &nextCode,
+                         std::function<void()> afterFollowUp)
 {
   Run(
     sender,
@@ -32,11 +34,13 @@ void TScanWorker::Record(const QObject *sender, std::function<void(IWebMobileCli
             .toStdString());
       }
     },
-    [sender, nextCode] {
+    [sender, nextCode, afterFollowUp = std::move(afterFollowUp)] {
       if (!nextCode.isEmpty())
         Bus().Post<ICodeEvent>(std::make_shared<TCodeEvent>(sender, nextCode));
       else
         Bus().Post<IFinishedEvent>(std::make_shared<TFinishedEvent>(sender));
+      if (afterFollowUp)
+        TUiQueue::Post(afterFollowUp);
     });
 }
 

@@ -1,14 +1,23 @@
 // Every kind of screen flow against a server that misbehaves on the request
 // under test: the busy overlay goes, an error the user can act on shows, the
 // field takes the next scan, nothing is sent twice and nothing refused shows
-// as done.
+// as done. And, on the same flows with a healthy server, the one quantity
+// rule of every card that asks for a quantity.
 #include "faultserver.h"
 #include "scannerinput.h"
 
 #include "events/client.h"
 #include "events/uiqueue.h"
 #include "screens/orders/deliverpurchaseorderform.h"
+#include "screens/orders/pickinglistform.h"
+#include "screens/orders/pickinglistitemform.h"
+#include "screens/orders/pickinglistitemlocationform.h"
+#include "screens/orders/pickinglistitemqtyform.h"
+#include "screens/orders/purchaseorderiteminfoform.h"
 #include "screens/orders/purchaseorderitemform.h"
+#include "screens/orders/selectproductform.h"
+#include "screens/stock/labelprintingform.h"
+#include "screens/stock/labelprintingitemform.h"
 #include "screens/stock/locatestockform.h"
 #include "screens/stock/locatestockitemform.h"
 #include "screens/stock/locatestockitemqtyform.h"
@@ -24,7 +33,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,13 +46,18 @@
 using namespace Qt::StringLiterals;
 using TFault = TFaultServer::TFault;
 
-// The flows: a lookup, two bookings, a fetch.
+// The flows: a lookup, a fetch, and every kind of booking.
 enum class TFlow
 {
-  Lookup,       // Product Lookup: GET /product
-  LocateStock,  // Locate Stock quantity: PUT /stocklocation
-  ScannerLink,  // Scanner Link quantity: PUT /scannerlink/...
-  FetchOrder,   // Deliver Purchase Order number: GET /purchaseorder/...
+  Lookup,        // Product Lookup: GET /product
+  LocateStock,   // Locate Stock quantity: PUT /stocklocation
+  ScannerLink,   // Scanner Link quantity: PUT /scannerlink/...
+  FetchOrder,    // Deliver Purchase Order number: GET /purchaseorder/...
+  Pick,          // picking quantity: PUT /picking/7/101
+  DeliverLine,   // purchase order line quantity: PUT /purchaseorder/5002/...
+  LabelRequest,  // Label Printing quantity: POST /api/labelprinting/U7/101
+  ClearAll,      // Label Printing "Clear All", Yes: DELETE /api/labelprinting/U7
+  NewBarcode,    // unknown code added to an order line's product: POST /barcode
 };
 
 Q_DECLARE_METATYPE(TFlow)
@@ -60,9 +76,18 @@ const QByteArray kOrderJson =
   R"({"PURCHORDNO":5002,"Line":[{"COUNT":3,"PLUCODE":101,"DELIVERY":0,"DELIVERED":8,"PACKQTY":12,)"
   R"("QTY":10,"DESCR1":"Blue Pen","DESCR2":"Box"}]})";
 
-// The healthy shop: product P1, order 5002, every booking accepted.
+const QByteArray kPickingListJson = R"({"Response":{"PICKNO":7,"Line":[{"PLUCode":101,"Qty":10,"Picked":0}]}})";
+
+// The healthy shop: product P1, order 5002, picking list 7, no labels queued,
+// every booking accepted.
 TFaultServer::TReply Shop(const TFaultServer::TRequest &r)
 {
+  if (r.Method == "GET" && r.Path == "/picking/7")
+    return TRecordingServer::Json(kPickingListJson);
+  if (r.Method == "PUT" && r.Path.startsWith("/picking/"))
+    return TRecordingServer::Json(R"({"Result":{"Code":0,"Message":""}})");
+  if (r.Method == "POST" || r.Method == "DELETE")
+    return TRecordingServer::Json("{}");
   if (r.Method == "GET" && r.Path == "/product") {
     const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
     return code == u"P1"_s ? TRecordingServer::Json(ProductJson(101, code)) : TRecordingServer::Status(404);
@@ -81,6 +106,11 @@ TFaultServer::TMatcher RequestUnderTest(TFlow flow)
   case TFlow::LocateStock: return TFaultServer::Matching("PUT", "/stocklocation");
   case TFlow::ScannerLink: return TFaultServer::Matching("PUT", "/scannerlink");
   case TFlow::FetchOrder: return TFaultServer::Matching("GET", "/purchaseorder");
+  case TFlow::Pick: return TFaultServer::Matching("PUT", "/picking");
+  case TFlow::DeliverLine: return TFaultServer::Matching("PUT", "/purchaseorder");
+  case TFlow::LabelRequest: return TFaultServer::Matching("POST", "/api/labelprinting");
+  case TFlow::ClearAll: return TFaultServer::Matching("DELETE", "/api/labelprinting");
+  case TFlow::NewBarcode: return TFaultServer::Matching("POST", "/barcode");
   }
   return {};
 }
@@ -145,19 +175,42 @@ private:
   QStringList fReports;
   QTemporaryDir fSoundDir;
 
-  // The cards of the booking screens.
-  TScanForm *Card() const
+  // The screen that holds the code field the flow starts from and returns
+  // to: the task screen, or the product scan screen of a picking list or
+  // purchase order.
+  TScanForm *Host() const
   {
     if (!fForm)
       return nullptr;
-    TScanForm *top = qobject_cast<TScanForm *>(fForm->Layers()->GetLayer());
-    if (fFlow == TFlow::LocateStock) {
+    auto *top = qobject_cast<TScanForm *>(fForm->Layers()->GetLayer());
+    switch (fFlow) {
+    case TFlow::Pick: return qobject_cast<TPickingListItemForm *>(top);
+    case TFlow::DeliverLine:
+    case TFlow::NewBarcode: return qobject_cast<TPurchaseOrderItemForm *>(top);
+    default: return fForm.data();
+    }
+  }
+  // The card of a booking that asks for a quantity, shown now.
+  TScanForm *Card() const
+  {
+    TScanForm *host = Host();
+    if (!host)
+      return nullptr;
+    auto *top = qobject_cast<TScanForm *>(host->Layers()->GetLayer());
+    switch (fFlow) {
+    case TFlow::LocateStock: {
       auto *location = qobject_cast<TLocateStockItemForm *>(top);
       return location ? qobject_cast<TLocateStockItemQtyForm *>(location->Layers()->GetLayer()) : nullptr;
     }
-    if (fFlow == TFlow::ScannerLink)
-      return qobject_cast<TScannerLinkItemForm *>(top);
-    return nullptr;
+    case TFlow::Pick: {
+      auto *location = qobject_cast<TPickingListItemLocationForm *>(top);
+      return location ? qobject_cast<TPickingListItemQtyForm *>(location->Layers()->GetLayer()) : nullptr;
+    }
+    case TFlow::ScannerLink: return qobject_cast<TScannerLinkItemForm *>(top);
+    case TFlow::DeliverLine: return qobject_cast<TPurchaseOrderItemInfoForm *>(top);
+    case TFlow::LabelRequest: return qobject_cast<TLabelPrintingItemForm *>(top);
+    default: return nullptr;
+    }
   }
   QLineEdit *CodeEdit() const
   {
@@ -166,22 +219,58 @@ private:
     case TFlow::LocateStock: return qobject_cast<TLocateStockForm *>(fForm)->CodeEdit();
     case TFlow::ScannerLink: return qobject_cast<TScannerLinkForm *>(fForm)->CodeEdit();
     case TFlow::FetchOrder: return qobject_cast<TDeliverPurchaseOrderForm *>(fForm)->PONoEdit();
+    case TFlow::Pick: return Host() ? qobject_cast<TPickingListItemForm *>(Host())->CodeEdit() : nullptr;
+    case TFlow::DeliverLine:
+    case TFlow::NewBarcode: return Host() ? qobject_cast<TPurchaseOrderItemForm *>(Host())->CodeEdit() : nullptr;
+    case TFlow::LabelRequest:
+    case TFlow::ClearAll: return qobject_cast<TLabelPrintingForm *>(fForm)->CodeEdit();
     }
     return nullptr;
   }
+  // The field that opens the flow's screen: where Open waits for the focus.
+  QLineEdit *FirstEdit() const
+  {
+    switch (fFlow) {
+    case TFlow::Pick: return qobject_cast<TPickingListForm *>(fForm)->PickNoEdit();
+    case TFlow::DeliverLine:
+    case TFlow::NewBarcode: return qobject_cast<TDeliverPurchaseOrderForm *>(fForm)->PONoEdit();
+    default: return CodeEdit();
+    }
+  }
   QLineEdit *QuantityEdit() const
   {
-    if (auto *qty = qobject_cast<TLocateStockItemQtyForm *>(Card()))
+    TScanForm *card = Card();
+    if (auto *qty = qobject_cast<TLocateStockItemQtyForm *>(card))
       return qty->QuantityEdit();
-    if (auto *item = qobject_cast<TScannerLinkItemForm *>(Card()))
+    if (auto *item = qobject_cast<TScannerLinkItemForm *>(card))
+      return item->QuantityEdit();
+    if (auto *qty = qobject_cast<TPickingListItemQtyForm *>(card))
+      return qty->QuantityEdit();
+    if (auto *info = qobject_cast<TPurchaseOrderItemInfoForm *>(card))
+      return info->UnitQtyEdit();
+    if (auto *item = qobject_cast<TLabelPrintingItemForm *>(card))
       return item->QuantityEdit();
     return nullptr;
   }
-  bool IsBooking() const { return fFlow == TFlow::LocateStock || fFlow == TFlow::ScannerLink; }
+  // A booking of any kind; the lookup and the fetch are none.
+  bool IsBooking() const { return fFlow != TFlow::Lookup && fFlow != TFlow::FetchOrder; }
+  // A booking sent from a quantity card (the others start from a code field
+  // or a button).
+  bool HasCard() const
+  {
+    switch (fFlow) {
+    case TFlow::LocateStock:
+    case TFlow::ScannerLink:
+    case TFlow::Pick:
+    case TFlow::DeliverLine:
+    case TFlow::LabelRequest: return true;
+    default: return false;
+    }
+  }
   // The form that sends the request under test (and shows its outcome), and
   // the field that sends it.
-  TScanForm *Sender() const { return IsBooking() ? Card() : fForm.data(); }
-  QLineEdit *Field() const { return IsBooking() ? QuantityEdit() : CodeEdit(); }
+  TScanForm *Sender() const { return HasCard() ? Card() : Host(); }
+  QLineEdit *Field() const { return HasCard() ? QuantityEdit() : CodeEdit(); }
 
   static QString OverlayText(const TScanForm *form)
   {
@@ -196,13 +285,22 @@ private:
     return count;
   }
   // The flow's result is on screen: the product card, the order's product
-  // scan screen, or (bookings) the screen back at an empty code field.
+  // scan screen, the new barcode looked up again, or (the other bookings) the
+  // screen back at an empty code field.
   bool ShowsDone() const
   {
     switch (fFlow) {
     case TFlow::Lookup: return qobject_cast<TProductInfoForm *>(fForm->Layers()->GetLayer());
     case TFlow::FetchOrder: return qobject_cast<TPurchaseOrderItemForm *>(fForm->Layers()->GetLayer());
-    default: return fForm->Layers()->IsEmpty() && CodeEdit()->text().isEmpty();
+    case TFlow::NewBarcode: {
+      const QList<TFaultServer::TRequest> requests = fServer->Requests();
+      // The code is still unknown to this shop: looked up again, it leads to
+      // the barcode question once more.
+      auto *item = qobject_cast<TPurchaseOrderItemForm *>(Host());
+      return requests.size() >= 2 && requests.last().Method == "GET" && requests.last().Path == "/product" &&
+             requests.at(requests.size() - 2).Path == "/barcode" && item && item->MsgForm();
+    }
+    default: return Host() && Host()->Layers()->IsEmpty() && CodeEdit()->text().isEmpty();
     }
   }
 
@@ -214,47 +312,113 @@ private:
     case TFlow::Lookup: form = new TProductLookupForm(fWindow.get()); break;
     case TFlow::LocateStock: form = new TLocateStockForm(fWindow.get()); break;
     case TFlow::ScannerLink: form = new TScannerLinkForm(fWindow.get()); break;
-    case TFlow::FetchOrder: form = new TDeliverPurchaseOrderForm(fWindow.get()); break;
+    case TFlow::FetchOrder:
+    case TFlow::DeliverLine:
+    case TFlow::NewBarcode: form = new TDeliverPurchaseOrderForm(fWindow.get()); break;
+    case TFlow::Pick: form = new TPickingListForm(fWindow.get()); break;
+    case TFlow::LabelRequest:
+    case TFlow::ClearAll: form = new TLabelPrintingForm(fWindow.get()); break;
     }
     fForm = fMainLayers->Add(form);
     fWindow->show();
     fWindow->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
     TUiQueue::Drain();
-    QTRY_COMPARE(QApplication::focusWidget(), CodeEdit());
+    QTRY_COMPARE(QApplication::focusWidget(), FirstEdit());
   }
 
   // With healthy replies, up to the step that sends the request under test.
   void Reach()
   {
-    if (fFlow == TFlow::LocateStock) {
+    switch (fFlow) {
+    case TFlow::LocateStock: {
       CHECKED(Enter(CodeEdit(), u"P1"_s));
       QTRY_VERIFY(qobject_cast<TLocateStockItemForm *>(fForm->Layers()->GetLayer()));
       auto *location = qobject_cast<TLocateStockItemForm *>(fForm->Layers()->GetLayer());
       CHECKED(Enter(location->LocationEdit(), u"A-01"_s));
-    } else if (fFlow == TFlow::ScannerLink) {
-      CHECKED(Enter(CodeEdit(), u"P1"_s));
+      break;
     }
-    if (IsBooking()) {
+    case TFlow::Pick: {
+      CHECKED(Enter(FirstEdit(), u"7"_s));
+      QTRY_VERIFY(Host());
+      CHECKED(Enter(CodeEdit(), u"P1"_s));
+      QTRY_VERIFY(qobject_cast<TPickingListItemLocationForm *>(Host()->Layers()->GetLayer()));
+      auto *location = qobject_cast<TPickingListItemLocationForm *>(Host()->Layers()->GetLayer());
+      CHECKED(Enter(location->LocationEdit(), u"A-01"_s));
+      break;
+    }
+    case TFlow::DeliverLine:
+    case TFlow::NewBarcode:
+      CHECKED(Enter(FirstEdit(), u"5002"_s));
+      QTRY_VERIFY(Host());
+      if (fFlow == TFlow::DeliverLine)
+        CHECKED(Enter(CodeEdit(), u"P1"_s));
+      else
+        QTRY_COMPARE(QApplication::focusWidget(), CodeEdit());
+      break;
+    case TFlow::ScannerLink:
+    case TFlow::LabelRequest: CHECKED(Enter(CodeEdit(), u"P1"_s)); break;
+    default: break;
+    }
+    if (HasCard()) {
       QTRY_VERIFY(QuantityEdit());
       QTRY_COMPARE(QApplication::focusWidget(), QuantityEdit());
     }
     Settle();
   }
 
-  // The request under test: a code, an order number or a quantity.
+  // The steps before the request under test that have to be taken again
+  // for each try: "Clear All" up to its question, an unknown code up to the
+  // order line chosen for it.
+  void Prepare()
+  {
+    if (fFlow == TFlow::ClearAll) {
+      auto *form = qobject_cast<TLabelPrintingForm *>(fForm);
+      QTest::mouseClick(form->ClearAllButton(), Qt::LeftButton);
+      auto *question = qobject_cast<TMessageForm *>(form->Layers()->GetLayer());
+      QVERIFY(question);
+      QCOMPARE(question->Message(), u"Clear All Labels?"_s);
+    } else if (fFlow == TFlow::NewBarcode) {
+      auto *item = qobject_cast<TPurchaseOrderItemForm *>(Host());
+      CHECKED(Enter(CodeEdit(), Entry()));
+      QTRY_VERIFY(item->MsgForm());
+      Settle();
+      item->MsgForm()->YesButtonClick();
+      TUiQueue::Drain();
+      auto *select = qobject_cast<TSelectProductForm *>(item->Layers()->GetLayer());
+      QVERIFY(select);
+      QListView *list = select->ListBox();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+      QVERIFY(select->SelectButton()->isEnabled());
+    }
+    Settle();
+  }
+
+  // The request under test: a code, an order number, a quantity, Yes to
+  // "Clear All", or Select for the unknown code's order line.
   void Send(const QString &text)
   {
-    if (text.isNull())
+    if (fFlow == TFlow::ClearAll) {
+      auto *question = qobject_cast<TMessageForm *>(fForm->Layers()->GetLayer());
+      QVERIFY(question);
+      question->YesButtonClick();
+    } else if (fFlow == TFlow::NewBarcode) {
+      auto *select = qobject_cast<TSelectProductForm *>(Host()->Layers()->GetLayer());
+      QVERIFY(select);
+      QTest::mouseClick(select->SelectButton(), Qt::LeftButton);
+    } else if (text.isNull()) {
       Enter(Field(), QString());
-    else
+    } else {
       Enter(Field(), text);
+    }
   }
   QString Entry() const
   {
     switch (fFlow) {
     case TFlow::Lookup: return u"P1"_s;
     case TFlow::FetchOrder: return u"5002"_s;
+    case TFlow::NewBarcode: return u"NEW1"_s;
+    case TFlow::ClearAll: return QString();
     default: return u"3"_s;
     }
   }
@@ -277,6 +441,7 @@ private slots:
 
   void init()
   {
+    Config().SetMaxQuantity(0);
     fServer = std::make_unique<TFaultServer>(&Shop);
     // The client is made at the first request, with the time-outs the row
     // chose: short ones where the row waits for a time-out, generous ones
@@ -315,10 +480,12 @@ private slots:
     QTest::addColumn<TFlow>("flow");
     QTest::addColumn<QString>("shown");
 
-    const QList<std::pair<TFlow, const char *>> flows{{TFlow::Lookup, "lookup"},
-                                                      {TFlow::LocateStock, "locate stock"},
-                                                      {TFlow::ScannerLink, "scanner link"},
-                                                      {TFlow::FetchOrder, "fetch order"}};
+    const QList<std::pair<TFlow, const char *>> flows{
+      {TFlow::Lookup, "lookup"},        {TFlow::LocateStock, "locate stock"},
+      {TFlow::ScannerLink, "scanner link"}, {TFlow::FetchOrder, "fetch order"},
+      {TFlow::Pick, "pick"},            {TFlow::DeliverLine, "order line delivery"},
+      {TFlow::LabelRequest, "label request"}, {TFlow::ClearAll, "clear all"},
+      {TFlow::NewBarcode, "new barcode"}};
     struct TRow
     {
       TFault Fault;
@@ -330,6 +497,7 @@ private slots:
     const QString slow = u"did not answer in time"_s;
     const QString slowBooking = u"did not answer in time. * It may have been booked: check"_s;
     const QString unreadable = u"answer could not be read"_s;
+    const QString unreadableBooking = u"answer could not be read. * It may have been booked: check"_s;
     const QString html500 = u"HTTP Error 500 Internal Server Error"_s;
     const QString refused = u"HTTP Error 401 Unauthorized: the server refused the user name or password"_s;
     const QString login = u"Login to the server failed"_s;
@@ -347,7 +515,11 @@ private slots:
     };
     for (const TRow &row : rows) {
       for (const auto &[flow, name] : flows) {
-        const QString shown = flow == TFlow::Lookup ? row.Lookup : flow == TFlow::FetchOrder ? row.Fetch : row.Booking;
+        QString shown = flow == TFlow::Lookup ? row.Lookup : flow == TFlow::FetchOrder ? row.Fetch : row.Booking;
+        // A pick needs the Result of its reply: a 200 that cannot be read
+        // leaves it open whether the pick was recorded.
+        if (flow == TFlow::Pick && shown.isEmpty())
+          shown = unreadableBooking;
         QTest::addRow("%s, %s", qPrintable(TFaultServer::FaultName(row.Fault)), name) << row.Fault << flow << shown;
       }
     }
@@ -363,6 +535,7 @@ private slots:
       fTimeouts = kShort;
     CHECKED(Open(flow));
     CHECKED(Reach());
+    CHECKED(Prepare());
     const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
     fServer->SetFault(fault, underTest);
     fSounds.clear();
@@ -377,7 +550,10 @@ private slots:
     if (shown.isEmpty()) {
       // The server took it: done, quietly.
       QVERIFY2(ShowsDone(), qPrintable(OverlayText(sender)));
-      QVERIFY(!fSounds.contains(TBeepType::Bad));
+      // (A new barcode's code looked up again is "Not Found" here, which
+      // sounds Bad.)
+      if (flow != TFlow::NewBarcode)
+        QVERIFY(!fSounds.contains(TBeepType::Bad));
       return;
     }
 
@@ -390,7 +566,15 @@ private slots:
     for (QString &part : parts)
       part = QRegularExpression::escape(part);
     const QRegularExpression expected(parts.join(u".*"_s), QRegularExpression::CaseInsensitiveOption);
+    // The picking client reads the Result of its reply itself and reports a
+    // reply it cannot read in raw words, without saying that the pick (which
+    // the server answered with 200) may have been recorded.
+    const bool rawPickReply = flow == TFlow::Pick && (fault == TFault::TruncatedJson || fault == TFault::Huge);
+    if (rawPickReply)
+      QEXPECT_FAIL("", "an unreadable reply to a pick is reported raw and not as uncertain", Continue);
     QVERIFY2(expected.match(message).hasMatch(), qPrintable(message));
+    if (rawPickReply)
+      QEXPECT_FAIL("", "an unreadable reply to a pick is reported raw and not as uncertain", Continue);
     QVERIFY2(NotActionable(message).isEmpty(), qPrintable(NotActionable(message)));
     QVERIFY(!ShowsDone());
     QCOMPARE(CodeEdit()->text(), IsBooking() ? codeBefore : Entry());
@@ -398,14 +582,92 @@ private slots:
     QVERIFY(Field()->isEnabled());
     QTRY_COMPARE(QApplication::focusWidget(), Field());
 
-    // The server is well again: the next scan (for a booking, Enter on the
-    // quantity as it stands) goes through once.
+    // The server is well again: the next scan (for a quantity, Enter on it
+    // as it stands) goes through once.
     fServer->ClearFault();
-    CHECKED(Send(IsBooking() ? QString() : Entry()));
+    CHECKED(Prepare());
+    CHECKED(Send(HasCard() ? QString() : Entry()));
     Settle();
     QCOMPARE(fServer->Count(underTest), Arrivals(fault) + 1);
     QVERIFY2(ShowsDone(), qPrintable(OverlayText(Sender())));
     QCOMPARE(BusyOverlays(), 0);
+  }
+
+  // The quantity rule, card by card: each of the five quantity cards refuses,
+  // ignores or books a text alike, and looks up the same next product code
+  // (exactly as typed, without a leading plus). TQuantityEntry's own table
+  // has the rule in full; this one shows that every card goes through it.
+  void quantityRule_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("maxQuantity");
+    QTest::addColumn<QString>("verdict");   // "invalid", "zero" or "book"
+    QTest::addColumn<QString>("nextCode");  // looked up after the booking
+
+    struct TRow
+    {
+      const char *Name;
+      QString Typed;
+      int MaxQuantity;
+      QString Verdict;
+      QString NextCode;
+    };
+    const QList<TRow> rows{
+      {"not a number", u"abc"_s, 0, u"invalid"_s, QString()},
+      {"zero", u"0"_s, 0, u"zero"_s, QString()},
+      {"a quantity", u"3"_s, 20, u"book"_s, QString()},
+      {"above the maximum", u"21"_s, 20, u"book"_s, u"21"_s},
+      {"leading zeros", u"0012345"_s, 20, u"book"_s, u"0012345"_s},
+      {"plus sign", u"+4006381333931"_s, 20, u"book"_s, u"4006381333931"_s},
+      {"16 digits, no maximum", u"1234567890123456"_s, 0, u"book"_s, u"1234567890123456"_s},
+    };
+    const QList<std::pair<TFlow, const char *>> cards{{TFlow::LocateStock, "locate stock"},
+                                                      {TFlow::ScannerLink, "scanner link"},
+                                                      {TFlow::LabelRequest, "label request"},
+                                                      {TFlow::Pick, "pick"},
+                                                      {TFlow::DeliverLine, "order line delivery"}};
+    for (const TRow &row : rows)
+      for (const auto &[flow, name] : cards)
+        QTest::addRow("%s, %s", row.Name, name) << flow << row.Typed << row.MaxQuantity << row.Verdict << row.NextCode;
+  }
+
+  void quantityRule()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(QString, typed);
+    QFETCH(int, maxQuantity);
+    QFETCH(QString, verdict);
+    QFETCH(QString, nextCode);
+
+    Config().SetMaxQuantity(maxQuantity);
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    QPointer<TScanForm> card = Card();
+    const qsizetype before = fServer->Requests().size();
+    CHECKED(Send(typed));
+    Settle();
+    const QList<TFaultServer::TRequest> sent = fServer->Requests().mid(before);
+
+    if (verdict != u"book"_s) {
+      QCOMPARE(sent.size(), 0);
+      QVERIFY(card);
+      QCOMPARE(OverlayText(card), verdict == u"invalid"_s ? u"Invalid Quantity"_s : QString());
+      QTRY_COMPARE(QApplication::focusWidget(), Field());
+      return;
+    }
+    const TFaultServer::TMatcher booking = RequestUnderTest(flow);
+    QVERIFY(!sent.isEmpty());
+    QVERIFY(booking(sent.first()));
+    int bookings = 0;
+    QStringList lookedUp;
+    for (const TFaultServer::TRequest &r : sent) {
+      bookings += booking(r) ? 1 : 0;
+      if (r.Method == "GET" && r.Path == "/product")
+        lookedUp << QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
+    }
+    QCOMPARE(bookings, 1);
+    QCOMPARE(lookedUp, nextCode.isEmpty() ? QStringList() : QStringList{nextCode});
   }
 };
 

@@ -274,6 +274,9 @@ private slots:
                                               << u"05012"_s;
     QTest::newRow("EAN-13 in quantity") << 100 << u"4006381333931"_s << QString() << false << Request(1, "0")
                                         << u"4006381333931"_s;
+    // Too many labels to send at all: a code even without a maximum.
+    QTest::newRow("EAN-13 in quantity, no maximum") << 0 << u"4006381333931"_s << QString() << false
+                                                    << Request(1, "0") << u"4006381333931"_s;
   }
 
   void sending()
@@ -338,8 +341,6 @@ private slots:
     QTest::newRow("zero") << 0 << u"0"_s << QString() << QString() << false;
     QTest::newRow("zero before a bad price") << 0 << u"0"_s << u"abc"_s << QString() << false;
     QTest::newRow("price not a number") << 0 << u"2"_s << u"abc"_s << u"Invalid Price"_s << true;
-    QTest::newRow("too many labels to send, no maximum") << 0 << u"4006381333931"_s << QString()
-                                                         << u"Invalid Quantity"_s << false;
   }
 
   void refused()
@@ -411,8 +412,11 @@ private slots:
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("trace");
     QTest::newRow("no") << false << 200 << QStringList{u"2:Clear All Labels?"_s, u"1:card"_s};
-    QTest::newRow("yes")
-      << true << 200 << QStringList{u"2:Clear All Labels?"_s, u"1:card"_s, u"0:-"_s, u"1:busy"_s, u"0:-"_s};
+    // (The clearing ends like every booking, with a finished event: the
+    // screen empties its stack once more.)
+    QTest::newRow("yes") << true << 200
+                         << QStringList{u"2:Clear All Labels?"_s, u"1:card"_s, u"0:-"_s, u"1:busy"_s, u"0:-"_s,
+                                        u"0:-"_s};
     QTest::newRow("yes, fails") << true << 500
                                 << QStringList{u"2:Clear All Labels?"_s, u"1:card"_s, u"0:-"_s, u"1:busy"_s,
                                                u"0:-"_s, u"1:error"_s};

@@ -227,6 +227,8 @@ private slots:
     QTest::newRow("EAN-13") << none << 100 << u"4006381333931"_s << u"1"_s << u"4006381333931"_s;
     QTest::newRow("leading zeros") << none << 100 << u"0012345"_s << u"1"_s << u"0012345"_s;
     QTest::newRow("16 digits") << none << 100 << u"1234567890123456"_s << u"1"_s << u"1234567890123456"_s;
+    // Too long to hold as a quantity: a code even without a maximum.
+    QTest::newRow("16 digits, no maximum") << none << 0 << u"1234567890123456"_s << u"1"_s << u"1234567890123456"_s;
   }
 
   void booking()
@@ -288,8 +290,6 @@ private slots:
     QTest::newRow("misplaced group separator") << QString() << 0 << u"A-01"_s << u"1.2"_s << u"Invalid Quantity"_s;
     QTest::newRow("zero") << QString() << 0 << u"A-01"_s << u"0"_s << QString();
     QTest::newRow("zero with decimals") << QString() << 0 << u"A-01"_s << u"0,000"_s << QString();
-    QTest::newRow("too large to book, no maximum") << QString() << 0 << u"A-01"_s << u"1234567890123456"_s
-                                                   << u"Invalid Quantity"_s;
   }
 
   void refused()

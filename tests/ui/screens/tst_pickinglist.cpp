@@ -738,7 +738,7 @@ private slots:
     }
     QPointer<TPickingListItemQtyForm> card = Qty();
     CHECKED(Enter(card->QuantityEdit(), u"2"_s));
-    QTRY_VERIFY(!OverlayText(card).isEmpty());
+    QTRY_VERIFY(!OverlayText(card).isEmpty() && OverlayText(card) != u"Please Wait..."_s);
     if (!message.isEmpty())
       QCOMPARE(OverlayText(card), message);
     Settle();
@@ -755,29 +755,28 @@ private slots:
     QCOMPARE(fServer->RequestCount(), 4);
   }
 
-  // Enter pressed twice during a slow recording: two recordings, each adds its
-  // own quantity once, also after the screens that started them are gone.
-  void overlappingRecordingsBothCount()
+  // Enter again while a recording runs, at once and while the server is still
+  // busy with it, records nothing more: one entry picks the line once.
+  void secondEnterPicksOnce()
   {
     CHECKED(OpenQuantityCard(ListJson(7, {{42, "10", "0"}, {43, "1", "0"}})));
     {
       QMutexLocker lock(&fLock);
       fPutDelayMs = 300;
     }
-    QLineEdit *edit = Qty()->QuantityEdit();
+    QPointer<TPickingListItemQtyForm> card = Qty();
+    QLineEdit *edit = card->QuantityEdit();
     CHECKED(Enter(edit, u"2"_s));
-    QTRY_COMPARE(edit->text(), u"2"_s);
-    edit->selectAll();
-    QTest::keyClicks(edit, u"3"_s);
-    QTest::keyClick(edit, Qt::Key_Return);
-    QTRY_COMPARE(fServer->RequestCount(), 4);
+    QTest::keyClick(edit, Qt::Key_Return);  // before the first Enter is handled
+    QTRY_COMPARE(fServer->RequestCount(), 3);
+    QVERIFY(edit->isReadOnly());
+    QCOMPARE(QApplication::focusWidget(), edit);  // nothing typed goes elsewhere
+    QTest::keyClick(edit, Qt::Key_Return);  // while the recording is on the wire
     Settle();
-    QCOMPARE(TPickingListProgress::Picked(ListLine(0)), TCurrency::FromInt(5));
-    // The two tasks race for the request lock, so either may go first.
-    const auto requests = fServer->Requests();
-    QList<QByteArray> bodies{requests.at(2).Body, requests.at(3).Body};
-    std::sort(bodies.begin(), bodies.end());
-    QCOMPARE(bodies, (QList<QByteArray>{R"({"Picked":2,"Location":"B01"})", R"({"Picked":3,"Location":"B01"})"}));
+    QVERIFY(!card);
+    QCOMPARE(fServer->RequestCount(), 3);
+    QCOMPARE(fServer->Requests().at(2).Body, QByteArray(R"({"Picked":2,"Location":"B01"})"));
+    QCOMPARE(TPickingListProgress::Picked(ListLine(0)), TCurrency::FromInt(2));
     QVERIFY(Item() && Item()->Layers()->IsEmpty());
   }
 

@@ -789,7 +789,8 @@ private slots:
     QVERIFY(Info()->UnitQtyEdit()->hasFocus());
   }
 
-  // A failed booking: the error on the card, the line unchanged; the next
+  // A failed booking: the error on the card, the line unchanged, the field
+  // editable and focused with its text selected for the next scan; the next
   // booking sends Delivery plus its own packs only.
   void failedBooking()
   {
@@ -802,7 +803,9 @@ private slots:
     Settle();
     QVERIFY2(Top(info->Layers()).contains(u"500"_s), qPrintable(Top(info->Layers())));
     QCOMPARE(info->Layers()->Count(), 1);  // the product card has gone
-    QVERIFY(!info->UnitQtyEdit()->isEnabled());
+    QVERIFY(info->UnitQtyEdit()->isEnabled() && !info->UnitQtyEdit()->isReadOnly());
+    QTRY_COMPARE(QApplication::focusWidget(), info->UnitQtyEdit());
+    QTRY_COMPARE(info->UnitQtyEdit()->selectedText(), u"12"_s);
     QCOMPARE(Line(0).Delivery, TCurrency());
 
     fShop->SetPutStatus(200);

@@ -28,6 +28,7 @@ private slots:
     QTest::newRow("beyond 64 bits") << en << u"123456789012345678901234"_qs << u"123456789012345678901234"_qs;
     QTest::newRow("fraction dropped") << en << u"150.7"_qs << u"150"_qs;
     QTest::newRow("negative") << en << u"-12.5"_qs << u"-12"_qs;
+    QTest::newRow("plus is only the sign") << en << u"+0004006381333931"_qs << u"0004006381333931"_qs;
     QTest::newRow("German separator") << de << u"-12,5"_qs << u"-12"_qs;
     QTest::newRow("German point is grouping") << de << u"1.234,5"_qs << u"1234"_qs;
     QTest::newRow("blanks around") << en << u" 5012 "_qs << u"5012"_qs;

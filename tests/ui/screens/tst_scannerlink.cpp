@@ -133,7 +133,11 @@ private slots:
     fServer = std::make_unique<TRecordingServer>();
     {
       QMutexLocker lock(&fLock);
-      fProducts = {{u"P1"_s, 101}, {u"5012"_s, 5012}, {u"4006381333931"_s, 4711}, {u"0012345"_s, 12345}};
+      fProducts = {{u"P1"_s, 101},
+                   {u"5012"_s, 5012},
+                   {u"4006381333931"_s, 4711},
+                   {u"0012345"_s, 12345},
+                   {u"1234567890123456"_s, 4712}};
       fSendReplies.clear();
     }
     fServer->SetHandler([this](const TRecordingServer::TRequest &r) {
@@ -221,6 +225,9 @@ private slots:
                             << u"4006381333931"_s;
     QTest::newRow("leading zeros") << u"U7"_s << 100 << u"0012345"_s << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s
                                    << u"0012345"_s;
+    // Too large to hold as a quantity: a code even without a maximum.
+    QTest::newRow("16 digits, no maximum") << u"U7"_s << 0 << u"1234567890123456"_s
+                                           << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s << u"1234567890123456"_s;
   }
 
   void sending()
@@ -268,7 +275,6 @@ private slots:
     QTest::newRow("not a number") << 0 << u"abc"_s << u"Invalid Quantity"_s;
     QTest::newRow("empty") << 0 << u""_s << u"Invalid Quantity"_s;
     QTest::newRow("zero") << 0 << u"0"_s << QString();
-    QTest::newRow("too large to send, no maximum") << 0 << u"1234567890123456"_s << u"Invalid Quantity"_s;
   }
 
   void refused()
@@ -291,8 +297,8 @@ private slots:
   }
 
   // A failed sending: the product card goes, the busy overlay shows on the
-  // item card (field disabled) and goes, then the error shows; the field is
-  // enabled and focused, and Enter sends again.
+  // item card (field read-only) and goes, then the error shows; the field is
+  // editable and focused with its text selected, and Enter sends again.
   void failedSendingRetried()
   {
     {
@@ -302,21 +308,23 @@ private slots:
     CHECKED(OpenItem());
     QPointer<TScannerLinkItemForm> item = Item();
     QStringList trace;
-    bool disabledWhileBusy = false;
+    bool readOnlyWhileBusy = false;
     item->Layers()->OnChange([&](TLayers *layers) {
       trace << Describe(layers);
       if (trace.last() == u"1:busy"_s)
-        disabledWhileBusy = !item->QuantityEdit()->isEnabled();
+        readOnlyWhileBusy = item->QuantityEdit()->isReadOnly();
     });
     CHECKED(Enter(item->QuantityEdit(), u"4"_s));
     Settle();
 
     QCOMPARE(trace, (QStringList{u"0:-"_s, u"1:busy"_s, u"0:-"_s, u"1:message"_s}));
-    QVERIFY(disabledWhileBusy);
+    QVERIFY(readOnlyWhileBusy);
     QCOMPARE(Item(), item.data());
     QVERIFY2(OverlayText(item).contains(u"500"_s), qPrintable(OverlayText(item)));
     QVERIFY(item->QuantityEdit()->isEnabled());
+    QVERIFY(!item->QuantityEdit()->isReadOnly());
     QTRY_COMPARE(QApplication::focusWidget(), item->QuantityEdit());
+    QTRY_COMPARE(item->QuantityEdit()->selectedText(), u"4"_s);
 
     trace.clear();
     CHECKED(Enter(item->QuantityEdit(), QString()));

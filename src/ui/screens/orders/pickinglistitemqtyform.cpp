@@ -3,10 +3,7 @@
 
 #include "pickinglistprogress.h"
 
-#include "events/client.h"
-#include "events/task.h"
 #include "screens/editbehaviour.h"
-#include "screens/nextproductcode.h"
 #include "screens/regional.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"
@@ -43,6 +40,7 @@ void TPickingListItemQtyForm::FormCreate()
       ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
       ->OnKeyUp(this, &TPickingListItemQtyForm::QuantityEditKeyUp);
 
+  fBusyEventSubscription = Subscribe(&TPickingListItemQtyForm::BusyEvent);
   fQuantityEventSubscription = Subscribe(&TPickingListItemQtyForm::QuantityEvent);
   fErrorEventSubscription = Subscribe(&TPickingListItemQtyForm::ErrorEvent);
 
@@ -51,71 +49,61 @@ void TPickingListItemQtyForm::FormCreate()
 
 void TPickingListItemQtyForm::FormDestroy()
 {
-  EndSubscriptions({&fQuantityEventSubscription, &fErrorEventSubscription});
+  EndSubscriptions({&fBusyEventSubscription, &fQuantityEventSubscription, &fErrorEventSubscription});
   FreeLayers();
 }
 
 void TPickingListItemQtyForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
 {
-  if (key != vkReturn)
+  if (key != vkReturn || IsBooking())
     return;
-  const QString text = ui->QuantityEdit->text();
-  const std::optional<TCurrency> quantity = TRegional::ParseNumber(text);
-  if (!quantity) {
+  switch (fQuantityEntry.Enter(this, ui->QuantityEdit->text())) {
+  case TQuantityEntry::TVerdict::Invalid:
     ShowWarning(QStringLiteral("Invalid Quantity"));
     DelayedSetFocus(ui->QuantityEdit);
-  } else if (quantity->IsZero()) {
+    break;
+  case TQuantityEntry::TVerdict::Zero:
     DelayedSetFocus(ui->QuantityEdit);
-  } else {
-    auto event = std::make_shared<TQuantityEvent>(this, *quantity);
-    fEnteredText[event.get()] = text;
-    Bus().Post<IQuantityEvent>(std::move(event));
+    break;
+  case TQuantityEntry::TVerdict::Book:
+    break;
   }
 }
 
 void TPickingListItemQtyForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
 {
-  if (!IsOwnEvent(*event))
+  if (!IsOwnEvent(*event) || IsBooking())
     return;
 
-  QString entered;
-  if (auto it = fEnteredText.find(event.get()); it != fEnteredText.end()) {
-    entered = it->second;
-    fEnteredText.erase(it);
-  } else {
-    entered = TRegional::Number(event->Value());
-  }
-
-  TCurrency qty = event->Value();
-  QString nextCode;
-  if (!Config().IsValidQty(qty)) {
-    // Too large to be a quantity: a product code scanned into the field. The
-    // line gets 1 and the code, exactly as typed, is looked up next.
-    nextCode = NextProductCode(entered, TRegional::Locale());
-    qty = TCurrency::FromInt(1);
-  }
+  // Too large to be a quantity: a product code scanned into the field. The
+  // line gets 1 and the code, exactly as typed, is looked up next.
+  const TQuantityEntry::TReading booking = fQuantityEntry.Take(*event);
+  if (booking.Verdict != TQuantityEntry::TVerdict::Book)
+    return;
+  const TCurrency qty = booking.Quantity;
   ui->QuantityEdit->setText(TRegional::Number(qty));
   fLayers->RemoveAll();
 
-  const QObject *sender = this;  // identity only; the task never touches the card
   std::shared_ptr<TWebPickingList> list = fPickingList;  // keeps the line alive until the task ends
   TWebPickingListLine *line = fLine;
   const qint32 pickNo = list->PickNo;
   const qint32 pluCode = line->PLUCode;
   const QString location = fLocation;
-  TTask::RunServerTask(
-      sender,
-      [list, line, pickNo, pluCode, qty, location] {
-        TClient::Execute([&](IWebMobileClient &client) { client.DeliverPickingListLine(pickNo, pluCode, qty, location); });
-        // Only a recording the server accepted counts.
-        TPickingListProgress::AddPicked(*line, qty);
-      },
-      [sender, nextCode] {
-        if (!nextCode.isEmpty())
-          Bus().Post<ICodeEvent>(std::make_shared<TCodeEvent>(sender, nextCode));
-        else
-          Bus().Post<IFinishedEvent>(std::make_shared<TFinishedEvent>(sender));
-      });
+  Book(
+    ui->QuantityEdit,
+    [list, line, pickNo, pluCode, qty, location](IWebMobileClient &client) {
+      client.DeliverPickingListLine(pickNo, pluCode, qty, location);
+      // Only a recording the server accepted counts.
+      TPickingListProgress::AddPicked(*line, qty);
+    },
+    booking.NextCode);
+}
+
+void TPickingListItemQtyForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowBookingBusy(event->Value());
 }
 
 void TPickingListItemQtyForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)

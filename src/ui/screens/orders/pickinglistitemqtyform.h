@@ -2,10 +2,10 @@
 
 #include "events/events.h"
 #include "screens/scanform.h"
+#include "screens/stock/quantityentry.h"
 
 #include <QString>
 
-#include <map>
 #include <memory>
 
 namespace Ui {
@@ -24,10 +24,14 @@ class TWebPickingListLine;
 // recorded with 1 and the number's whole part, exactly as typed, is looked up
 // next).
 //
-// A recording shows no busy overlay and leaves the field enabled; Enter again
-// starts another recording, and each successful one adds its own quantity.
+// The quantity follows the rule of every booking card (TQuantityEntry). While
+// a recording runs the card shows the busy overlay and the field is
+// read-only; Enter records nothing more until the outcome (TScanForm::Book),
+// so a line is never picked twice by one entry. A failure shows its error on this card (with the
+// warning that it may have been recorded when the answer was lost) and gives
+// the field the focus back with its text selected.
 //
-// Events: quantity and error events only from this card.
+// Events: busy, quantity and error events only from this card.
 class TPickingListItemQtyForm : public TScanForm
 {
   Q_OBJECT
@@ -44,6 +48,7 @@ public:
   void QuantityEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
 
   // Event handlers (MainAsync).
+  void BusyEvent(const TEventPtr<IBusyEvent> &event);
   void QuantityEvent(const TEventPtr<IQuantityEvent> &event);
   void ErrorEvent(const TEventPtr<IErrorEvent> &event);
 
@@ -55,9 +60,10 @@ private:
   std::shared_ptr<TWebPickingList> fPickingList;
   TWebPickingListLine *fLine;
   QString fLocation;
-  // The field's text of each quantity event posted from here and not yet
+  // What was entered for each quantity event posted here and not yet
   // handled: the next product code is taken from the text, not the value.
-  std::map<const IQuantityEvent *, QString> fEnteredText;
+  TQuantityEntry fQuantityEntry;
+  TEventSubscription fBusyEventSubscription;
   TEventSubscription fQuantityEventSubscription;
   TEventSubscription fErrorEventSubscription;
 };

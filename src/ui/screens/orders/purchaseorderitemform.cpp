@@ -145,7 +145,7 @@ void TPurchaseOrderItemForm::PurchaseOrderLineEvent(const TEventPtr<IPurchaseOrd
   bool ownLine = false;
   for (const TWebPurchaseOrderLine &line : order.Lines)
     ownLine = ownLine || &line == chosen;
-  if (!ownLine)
+  if (!ownLine || IsBooking())
     return;
 
   fLayers->RemoveAll();
@@ -153,6 +153,5 @@ void TPurchaseOrderItemForm::PurchaseOrderLineEvent(const TEventPtr<IPurchaseOrd
   // the field stays disabled while the barcode is posted.
   const QString code = ui->CodeEdit->text();
   const qint32 pluCode = chosen->PLUCode;
-  TScanWorker::Record(
-    this, [code, pluCode](IWebMobileClient &client) { client.PostBarcode(code, pluCode); }, code);
+  Book(ui->CodeEdit, [code, pluCode](IWebMobileClient &client) { client.PostBarcode(code, pluCode); }, code);
 }

@@ -2,9 +2,7 @@
 #include "ui_purchaseorderiteminfoform.h"
 
 #include "screens/editbehaviour.h"
-#include "screens/nextproductcode.h"
 #include "screens/regional.h"
-#include "screens/scanworker.h"
 #include "screens/stock/productinfoform.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"
@@ -82,6 +80,7 @@ QLabel *TPurchaseOrderItemInfoForm::PackQtyLabel() const
 
 void TPurchaseOrderItemInfoForm::FormCreate()
 {
+  fBusyEventSubscription = Subscribe(&TPurchaseOrderItemInfoForm::BusyEvent);
   fQuantityEventSubscription = Subscribe(&TPurchaseOrderItemInfoForm::QuantityEvent);
   fErrorEventSubscription = Subscribe(&TPurchaseOrderItemInfoForm::ErrorEvent);
 
@@ -96,46 +95,38 @@ void TPurchaseOrderItemInfoForm::FormCreate()
 
 void TPurchaseOrderItemInfoForm::FormDestroy()
 {
-  EndSubscriptions({&fQuantityEventSubscription, &fErrorEventSubscription});
+  EndSubscriptions({&fBusyEventSubscription, &fQuantityEventSubscription, &fErrorEventSubscription});
   FreeLayers();
 }
 
 void TPurchaseOrderItemInfoForm::UnitQtyEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
 {
-  if (key != vkReturn)
+  if (key != vkReturn || IsBooking())
     return;
-  const QString text = ui->UnitQtyEdit->text();
-  const std::optional<TCurrency> units = TRegional::ParseNumber(text);
-  if (!units) {
+  switch (fQuantityEntry.Enter(this, ui->UnitQtyEdit->text())) {
+  case TQuantityEntry::TVerdict::Invalid:
     ShowWarning(QStringLiteral("Invalid Quantity"));
     DelayedSetFocus(ui->UnitQtyEdit);
-  } else if (units->IsZero()) {
+    break;
+  case TQuantityEntry::TVerdict::Zero:
     DelayedSetFocus(ui->UnitQtyEdit);
-  } else {
-    auto event = std::make_shared<TQuantityEvent>(this, *units);
-    fEnteredText[event.get()] = text;
-    Bus().Post<IQuantityEvent>(std::move(event));
+    break;
+  case TQuantityEntry::TVerdict::Book:
+    break;
   }
 }
 
 void TPurchaseOrderItemInfoForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
 {
-  if (!IsOwnEvent(*event))
+  if (!IsOwnEvent(*event) || IsBooking())
     return;
-  QString entered = TRegional::Number(event->Value());
-  if (auto it = fEnteredText.find(event.get()); it != fEnteredText.end()) {
-    entered = it->second;
-    fEnteredText.erase(it);
-  }
-
-  TCurrency units = event->Value();
-  QString nextCode;
-  if (!Config().IsValidQty(units)) {
-    // Too large for a quantity: a product code scanned into the field. One
-    // unit is booked and the code, exactly as entered, is looked up next.
-    nextCode = NextProductCode(entered, TRegional::Locale());
-    units = TCurrency::FromInt(1);
-  }
+  // Too large for a quantity: a product code scanned into the field. One
+  // unit is booked and the code, exactly as entered, is looked up next.
+  const TQuantityEntry::TReading booking = fQuantityEntry.Take(*event);
+  if (booking.Verdict != TQuantityEntry::TVerdict::Book)
+    return;
+  const TCurrency units = booking.Quantity;
+  const QString nextCode = booking.NextCode;
 
   // Units cannot be turned into packs of nothing: refuse, book nothing.
   if (fLine->PackQty.IsZero()) {
@@ -157,14 +148,16 @@ void TPurchaseOrderItemInfoForm::QuantityEvent(const TEventPtr<IQuantityEvent> &
 
   // The field shows the units that are booked (1 for a scanned code).
   ui->UnitQtyEdit->setText(TRegional::Number(units));
-  ui->UnitQtyEdit->setEnabled(false);
 
   if (total > fLine->Qty) {
+    // No further entry while the question is up.
+    ui->UnitQtyEdit->setEnabled(false);
     const QString question =
       QStringLiteral("Over Deliver By ") + TRegional::Number(total - fLine->Qty) + QStringLiteral(" Packs, Continue?");
     fMsgForm = fLayers->Add(TMessageForm::YesNo(this, question, [this, packs, nextCode](bool answer) {
       fLayers->Remove(fMsgForm.data());
       if (answer) {
+        ui->UnitQtyEdit->setEnabled(true);
         Deliver(packs, nextCode);
       } else {
         // Nothing is booked, and a scanned code is not looked up.
@@ -184,14 +177,21 @@ void TPurchaseOrderItemInfoForm::Deliver(TCurrency packs, const QString &nextCod
   TWebPurchaseOrderLine *line = fLine;
   // The new total is formed and stored inside the server call's lock, so two
   // bookings of one line never send or keep a total that misses the other.
-  TScanWorker::Record(
-    this,
+  Book(
+    ui->UnitQtyEdit,
     [order, line, packs](IWebMobileClient &client) {
       const TCurrency total = Delivery(*line) + packs;
       client.DeliverPurchaseOrderLine(order->PurchOrdNo, *line, total);
       SetDelivery(*line, total);  // only what the server accepted counts
     },
     nextCode);
+}
+
+void TPurchaseOrderItemInfoForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowBookingBusy(event->Value());
 }
 
 void TPurchaseOrderItemInfoForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)

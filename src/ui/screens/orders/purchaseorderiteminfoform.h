@@ -2,10 +2,10 @@
 
 #include "events/events.h"
 #include "screens/scanform.h"
+#include "screens/stock/quantityentry.h"
 
 #include <QPointer>
 
-#include <map>
 #include <memory>
 
 namespace Ui {
@@ -29,10 +29,16 @@ class TWebProduct;
 // the field, 1 unit is booked and that code, exactly as entered, is posted as
 // the next code to look up.
 //
+// The units follow the quantity rule of every booking card (TQuantityEntry).
 // A line whose pack size is 0 cannot be converted to packs: the booking is
 // refused with a warning and nothing is sent.
 //
-// Events: quantity and error events only from this card itself.
+// While the over-delivery question is up the field is disabled; while a
+// booking runs it is read-only under the busy overlay (TScanForm::Book), and
+// Enter books nothing more until the outcome. A failure shows its error on this card and gives
+// the field the focus back with its text selected.
+//
+// Events: busy, quantity and error events only from this card itself.
 class TPurchaseOrderItemInfoForm : public TScanForm
 {
   Q_OBJECT
@@ -61,6 +67,7 @@ public:
   void UnitQtyEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
 
   // Event handlers (MainAsync).
+  void BusyEvent(const TEventPtr<IBusyEvent> &event);
   void QuantityEvent(const TEventPtr<IQuantityEvent> &event);
   void ErrorEvent(const TEventPtr<IErrorEvent> &event);
 
@@ -74,9 +81,10 @@ private:
   std::shared_ptr<TWebPurchaseOrder> fPurchaseOrder;
   TWebPurchaseOrderLine *fLine;
   QPointer<TMessageForm> fMsgForm;
-  // The field's text as it was when each pending quantity event was posted:
-  // a product code scanned into the field is taken from the text, exactly.
-  std::map<const IBaseEvent *, QString> fEnteredText;
+  // What was entered for each pending quantity event: a product code
+  // scanned into the field is taken from the text, exactly.
+  TQuantityEntry fQuantityEntry;
+  TEventSubscription fBusyEventSubscription;
   TEventSubscription fQuantityEventSubscription;
   TEventSubscription fErrorEventSubscription;
 };

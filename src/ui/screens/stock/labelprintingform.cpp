@@ -127,6 +127,8 @@ void TLabelPrintingForm::ProductEvent(const TEventPtr<IProductEvent> &event)
 
 void TLabelPrintingForm::ClearAllButtonClick()
 {
+  if (IsBooking())
+    return;
   // The answer removes this very question, wherever it is on the stack.
   auto question = std::make_shared<QPointer<TMessageForm>>();
   *question = fLayers->Add(TMessageForm::YesNo(this, QStringLiteral("Clear All Labels?"), [this, question](bool yes) {
@@ -138,8 +140,10 @@ void TLabelPrintingForm::ClearAllButtonClick()
 
 void TLabelPrintingForm::ClearAll()
 {
+  if (IsBooking())
+    return;
+  // The finished event goes first: the code field is blank while the
+  // clearing runs, and its own finished event leaves it so.
   Bus().Post<IFinishedEvent>(std::make_shared<TFinishedEvent>(this));
-  TScanWorker::Run(this, [] {
-    TScanWorker::Execute([](IWebMobileClient &client) { client.DeleteLabelPrints(Config().UserCode()); });
-  });
+  Book(ui->CodeEdit, [](IWebMobileClient &client) { client.DeleteLabelPrints(Config().UserCode()); });
 }

@@ -1,9 +1,9 @@
 #include "labelprintingitemform.h"
 
 #include "screens/editbehaviour.h"
-#include "screens/nextproductcode.h"
+#include "enterednumber.h"
+#include "quantityentry.h"
 #include "screens/regional.h"
-#include "screens/scanworker.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "shell/delayed.h"
@@ -46,6 +46,7 @@ TLabelPrintingItemForm::~TLabelPrintingItemForm()
 void TLabelPrintingItemForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
+  fBusyEventSubscription = Subscribe(&TLabelPrintingItemForm::BusyEvent);
   fLabelPrintEventSubscription = Subscribe(&TLabelPrintingItemForm::LabelPrintEvent);
   fErrorEventSubscription = Subscribe(&TLabelPrintingItemForm::ErrorEvent);
   DelayedSetFocus(ui->QuantityEdit);
@@ -53,7 +54,7 @@ void TLabelPrintingItemForm::FormCreate()
 
 void TLabelPrintingItemForm::FormDestroy()
 {
-  EndSubscriptions({&fLabelPrintEventSubscription, &fErrorEventSubscription});
+  EndSubscriptions({&fBusyEventSubscription, &fLabelPrintEventSubscription, &fErrorEventSubscription});
   FreeLayers();
 }
 
@@ -65,79 +66,100 @@ QLabel *TLabelPrintingItemForm::StockCodeLabel() const { return ui->StockCodeLab
 QLabel *TLabelPrintingItemForm::Descr1Label() const { return ui->Descr1Label; }
 QLabel *TLabelPrintingItemForm::Descr2Label() const { return ui->Descr2Label; }
 
-void TLabelPrintingItemForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+TLabelPrintingItemForm::TRefusal TLabelPrintingItemForm::Read(const QString &quantityText, const QString &priceText,
+                                                               TRequest &request)
 {
-  if (key != vkReturn)
+  const TQuantityEntry::TReading quantity = TQuantityEntry::Read(quantityText, TQuantityEntry::TKind::Whole);
+  if (quantity.Verdict == TQuantityEntry::TVerdict::Invalid)
+    return TRefusal::InvalidQuantity;
+  if (quantity.Verdict == TQuantityEntry::TVerdict::Zero)
+    return TRefusal::ZeroQuantity;
+
+  const TEnteredNumber price = TEnteredNumber::Decimal(priceText.trimmed().isEmpty() ? QStringLiteral("0") : priceText);
+  if (!price.IsNumber())
+    return TRefusal::InvalidPrice;
+
+  request.Quantity = static_cast<qint32>(quantity.Quantity.Trunc());
+  request.Price = price.Value();
+  request.NextCode = quantity.NextCode;
+  if (!request.NextCode.isEmpty()) {
+    // A product code scanned into the quantity field: one label, the price
+    // as entered (untested); a price too large to hold cannot be sent, none
+    // then.
+    if (!price.InRange())
+      request.Price = TCurrency();
+  } else if (!Config().IsValidPrice(request.Price)) {
+    // A product code scanned into the price field: no price for these
+    // labels, and the code is looked up next.
+    request.NextCode = price.NextProductCode();
+    request.Price = TCurrency();
+  }
+  return TRefusal::None;
+}
+
+void TLabelPrintingItemForm::QuantityEditKeyUp(QObject *sender, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+  if (key != vkReturn || IsBooking())
     return;
 
-  const TEnteredNumber quantity = TEnteredNumber::Whole(ui->QuantityEdit->text());
-  // A count too large for 32 bits is only usable as the next product code,
-  // that is when the settings refuse it as a quantity.
-  if (!quantity.IsNumber() || (!quantity.InRange() && Config().IsValidQty(quantity.Value()))) {
+  TRequest request;
+  switch (Read(ui->QuantityEdit->text(), ui->PriceEdit->text(), request)) {
+  case TRefusal::InvalidQuantity:
     ShowWarning(QStringLiteral("Invalid Quantity"));
     DelayedSetFocus(ui->QuantityEdit);
     return;
-  }
-  if (quantity.IsZero()) {
+  case TRefusal::ZeroQuantity:
     DelayedSetFocus(ui->QuantityEdit);
     return;
-  }
-
-  const QString priceText = ui->PriceEdit->text();
-  const TEnteredNumber price = TEnteredNumber::Decimal(priceText.trimmed().isEmpty() ? QStringLiteral("0") : priceText);
-  if (!price.IsNumber()) {
+  case TRefusal::InvalidPrice:
     ShowWarning(QStringLiteral("Invalid Price"));
     DelayedSetFocus(ui->PriceEdit);
     return;
+  case TRefusal::None:
+    break;
   }
 
-  auto event = std::make_shared<TLabelPrintEvent>(this, quantity.WholeValue(), price.Value());
-  fEntered.insert_or_assign(event.get(), TEntry{quantity, price});
+  QLineEdit *field = sender == ui->PriceEdit ? ui->PriceEdit : ui->QuantityEdit;
+  auto event = std::make_shared<TLabelPrintEvent>(this, request.Quantity, request.Price);
+  fEntered.insert_or_assign(event.get(), TEntry{request, field});
   Bus().Post<ILabelPrintEvent>(std::move(event));
 }
 
 void TLabelPrintingItemForm::LabelPrintEvent(const TEventPtr<ILabelPrintEvent> &event)
 {
-  if (!IsOwnEvent(*event))
+  if (!IsOwnEvent(*event) || IsBooking())
     return;
 
-  TEntry entry{TEnteredNumber::Whole(QString::number(event->Quantity())),
-               TEnteredNumber::Decimal(TRegional::Number(event->Price()))};
+  TEntry entry{{}, ui->QuantityEdit};
   if (auto it = fEntered.find(event.get()); it != fEntered.end()) {
     entry = it->second;
     fEntered.erase(it);
+  } else if (Read(QString::number(event->Quantity()), TRegional::Number(event->Price()), entry.Request) !=
+             TRefusal::None) {
+    // Not from this card's fields: its values written out stand for the text.
+    return;
   }
 
-  qint32 qty = event->Quantity();
-  TCurrency price = event->Price();
-  QString nextCode;
-  if (Config().IsValidQty(entry.Quantity.Value())) {
-    if (!Config().IsValidPrice(price)) {
-      // A product code scanned into the price field: no price for these
-      // labels, and the code is looked up next.
-      nextCode = entry.Price.NextProductCode();
-      price = TCurrency();
-    }
-  } else {
-    // A product code scanned into the quantity field: one label, the price
-    // as entered (untested), and the code is looked up next. A price too
-    // large to hold cannot be sent: none then.
-    nextCode = entry.Quantity.NextProductCode();
-    qty = 1;
-    if (!entry.Price.InRange())
-      price = TCurrency();
-  }
+  const qint32 qty = entry.Request.Quantity;
+  const TCurrency price = entry.Request.Price;
   ui->QuantityEdit->setText(QString::number(qty));
   ui->PriceEdit->setText(TRegional::Number(price));
   fLayers->RemoveAll();
 
   const qint32 pluCode = fProductEvent->Value().PLUCode;
-  TScanWorker::Record(
-    this,
+  Book(
+    entry.Field,
     [pluCode, qty, price](IWebMobileClient &client) {
       client.PostLabelPrint(Config().UserCode(), pluCode, qty, price);
     },
-    nextCode);
+    entry.Request.NextCode);
+}
+
+void TLabelPrintingItemForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowBookingBusy(event->Value());
 }
 
 void TLabelPrintingItemForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)

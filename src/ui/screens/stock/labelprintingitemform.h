@@ -1,6 +1,5 @@
 #pragma once
 
-#include "enterednumber.h"
 #include "events/events.h"
 #include "screens/scanform.h"
 
@@ -24,9 +23,13 @@ class QLineEdit;
 // scanned into the price field: the labels are sent without a price and that
 // code is looked up next. The code is the whole part exactly as entered.
 //
-// A sending shows no busy overlay and leaves both fields enabled; a failure
-// shows its error on this card, which stays open for another Enter.
-// Events: label print and error events only from this card.
+// The label count follows the quantity rule of every booking card
+// (TQuantityEntry, whole numbers only). While a sending runs the card shows
+// the busy overlay, the field whose Enter sent it is read-only and neither
+// field sends again until the outcome (TScanForm::Book); a failure shows its error on this
+// card, which stays open for another Enter, and gives that field the focus
+// back with its text selected.
+// Events: busy, label print and error events only from this card.
 class TLabelPrintingItemForm : public TScanForm
 {
   Q_OBJECT
@@ -47,25 +50,36 @@ public:
   void QuantityEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
 
   // Event handlers (MainAsync).
+  void BusyEvent(const TEventPtr<IBusyEvent> &event);
   void LabelPrintEvent(const TEventPtr<ILabelPrintEvent> &event);
   void ErrorEvent(const TEventPtr<IErrorEvent> &event);
 
 private:
-  // What was entered for one label print event.
-  struct TEntry
+  // One label request read from the two fields.
+  struct TRequest
   {
-    TEnteredNumber Quantity;
-    TEnteredNumber Price;
+    qint32 Quantity = 0;
+    TCurrency Price;
+    QString NextCode;  // a product code scanned into one of the fields
   };
+  enum class TRefusal { None, InvalidQuantity, ZeroQuantity, InvalidPrice };
+  static TRefusal Read(const QString &quantityText, const QString &priceText, TRequest &request);
 
   void FormCreate();
   void FormDestroy();
 
   std::unique_ptr<Ui::TLabelPrintingItemForm> ui;
+  TEventSubscription fBusyEventSubscription;
   TEventSubscription fLabelPrintEventSubscription;
   TEventSubscription fErrorEventSubscription;
   TEventPtr<IProductEvent> fProductEvent;
-  // The texts behind each label print event posted here and not yet handled:
-  // a next product code is taken from the text, not the value.
+  // The request behind each label print event posted here and not yet
+  // handled (a next product code is taken from the text, not the value), and
+  // the field whose Enter sent it.
+  struct TEntry
+  {
+    TRequest Request;
+    QLineEdit *Field;
+  };
   std::map<const ILabelPrintEvent *, TEntry> fEntered;
 };

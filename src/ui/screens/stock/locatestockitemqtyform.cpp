@@ -2,7 +2,6 @@
 
 #include "screens/editbehaviour.h"
 #include "screens/regional.h"
-#include "screens/scanworker.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "shell/delayed.h"
@@ -35,6 +34,7 @@ TLocateStockItemQtyForm::~TLocateStockItemQtyForm()
 void TLocateStockItemQtyForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
+  fBusyEventSubscription = Subscribe(&TLocateStockItemQtyForm::BusyEvent);
   fQuantityEventSubscription = Subscribe(&TLocateStockItemQtyForm::QuantityEvent);
   fErrorEventSubscription = Subscribe(&TLocateStockItemQtyForm::ErrorEvent);
   DelayedSetFocus(ui->QuantityEdit);
@@ -42,7 +42,7 @@ void TLocateStockItemQtyForm::FormCreate()
 
 void TLocateStockItemQtyForm::FormDestroy()
 {
-  EndSubscriptions({&fQuantityEventSubscription, &fErrorEventSubscription});
+  EndSubscriptions({&fBusyEventSubscription, &fQuantityEventSubscription, &fErrorEventSubscription});
   FreeLayers();
 }
 
@@ -53,7 +53,7 @@ QLineEdit *TLocateStockItemQtyForm::QuantityEdit() const
 
 void TLocateStockItemQtyForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
 {
-  if (key != vkReturn)
+  if (key != vkReturn || IsBooking())
     return;
   switch (fQuantityEntry.Enter(this, ui->QuantityEdit->text())) {
   case TQuantityEntry::TVerdict::Invalid:
@@ -63,35 +63,43 @@ void TLocateStockItemQtyForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &
   case TQuantityEntry::TVerdict::Zero:
     DelayedSetFocus(ui->QuantityEdit);
     break;
-  case TQuantityEntry::TVerdict::Posted:
+  case TQuantityEntry::TVerdict::Book:
     break;
   }
 }
 
 void TLocateStockItemQtyForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
 {
-  if (!IsOwnEvent(*event))
+  if (!IsOwnEvent(*event) || IsBooking())
     return;
 
   // Above the maximum: a product code scanned into the field. This product
   // is booked once and that code is looked up next.
-  const TQuantityEntry::TBooking booking = fQuantityEntry.Take(*event);
+  const TQuantityEntry::TReading booking = fQuantityEntry.Take(*event);
+  if (booking.Verdict != TQuantityEntry::TVerdict::Book)
+    return;
   const TCurrency qty = booking.Quantity;
-  const QString nextCode = booking.NextCode;
   ui->QuantityEdit->setText(TRegional::Number(qty));
   fLayers->RemoveAll();
 
   const qint32 pluCode = fProductEvent->Value().PLUCode;
   const QString location = fLocation;
   const TInFunc inFunc = fInFunc;
-  TScanWorker::Record(
-    this,
+  Book(
+    ui->QuantityEdit,
     [pluCode, location, inFunc, qty](IWebMobileClient &client) {
       // The direction chosen when the booking starts, not when the card opened.
       const TCurrency booked = inFunc() ? qty : -qty;
       client.PutStockLocation(pluCode, booked, location);
     },
-    nextCode);
+    booking.NextCode);
+}
+
+void TLocateStockItemQtyForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowBookingBusy(event->Value());
 }
 
 void TLocateStockItemQtyForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
@@ -99,8 +107,4 @@ void TLocateStockItemQtyForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
   if (!IsOwnEvent(*event))
     return;
   ShowError(event->Value());
-  // The field kept the focus through the failed booking, so nothing selected
-  // its text again: without this the next scan would be appended to the
-  // quantity instead of replacing it.
-  DelayedSetFocus(ui->QuantityEdit);
 }

@@ -25,8 +25,10 @@ class QLineEdit;
 // sender). Otherwise the booking ends with a finished event. A failed booking
 // shows its error on this card, which stays open for another Enter.
 //
-// A booking shows no busy overlay and leaves the field enabled.
-// Events: quantity and error events only from this card.
+// While a booking runs the card shows the busy overlay and the field is
+// read-only; Enter starts no second booking until the first has its outcome
+// (TScanForm::Book).
+// Events: busy, quantity and error events only from this card.
 class TLocateStockItemQtyForm : public TScanForm
 {
   Q_OBJECT
@@ -43,6 +45,7 @@ public:
   void QuantityEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
 
   // Event handlers (MainAsync).
+  void BusyEvent(const TEventPtr<IBusyEvent> &event);
   void QuantityEvent(const TEventPtr<IQuantityEvent> &event);
   void ErrorEvent(const TEventPtr<IErrorEvent> &event);
 
@@ -56,6 +59,7 @@ private:
   // What was entered for each quantity event posted here and not yet
   // handled: the next product code is taken from the text, not the value.
   TQuantityEntry fQuantityEntry;
+  TEventSubscription fBusyEventSubscription;
   TEventSubscription fQuantityEventSubscription;
   TEventSubscription fErrorEventSubscription;
   TInFunc fInFunc;

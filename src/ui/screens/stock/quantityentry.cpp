@@ -3,31 +3,42 @@
 #include "screens/regional.h"
 #include "settings/config.h"
 
-TQuantityEntry::TVerdict TQuantityEntry::Enter(const QObject *sender, const QString &text)
+TQuantityEntry::TReading TQuantityEntry::Read(const QString &text, TKind kind)
 {
-  const TEnteredNumber entry = TEnteredNumber::Decimal(text);
-  // A number too large to hold is only usable as the next product code, that
-  // is when the settings refuse it as a quantity.
-  if (!entry.IsNumber() || (!entry.InRange() && Config().IsValidQty(entry.Value())))
-    return TVerdict::Invalid;
+  const TEnteredNumber entry = kind == TKind::Whole ? TEnteredNumber::Whole(text) : TEnteredNumber::Decimal(text);
+  if (!entry.IsNumber())
+    return {TVerdict::Invalid, {}, {}};
   if (entry.IsZero())
-    return TVerdict::Zero;
-  auto event = std::make_shared<TQuantityEvent>(sender, entry.Value());
-  fEntered.insert_or_assign(event.get(), entry);
-  Bus().Post<IQuantityEvent>(std::move(event));
-  return TVerdict::Posted;
+    return {TVerdict::Zero, {}, {}};
+  if (entry.InRange() && Config().IsValidQty(entry.Value()))
+    return {TVerdict::Book, entry.Value(), {}};
+
+  // Above the maximum or too long for the field: no quantity anyone counts,
+  // but a product code scanned into the field. The current item is booked
+  // once and the code is looked up next.
+  const QString code = entry.NextProductCode();
+  if (code.isEmpty())
+    return {TVerdict::Invalid, {}, {}};
+  return {TVerdict::Book, TCurrency::FromInt(1), code};
 }
 
-TQuantityEntry::TBooking TQuantityEntry::Take(const IQuantityEvent &event)
+TQuantityEntry::TVerdict TQuantityEntry::Enter(const QObject *sender, const QString &text)
 {
-  // An event posted by someone else than Enter has no typed text: its value
-  // written out stands for it.
-  TEnteredNumber entry = TEnteredNumber::Decimal(TRegional::Number(event.Value()));
-  if (auto it = fEntered.find(&event); it != fEntered.end()) {
-    entry = it->second;
-    fEntered.erase(it);
+  const TReading reading = Read(text);
+  if (reading.Verdict == TVerdict::Book) {
+    auto event = std::make_shared<TQuantityEvent>(sender, reading.Quantity);
+    fEntered.insert_or_assign(event.get(), reading);
+    Bus().Post<IQuantityEvent>(std::move(event));
   }
-  if (Config().IsValidQty(event.Value()))
-    return {event.Value(), QString()};
-  return {TCurrency::FromInt(1), entry.NextProductCode()};
+  return reading.Verdict;
+}
+
+TQuantityEntry::TReading TQuantityEntry::Take(const IQuantityEvent &event)
+{
+  if (auto it = fEntered.find(&event); it != fEntered.end()) {
+    const TReading reading = it->second;
+    fEntered.erase(it);
+    return reading;
+  }
+  return Read(TRegional::Number(event.Value()));
 }

@@ -3,7 +3,6 @@
 #include "productinfoform.h"
 #include "screens/editbehaviour.h"
 #include "screens/regional.h"
-#include "screens/scanworker.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "shell/delayed.h"
@@ -55,7 +54,7 @@ QLineEdit *TScannerLinkItemForm::QuantityEdit() const
 
 void TScannerLinkItemForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
 {
-  if (key != vkReturn)
+  if (key != vkReturn || IsBooking())
     return;
   switch (fQuantityEntry.Enter(this, ui->QuantityEdit->text())) {
   case TQuantityEntry::TVerdict::Invalid:
@@ -65,41 +64,42 @@ void TScannerLinkItemForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &, Q
   case TQuantityEntry::TVerdict::Zero:
     DelayedSetFocus(ui->QuantityEdit);
     break;
-  case TQuantityEntry::TVerdict::Posted:
+  case TQuantityEntry::TVerdict::Book:
     break;
   }
 }
 
 void TScannerLinkItemForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
 {
-  if (!IsOwnEvent(*event))
+  if (!IsOwnEvent(*event) || IsBooking())
     return;
 
   // Above the maximum: a product code scanned into the field. This product
   // is booked once and that code is looked up next.
-  const TQuantityEntry::TBooking booking = fQuantityEntry.Take(*event);
+  const TQuantityEntry::TReading booking = fQuantityEntry.Take(*event);
+  if (booking.Verdict != TQuantityEntry::TVerdict::Book)
+    return;
   const TCurrency qty = booking.Quantity;
-  const QString nextCode = booking.NextCode;
   ui->QuantityEdit->setText(TRegional::Number(qty));
   // The product card and any warning or error go for good.
   fLayers->RemoveAll();
 
   const QString pluCode = QString::number(fPLUCode);
-  TScanWorker::Record(
-    this,
+  Book(
+    ui->QuantityEdit,
     [pluCode, qty](IWebMobileClient &client) {
       TWebScanItem item;
       item.Qty = qty;
       client.PutScannerLink(Config().UserCode(), pluCode, item);
     },
-    nextCode);
+    booking.NextCode);
 }
 
 void TScannerLinkItemForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
 {
   if (!IsOwnEvent(*event))
     return;
-  ShowBusy(event->Value(), ui->QuantityEdit, TBusyFocus::WhenStackEmpty);
+  ShowBookingBusy(event->Value());
 }
 
 void TScannerLinkItemForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)

@@ -18,8 +18,9 @@ class TWebProduct;
 // goes when the quantity is confirmed and does not come back.
 //
 // While the sending runs, the card shows its own busy overlay and the field
-// is disabled. A failure shows its error on this card, which stays open with
-// the field enabled for another Enter. A number the settings refuse as a
+// is read-only (TScanForm::Book). A failure shows its error on this card,
+// which stays open with the field focused and its text selected for another
+// Enter. A number the settings refuse as a
 // quantity is a product code scanned into the field: the product is sent
 // with 1 and that code, its whole part exactly as entered, is looked up next.
 //

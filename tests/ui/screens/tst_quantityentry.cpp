@@ -1,0 +1,147 @@
+// The quantity rule of every booking card (Locate Stock quantity, Scanner
+// Link item, Label Printing item, picking quantity, purchase order line
+// quantity): what a typed or scanned text books, and which product code it
+// leaves to look up next.
+#include "events/eventbus.h"
+#include "events/events.h"
+#include "events/uiqueue.h"
+#include "screens/stock/quantityentry.h"
+#include "settings/config.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using TVerdict = TQuantityEntry::TVerdict;
+using TKind = TQuantityEntry::TKind;
+
+Q_DECLARE_METATYPE(TQuantityEntry::TVerdict)
+Q_DECLARE_METATYPE(TQuantityEntry::TKind)
+
+class TQuantityEntryTest : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void cleanup() { Config().SetMaxQuantity(0); }
+
+  // Decimal: every quantity field but the label count; Whole: the label count.
+  void read_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxQuantity");
+    QTest::addColumn<TKind>("kind");
+    QTest::addColumn<TVerdict>("verdict");
+    QTest::addColumn<QString>("quantity");  // booked (C format); empty unless Book
+    QTest::addColumn<QString>("nextCode");
+
+    const TKind dec = TKind::Decimal;
+    const TKind whole = TKind::Whole;
+    const TVerdict book = TVerdict::Book;
+    const QString none;
+
+    QTest::newRow("not a number") << u"abc"_s << 0 << dec << TVerdict::Invalid << none << none;
+    QTest::newRow("empty") << u""_s << 0 << dec << TVerdict::Invalid << none << none;
+    QTest::newRow("misplaced group separator") << u"1,2"_s << 0 << dec << TVerdict::Invalid << none << none;
+    QTest::newRow("label count with a fraction") << u"2.5"_s << 0 << whole << TVerdict::Invalid << none << none;
+    QTest::newRow("zero") << u"0"_s << 20 << dec << TVerdict::Zero << none << none;
+    QTest::newRow("zero with decimals") << u"0.000"_s << 20 << dec << TVerdict::Zero << none << none;
+    QTest::newRow("zero label count") << u"0"_s << 20 << whole << TVerdict::Zero << none << none;
+
+    QTest::newRow("at the maximum") << u"20"_s << 20 << dec << book << u"20"_s << none;
+    QTest::newRow("half") << u"0.5"_s << 20 << dec << book << u"0.5"_s << none;
+    QTest::newRow("negative") << u"-2"_s << 20 << dec << book << u"-2"_s << none;
+    QTest::newRow("plus sign") << u"+3"_s << 20 << dec << book << u"3"_s << none;
+    QTest::newRow("no maximum") << u"123456"_s << 0 << dec << book << u"123456"_s << none;
+    QTest::newRow("label count") << u"7"_s << 20 << whole << book << u"7"_s << none;
+
+    // Above the maximum: a product code scanned into the field.
+    QTest::newRow("above the maximum") << u"21"_s << 20 << dec << book << u"1"_s << u"21"_s;
+    QTest::newRow("fraction above") << u"12.7"_s << 5 << dec << book << u"1"_s << u"12"_s;
+    QTest::newRow("leading zeros") << u"000123456"_s << 20 << dec << book << u"1"_s << u"000123456"_s;
+    QTest::newRow("EAN-13") << u"4006381333931"_s << 20 << dec << book << u"1"_s << u"4006381333931"_s;
+    QTest::newRow("plus is no part of the code") << u"+4006381333931"_s << 20 << dec << book << u"1"_s
+                                                 << u"4006381333931"_s;
+    QTest::newRow("label count above") << u"5012"_s << 20 << whole << book << u"1"_s << u"5012"_s;
+
+    // Too long for the field: a code, also without a maximum.
+    QTest::newRow("16 digits") << u"0004006381333931"_s << 20 << dec << book << u"1"_s << u"0004006381333931"_s;
+    QTest::newRow("16 digits, no maximum") << u"1234567890123456"_s << 0 << dec << book << u"1"_s
+                                           << u"1234567890123456"_s;
+    QTest::newRow("beyond 64 bits") << u"123456789012345678901234"_s << 0 << dec << book << u"1"_s
+                                    << u"123456789012345678901234"_s;
+    QTest::newRow("label count beyond 32 bits, no maximum") << u"2147483648"_s << 0 << whole << book << u"1"_s
+                                                            << u"2147483648"_s;
+    QTest::newRow("plus, 16 digits") << u"+1234567890123456"_s << 0 << dec << book << u"1"_s
+                                     << u"1234567890123456"_s;
+    // Leading zeros do not make a number long: without a maximum this one
+    // is a quantity.
+    QTest::newRow("16 characters, 13 digits' value") << u"0004006381333931"_s << 0 << dec << book
+                                                     << u"4006381333931"_s << none;
+    // A minus stays: no scanner types one, and the code is what was typed.
+    QTest::newRow("minus, 16 digits") << u"-1234567890123456"_s << 0 << dec << book << u"1"_s
+                                      << u"-1234567890123456"_s;
+  }
+
+  void read()
+  {
+    QFETCH(QString, text);
+    QFETCH(int, maxQuantity);
+    QFETCH(TKind, kind);
+    QFETCH(TVerdict, verdict);
+    QFETCH(QString, quantity);
+    QFETCH(QString, nextCode);
+
+    Config().SetMaxQuantity(maxQuantity);
+    const TQuantityEntry::TReading reading = TQuantityEntry::Read(text, kind);
+    QCOMPARE(reading.Verdict, verdict);
+    if (verdict == TVerdict::Book)
+      QCOMPARE(reading.Quantity, TCurrency::FromText(quantity, QLocale::c()));
+    QCOMPARE(reading.NextCode, nextCode);
+  }
+
+  // Enter posts the quantity to book from the card; Take gives back the code
+  // as typed for that very event, once, and reads an event it did not post
+  // from the value.
+  void enterAndTake()
+  {
+    Config().SetMaxQuantity(20);
+    const QObject card;
+    QList<TEventPtr<IQuantityEvent>> posted;
+    TEventSubscription subscription = Bus().Subscribe<IQuantityEvent>(
+      TDeliveryMode::MainAsync, std::function<void(const TEventPtr<IQuantityEvent> &)>([&](const TEventPtr<IQuantityEvent> &e) { posted << e; }));
+
+    TQuantityEntry entry;
+    QCOMPARE(entry.Enter(&card, u"abc"_s), TVerdict::Invalid);
+    QCOMPARE(entry.Enter(&card, u"0"_s), TVerdict::Zero);
+    QCOMPARE(entry.Enter(&card, u"0004006381333931"_s), TVerdict::Book);
+    QCOMPARE(entry.Enter(&card, u"3"_s), TVerdict::Book);
+    TUiQueue::Drain();
+    subscription->WaitFor();
+    Bus().Unsubscribe(subscription);
+
+    QCOMPARE(posted.size(), 2);
+    QCOMPARE(posted.at(0)->Sender(), &card);
+    QCOMPARE(posted.at(0)->Value(), TCurrency::FromInt(1));
+    QCOMPARE(entry.Take(*posted.at(0)).NextCode, u"0004006381333931"_s);
+    QCOMPARE(entry.Take(*posted.at(1)).Quantity, TCurrency::FromInt(3));
+
+    const TQuantityEvent foreign(&card, TCurrency::FromInt(25));
+    const TQuantityEntry::TReading reading = entry.Take(foreign);
+    QCOMPARE(reading.Quantity, TCurrency::FromInt(1));
+    QCOMPARE(reading.NextCode, u"25"_s);
+  }
+};
+
+int main(int argc, char *argv[])
+{
+  qputenv("LC_ALL", "en_US.UTF-8");
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  QCoreApplication app(argc, argv);
+  TQuantityEntryTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_quantityentry.moc"
