@@ -390,6 +390,10 @@ private slots:
       });
     }
     std::thread writer([&] {
+      // Not before the readers run: on a busy machine the writes could all be
+      // over before any read.
+      while (reads.load() == 0)
+        std::this_thread::yield();
       for (int i = 0; i < 20000; ++i)
         config.SetServerAddress(i % 2 ? a : b);
       stop = true;
