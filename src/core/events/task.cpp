@@ -190,6 +190,10 @@ bool TTask::MayHaveReachedServer(const std::exception_ptr &failure)
     default:
       return false;
     }
+  } catch (const EJsonError &) {
+    // The server answered with success, but what it said could not be read:
+    // whatever the request asked for may have been done.
+    return true;
   } catch (...) {
   }
   return false;

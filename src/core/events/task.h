@@ -61,6 +61,7 @@ public:
   static QString Message(const std::exception_ptr &failure);
 
   // Whether a failed request may still have reached the server and been
-  // acted on (the connection broke off or timed out after it was sent).
+  // acted on (the connection broke off or timed out after it was sent, or
+  // the server's success reply could not be read).
   static bool MayHaveReachedServer(const std::exception_ptr &failure);
 };

@@ -1,5 +1,7 @@
 #include "webmobileclient.h"
 
+#include "web/ejsonerror.h"
+
 #include "httpnotfoundexception.h"
 #include "webclientjson.h"
 #include "web/webrecords.h"
@@ -128,10 +130,26 @@ void TWebMobileClient::DeliverPickingListLine(qint32 PickNo, qint32 PLUCode, TCu
             QString::fromStdString(TJsonSerializer::Write(body)));
 
   // The reply reports the outcome: {"Result": {"Code": 0, "Message": ""}}.
+  // A reply without a readable outcome is a reading failure: the server took
+  // the request, so the pick may have been recorded all the same.
   const nlohmann::json reply = WebClientJson::ParseOrNull(response.Body);
-  const nlohmann::json &result = WebClientJson::Member(reply, "Result");
-  if (WebClientJson::IntegerMember(result, "Code") != 0)
-    throw std::runtime_error(WebClientJson::StringMember(result, "Message").toStdString());
+  std::int64_t code = 0;
+  try {
+    code = WebClientJson::IntegerMember(WebClientJson::Member(reply, "Result"), "Code");
+  } catch (const std::runtime_error &e) {
+    throw EJsonError(e.what());
+  }
+  if (code == 0)
+    return;
+  // Refused: the server's own words, or at least its code.
+  QString message;
+  try {
+    message = WebClientJson::StringMember(WebClientJson::Member(reply, "Result"), "Message");
+  } catch (const std::runtime_error &) {
+  }
+  if (message.isEmpty())
+    message = QStringLiteral("The server refused the pick (code %1)").arg(code);
+  throw std::runtime_error(message.toStdString());
 }
 
 void TWebMobileClient::PutStockLocation(qint32 PLUCode, TCurrency Quantity,

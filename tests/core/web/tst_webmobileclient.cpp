@@ -316,27 +316,29 @@ private slots:
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
+    // An outcome that cannot be read is a reading failure (the pick may have
+    // been recorded); a refusal is an error in the server's words.
     QTest::newRow("code 0") << QByteArray(R"({"Result":{"Code":0,"Message":""}})") << u"ok"_s << u"done"_s;
     QTest::newRow("code 0, no message") << QByteArray(R"({"Result":{"Code":0}})") << u"ok"_s << u"done"_s;
     QTest::newRow("code 3") << QByteArray(R"({"Result":{"Code":3,"Message":"Location A01 is closed"}})")
                             << u"error"_s << u"Location A01 is closed"_s;
     QTest::newRow("utf-8 message") << QByteArray("{\"Result\":{\"Code\":-1,\"Message\":\"Menge \xc3\xbc\"}}")
                                    << u"error"_s << u"Menge \u00fc"_s;
-    QTest::newRow("empty body") << QByteArray() << u"error"_s << u"Value 'Result' not found"_s;
-    QTest::newRow("empty object") << QByteArray("{}") << u"error"_s << u"Value 'Result' not found"_s;
-    QTest::newRow("not json") << QByteArray("OK") << u"error"_s << u"Value 'Result' not found"_s;
-    QTest::newRow("truncated") << QByteArray(R"({"Result":{"Code":0)") << u"error"_s
+    QTest::newRow("empty body") << QByteArray() << u"json"_s << u"Value 'Result' not found"_s;
+    QTest::newRow("empty object") << QByteArray("{}") << u"json"_s << u"Value 'Result' not found"_s;
+    QTest::newRow("not json") << QByteArray("OK") << u"json"_s << u"Value 'Result' not found"_s;
+    QTest::newRow("truncated") << QByteArray(R"({"Result":{"Code":0)") << u"json"_s
                                << u"Value 'Result' not found"_s;
-    QTest::newRow("no code") << QByteArray(R"({"Result":{"Message":"x"}})") << u"error"_s
+    QTest::newRow("no code") << QByteArray(R"({"Result":{"Message":"x"}})") << u"json"_s
                              << u"Value 'Code' not found"_s;
-    QTest::newRow("Result not an object") << QByteArray(R"({"Result":0})") << u"error"_s
+    QTest::newRow("Result not an object") << QByteArray(R"({"Result":0})") << u"json"_s
                                           << u"Value 'Code' not found"_s;
-    QTest::newRow("code as text") << QByteArray(R"({"Result":{"Code":"3","Message":"x"}})") << u"error"_s
+    QTest::newRow("code as text") << QByteArray(R"({"Result":{"Code":"3","Message":"x"}})") << u"json"_s
                                   << u"Cannot convert JSON string value 'Code' to integer"_s;
-    QTest::newRow("code as fraction") << QByteArray(R"({"Result":{"Code":1.5,"Message":"x"}})") << u"error"_s
+    QTest::newRow("code as fraction") << QByteArray(R"({"Result":{"Code":1.5,"Message":"x"}})") << u"json"_s
                                       << u"Cannot convert JSON fractional number value 'Code' to integer"_s;
     QTest::newRow("code 2, no message") << QByteArray(R"({"Result":{"Code":2}})") << u"error"_s
-                                        << u"Value 'Message' not found"_s;
+                                        << u"The server refused the pick (code 2)"_s;
   }
   void checksThePickingReport()
   {

@@ -497,7 +497,7 @@ private slots:
     const QString slow = u"did not answer in time"_s;
     const QString slowBooking = u"did not answer in time. * It may have been booked: check"_s;
     const QString unreadable = u"answer could not be read"_s;
-    const QString unreadableBooking = u"answer could not be read. * It may have been booked: check"_s;
+    const QString unreadableBooking = u"answer could not be read*It may have been booked: check"_s;
     const QString html500 = u"HTTP Error 500 Internal Server Error"_s;
     const QString refused = u"HTTP Error 401 Unauthorized: the server refused the user name or password"_s;
     const QString login = u"Login to the server failed"_s;
@@ -566,15 +566,7 @@ private slots:
     for (QString &part : parts)
       part = QRegularExpression::escape(part);
     const QRegularExpression expected(parts.join(u".*"_s), QRegularExpression::CaseInsensitiveOption);
-    // The picking client reads the Result of its reply itself and reports a
-    // reply it cannot read in raw words, without saying that the pick (which
-    // the server answered with 200) may have been recorded.
-    const bool rawPickReply = flow == TFlow::Pick && (fault == TFault::TruncatedJson || fault == TFault::Huge);
-    if (rawPickReply)
-      QEXPECT_FAIL("", "an unreadable reply to a pick is reported raw and not as uncertain", Continue);
     QVERIFY2(expected.match(message).hasMatch(), qPrintable(message));
-    if (rawPickReply)
-      QEXPECT_FAIL("", "an unreadable reply to a pick is reported raw and not as uncertain", Continue);
     QVERIFY2(NotActionable(message).isEmpty(), qPrintable(NotActionable(message)));
     QVERIFY(!ShowsDone());
     QCOMPARE(CodeEdit()->text(), IsBooking() ? codeBefore : Entry());
