@@ -1,12 +1,15 @@
-// The settings screen: filled from the settings, applied when it goes
-// (saved to the file and the Secret Service, server client dropped), and a
-// Max Quantity that is not a whole number reported with nothing applied.
+// The settings screen: filled from the settings, applied when it goes or its
+// window closes (saved to the file and the Secret Service, server client
+// dropped), the password kept only for its own server, and a Max Quantity
+// that is not a whole number reported with nothing applied.
 #include "recordingserver.h"
 
 #include "events/client.h"
 #include "events/uiqueue.h"
 #include "settings/config.h"
 #include "settings/configurationform.h"
+#include "settings/passwordstore.h"
+#include "shell/errorreport.h"
 #include "shell/layers.h"
 #include "web/iwebmobileclient.h"
 #include "web/webmobileclient.h"
@@ -18,9 +21,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -244,8 +250,9 @@ private slots:
     TClient::Reset();
   }
 
-  // A settings folder that cannot be made: the file error is reported, the
-  // client is kept.
+  // A settings folder that cannot be made: the file error is reported, and
+  // the client is dropped all the same (the settings in memory are the new
+  // ones).
   void saveFailureReported()
   {
     QFile blocker(fFolder.filePath(u"blocker"_s));
@@ -261,8 +268,130 @@ private slots:
     QCOMPARE(fReports.size(), 1);
     QVERIFY2(fReports.first().contains(u"Tarnscan.config"_s), qPrintable(fReports.first()));
     Request();
-    QCOMPARE(fClients, 1);
+    QCOMPARE(fClients, 2);
     TClient::Reset();
+  }
+
+  // The password belongs to the server and user it was typed for. Pointing
+  // the terminal at another host (or user) without typing the password shows
+  // the field empty, clears the saved password, and the new host's first 401
+  // gets no password.
+  void passwordStaysWithItsServer_data()
+  {
+    QTest::addColumn<bool>("otherAddress");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("typed");  // null: the password field is not touched
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("other address") << true << u"clerk"_s << QString() << QString();
+    QTest::newRow("other user") << false << u"eve"_s << QString() << QString();
+    QTest::newRow("other address, password typed") << true << u"clerk"_s << u"new-pw"_s << u"new-pw"_s;
+    QTest::newRow("user changed and back") << false << u"clerk"_s << QString() << u"old-pw"_s;
+  }
+
+  void passwordStaysWithItsServer()
+  {
+    if (!HaveSecretService())
+      QSKIP("needs the D-Bus session with a keyring that scripts/test.sh provides");
+    QFETCH(bool, otherAddress);
+    QFETCH(QString, user);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    TRecordingServer home;
+    TRecordingServer other;
+    other.SetDefaultReply(TRecordingServer::Status(401));
+    Config().SetServerAddress(home.BaseURL());
+    Config().SetServerUsername(u"clerk"_s);
+    Config().SetServerPassword(u"old-pw"_s);
+    Config().Save();
+
+    Open();
+    QCOMPARE(fForm->ServerPasswordEdit()->text(), u"old-pw"_s);
+    if (otherAddress)
+      Type(fForm->ServerAddressEdit(), other.BaseURL());
+    Type(fForm->ServerUsernameEdit(), u"somebody"_s);
+    QCOMPARE(fForm->ServerPasswordEdit()->text(), QString());
+    Type(fForm->ServerUsernameEdit(), user);
+    if (!typed.isNull())
+      Type(fForm->ServerPasswordEdit(), typed);
+    QCOMPARE(fForm->ServerPasswordEdit()->text(), kept);
+    Close();
+    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+
+    QCOMPARE(Config().ServerPassword(), kept);
+    const TPasswordStore::TResult stored = TPasswordStore(TConfig::kPasswordService, TConfig::kPasswordKey).Read();
+    QCOMPARE(stored.Password, kept);
+    TConfig::ResetInstance();
+    QCOMPARE(Config().ServerPassword(), kept);
+
+    if (otherAddress) {
+      try {
+        Request();
+      } catch (const std::exception &) {
+        // 401: refused, as the other host wants
+      }
+      QVERIFY(other.RequestCount() > 0);
+      for (const TRecordingServer::TRequest &r : other.Requests())
+        QVERIFY2(!QByteArray::fromBase64(r.Header("Authorization").mid(6)).contains("old-pw"), r.Header("Authorization"));
+    }
+    // Leave no password in the keyring for the next test.
+    Config().SetServerPassword(QString());
+    Config().Save();
+    TClient::Reset();
+  }
+
+  // The main window closes with the screen open: the settings are applied
+  // before it goes, once.
+  void appliedWhenTheWindowCloses()
+  {
+    Open();
+    Type(fForm->UserCodeEdit(), u"late"_s);
+    fWindow->close();
+    // No queued step has run: this happened inside the close.
+    QCOMPARE(Config().UserCode(), u"LATE"_s);
+    QVERIFY(QFile::exists(FilePath()));
+    QVERIFY(!fForm.isNull());
+    fReports.clear();  // without a Secret Service the save may report
+
+    // Not applied (or saved) a second time when the screen goes.
+    QVERIFY(QFile::remove(FilePath()));
+    Close();
+    QVERIFY(!QFile::exists(FilePath()));
+    QVERIFY(fReports.isEmpty());
+  }
+
+  // A failure while the window closes is shown by the general error report,
+  // and the window waits until the user has closed it.
+  void failureSeenBeforeTheWindowGoes()
+  {
+    const TUiQueue::TErrorReport testReport = TUiQueue::SetErrorReport({});
+    InstallErrorReport();
+    Open();
+    Type(fForm->MaxQuantityEdit(), u"lots"_s);
+
+    QString shown;
+    bool windowStillThere = false;
+    QTimer user;  // the user reads the box and presses OK
+    connect(&user, &QTimer::timeout, this, [&] {
+      for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible()) {
+          shown = box->text();
+          windowStillThere = fWindow->isVisible();
+          box->button(QMessageBox::Ok)->click();
+        }
+      }
+    });
+    user.start(20);
+    fWindow->close();
+    user.stop();
+    TUiQueue::SetErrorReport(testReport);
+
+    QCOMPARE(shown, u"'lots' is not a valid integer value for Integer type"_s);
+    QVERIFY(windowStillThere);
+    QVERIFY(!fWindow->isVisible());
+    QVERIFY(!QFile::exists(FilePath()));
+    Close();
+    QVERIFY(fReports.isEmpty());  // reported once, not again when the screen goes
   }
 };
 
