@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 TConfigurationForm::TConfigurationForm(QWidget *owner)
   : TScreen(owner)
@@ -92,6 +93,11 @@ void TConfigurationForm::ApplyOnce(bool waitForReport)
   fApplied = true;
   QString message;
   try {
+    // A window destroyed without a close, with the screen still on its
+    // stack, deletes the stack's container (and the fields in it) before
+    // this screen: there is nothing left to read.
+    if (!Body())
+      throw std::runtime_error("The settings were not applied: the Configuration screen had already gone");
     Apply();
     return;
   } catch (const std::exception &e) {

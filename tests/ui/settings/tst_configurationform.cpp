@@ -359,6 +359,19 @@ private slots:
     QVERIFY(fReports.isEmpty());
   }
 
+  // A window destroyed without being closed takes the screen's fields with
+  // it first: nothing is read from them, and the loss is reported.
+  void destroyedWithItsWindow()
+  {
+    Open();
+    Type(fForm->UserCodeEdit(), u"gone"_s);
+    fLayers.reset();
+    fWindow.reset();
+    QVERIFY(fForm.isNull());
+    QCOMPARE(fReports, QStringList{u"The settings were not applied: the Configuration screen had already gone"_s});
+    QVERIFY(Config().UserCode().isEmpty());
+  }
+
   // A failure while the window closes is shown by the general error report,
   // and the window waits until the user has closed it.
   void failureSeenBeforeTheWindowGoes()
