@@ -115,10 +115,10 @@ void TConfig::SetServerPassword(const QString &value)
   fServerPassword = value;
 }
 
-QString TConfig::PasswordKeptFor(const QString &address, const QString &username) const
+bool TConfig::IsCurrentLogin(const QString &address, const QString &username) const
 {
   std::lock_guard lock(fLock);
-  return address == fServerAddress && username == fServerUsername ? fServerPassword : QString();
+  return address == fServerAddress && username == fServerUsername;
 }
 
 void TConfig::ForgetPasswordLocked()

@@ -53,10 +53,9 @@ public:
   void SetServerUsername(const QString &value);
   QString ServerPassword() const;
   void SetServerPassword(const QString &value);
-  // The password that stays when the address and user name are set to these
-  // values without a new password: the current one when both are unchanged,
-  // otherwise "".
-  QString PasswordKeptFor(const QString &address, const QString &username) const;
+  // These are the current address and user name: setting them keeps the
+  // password.
+  bool IsCurrentLogin(const QString &address, const QString &username) const;
   QString BranchCode() const;
   void SetBranchCode(const QString &value);
   QString UserCode() const;

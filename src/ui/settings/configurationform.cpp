@@ -38,8 +38,8 @@ TConfigurationForm::TConfigurationForm(QWidget *owner)
 
   FormCreate();
 
-  // After filling: from here on a change of the address or user name hides
-  // the password unless the user typed one.
+  // After filling: from here on a change of the address or user name empties
+  // the password field; only a password typed after that is applied.
   connect(ui->ServerPasswordEdit, &QLineEdit::textEdited, this, [this] { fPasswordEdited = true; });
   connect(ui->ServerAddressEdit, &QLineEdit::textChanged, this, &TConfigurationForm::LoginEdited);
   connect(ui->ServerUsernameEdit, &QLineEdit::textChanged, this, &TConfigurationForm::LoginEdited);
@@ -79,8 +79,14 @@ bool TConfigurationForm::eventFilter(QObject *watched, QEvent *event)
   // The window is closing with this screen open: apply now, while a report
   // can still be seen. Once the window has gone the event loop has ended,
   // and a report shown from the destructor would never appear.
-  if (watched == fWindow && event->type() == QEvent::Close)
+  if (watched == fWindow && event->type() == QEvent::Close) {
+    // The wait for the report runs the event loop, which may release this
+    // screen meanwhile.
+    const QPointer<TConfigurationForm> self(this);
     TUiQueue::Guard([this] { ApplyOnce(true); });
+    if (!self)
+      return false;
+  }
   return TScreen::eventFilter(watched, event);
 }
 
@@ -134,9 +140,19 @@ void TConfigurationForm::ApplyOnce(bool waitForReport)
 
 void TConfigurationForm::LoginEdited()
 {
-  if (!fPasswordEdited)
-    ui->ServerPasswordEdit->setText(
-      Config().PasswordKeptFor(ui->ServerAddressEdit->text(), ui->ServerUsernameEdit->text()));
+  TConfig &config = Config();
+  const bool otherLogin = !config.IsCurrentLogin(ui->ServerAddressEdit->text(), ui->ServerUsernameEdit->text());
+  if (otherLogin && !fOtherLogin) {
+    // The moment the login stops being the saved one the field empties, also
+    // when something was typed into it before: text left in the field (the
+    // saved password with a letter added and taken away again) must not
+    // count as a password typed for the new server.
+    ui->ServerPasswordEdit->clear();
+    fPasswordEdited = false;
+  } else if (!otherLogin && !fPasswordEdited) {
+    ui->ServerPasswordEdit->setText(config.ServerPassword());
+  }
+  fOtherLogin = otherLogin;
 }
 
 void TConfigurationForm::Apply()

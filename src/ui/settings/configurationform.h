@@ -20,10 +20,12 @@ class QLineEdit;
 // address and credentials. When the window itself closes with the screen
 // open, this happens before the window goes (see below).
 //
-// The password belongs to the server and user it was typed for: once the
-// address or the user name differs from the saved one, the password field
-// shows empty unless the user has typed a password, and applying clears the
-// saved password (memory and Secret Service) unless one was typed.
+// The password belongs to the server and user it was typed for: the moment
+// the address or the user name differs from the saved one, the password field
+// empties, and applying clears the saved password (in memory and in the
+// Secret Service) unless a password was typed after that. With the address
+// and user name back as saved, the saved password shows again (unless one was
+// typed).
 //
 // A Max Quantity that is not a whole 32-bit number stops the apply step with
 // "'<text>' is not a valid integer value for Integer type" before anything is
@@ -78,5 +80,6 @@ private:
   std::unique_ptr<Ui::TConfigurationForm> ui;
   QPointer<QWidget> fWindow;      // the window whose close applies the settings
   bool fPasswordEdited = false;   // the user typed in the password field
+  bool fOtherLogin = false;       // the address or user name differs from the saved one
   bool fApplied = false;
 };

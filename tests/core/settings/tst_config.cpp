@@ -638,8 +638,7 @@ private slots:
     }
     TConfig config(path, key);
     config.Load();
-    // What the settings screen shows before the password is typed.
-    QCOMPARE(config.PasswordKeptFor(address, user), typed.isNull() ? kept : QString());
+    QCOMPARE(config.IsCurrentLogin(address, user), typed.isNull() && !kept.isEmpty());
     config.SetServerAddress(address);
     config.SetServerUsername(user);
     if (!typed.isNull())

@@ -278,20 +278,23 @@ private slots:
   // gets no password.
   void passwordStaysWithItsServer_data()
   {
+    QTest::addColumn<bool>("touchedFirst");  // a letter added to the saved password and taken away
     QTest::addColumn<bool>("otherAddress");
     QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("typed");  // null: the password field is not touched
+    QTest::addColumn<QString>("typed");  // null: no password typed after the change
     QTest::addColumn<QString>("kept");
-    QTest::newRow("other address") << true << u"clerk"_s << QString() << QString();
-    QTest::newRow("other user") << false << u"eve"_s << QString() << QString();
-    QTest::newRow("other address, password typed") << true << u"clerk"_s << u"new-pw"_s << u"new-pw"_s;
-    QTest::newRow("user changed and back") << false << u"clerk"_s << QString() << u"old-pw"_s;
+    QTest::newRow("other address") << false << true << u"clerk"_s << QString() << QString();
+    QTest::newRow("other user") << false << false << u"eve"_s << QString() << QString();
+    QTest::newRow("other address, password typed") << false << true << u"clerk"_s << u"new-pw"_s << u"new-pw"_s;
+    QTest::newRow("user changed and back") << false << false << u"clerk"_s << QString() << u"old-pw"_s;
+    QTest::newRow("password touched, then other address") << true << true << u"clerk"_s << QString() << QString();
   }
 
   void passwordStaysWithItsServer()
   {
     if (!HaveSecretService())
       QSKIP("needs the D-Bus session with a keyring that scripts/test.sh provides");
+    QFETCH(bool, touchedFirst);
     QFETCH(bool, otherAddress);
     QFETCH(QString, user);
     QFETCH(QString, typed);
@@ -306,6 +309,12 @@ private slots:
 
     Open();
     QCOMPARE(fForm->ServerPasswordEdit()->text(), u"old-pw"_s);
+    if (touchedFirst) {
+      QTest::keyClick(fForm->ServerPasswordEdit(), Qt::Key_End);
+      QTest::keyClicks(fForm->ServerPasswordEdit(), u"x"_s);
+      QTest::keyClick(fForm->ServerPasswordEdit(), Qt::Key_Backspace);
+      QCOMPARE(fForm->ServerPasswordEdit()->text(), u"old-pw"_s);
+    }
     if (otherAddress)
       Type(fForm->ServerAddressEdit(), other.BaseURL());
     Type(fForm->ServerUsernameEdit(), u"somebody"_s);
