@@ -10,7 +10,9 @@
 #include "settings/configurationform.h"
 #include "settings/passwordstore.h"
 #include "shell/errorreport.h"
+#include "shell/beeper.h"
 #include "shell/layers.h"
+#include "shell/mainform.h"
 #include "web/iwebmobileclient.h"
 #include "web/webmobileclient.h"
 #include "web/webproduct.h"
@@ -39,6 +41,7 @@ class TConfigurationFormTest : public QObject
 
 private:
   QTemporaryDir fFolder;
+  QTemporaryDir fSounds;  // the main window's sound files
   std::unique_ptr<QWidget> fWindow;
   std::unique_ptr<TLayers> fLayers;
   QPointer<TConfigurationForm> fForm;
@@ -77,6 +80,7 @@ private:
 private slots:
   void initTestCase()
   {
+    TBeeper::SetSoundFolder(fSounds.path());
     TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
     // Count the server clients the runner makes from the settings.
     TClient::SetFactory([this] {
@@ -366,6 +370,29 @@ private slots:
     Close();
     QVERIFY(!QFile::exists(FilePath()));
     QVERIFY(fReports.isEmpty());
+  }
+
+  // The same through the program's own window: opened from its menu, applied
+  // when the window is closed with the screen still open.
+  void appliedWhenTheMainWindowCloses()
+  {
+    const int greeting = TMainForm::SetGreetingDelay(0);
+    {
+      TMainForm window;
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      QTRY_VERIFY(window.findChild<QPushButton *>(u"CloseButton"_s)->isVisibleTo(&window));
+      window.ConfigurationButtonClick();
+      auto *form = qobject_cast<TConfigurationForm *>(window.Layers()->GetLayer());
+      QVERIFY(form);
+      Type(form->UserCodeEdit(), u"main"_s);
+      window.close();
+      QCOMPARE(Config().UserCode(), u"MAIN"_s);
+      QVERIFY(QFile::exists(FilePath()));
+    }
+    TMainForm::SetGreetingDelay(greeting);
+    TUiQueue::Drain();
+    QVERIFY2(fReports.isEmpty() || !HaveSecretService(), qPrintable(fReports.join(u'\n')));
   }
 
   // A window destroyed without being closed takes the screen's fields with
