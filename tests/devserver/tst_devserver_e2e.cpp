@@ -6,9 +6,12 @@
 #include "web/httpexception.h"
 #include "web/httpnotfoundexception.h"
 #include "web/webclient.h"
+#include "web/webclientengine.h"
 #include "web/webmobileclient.h"
 #include "web/webrecords.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <functional>
@@ -48,6 +51,35 @@ QStringList AuthArgs(const QString &mode)
     return {};
   return {u"--auth"_s, mode, u"--user"_s, u"anna"_s, u"--password"_s, u"Pä55:word"_s};
 }
+
+// A token of its own from the development server, fetched beside the
+// client's, to see when tokens have run out.
+class TTokenProbe
+{
+public:
+  explicit TTokenProbe(QString base) : fBase(std::move(base)) {}
+
+  void Fetch()
+  {
+    fEngine.SetHeader("Authorization", "Basic " + QStringLiteral("anna:Pä55:word").toUtf8().toBase64());
+    const THTTPResponse reply = fEngine.Execute("GET", fBase + u"/api/jwt"_s);
+    QCOMPARE(reply.StatusCode, 200);
+    fToken = QJsonDocument::fromJson(reply.Body).object().value(u"token"_s).toString().toUtf8();
+    QVERIFY(!fToken.isEmpty());
+  }
+
+  // The server refuses the probe's token (it has run out).
+  bool Refused()
+  {
+    fEngine.SetHeader("Authorization", "Bearer " + fToken);
+    return fEngine.Execute("GET", fBase + u"/product?code=1001"_s).StatusCode == 401;
+  }
+
+private:
+  QString fBase;
+  QByteArray fToken;
+  TWebClientEngine fEngine;
+};
 
 } // namespace
 
@@ -172,7 +204,9 @@ private slots:
     QCOMPARE(status, 401);
   }
 
-  void expiredToken()
+  // Tokens that run out after a second: the client fetches a new one and
+  // sends the refused request again, a booking included, which is booked once.
+  void expiredTokenIsRenewed()
   {
     TDevServerProcess server;
     QVERIFY(server.Start(AuthArgs(u"jwt"_s) + QStringList{u"--token-lifetime"_s, u"1"_s}));
@@ -180,23 +214,17 @@ private slots:
     QVERIFY(client.GetProduct(u"1001"_s));
     QCOMPARE(client.Authentication(), TAuthenticationType::atJWT);
 
-    // Keep asking until the token has run out (one to two seconds).
-    QString failure;
-    int status = 0;
-    QDeadlineTimer deadline(20000);
-    while (failure.isEmpty() && !deadline.hasExpired()) {
-      failure = Failure([&] { client.GetProduct(u"1001"_s); }, &status);
-      if (failure.isEmpty())
-        QTest::qWait(100);
-    }
-    QCOMPARE(failure, u"HTTP Error 401 Unauthorized"_s);
-    QCOMPARE(status, 401);
-    // The client does not renew its token: it keeps failing ...
-    QCOMPARE(Failure([&] { client.PutStockLocation(1001, TCurrency::FromInt(1), u"A01-01"_s); }),
-             u"HTTP Error 401 Unauthorized"_s);
-    // ... until a new client is made, which fetches a fresh one.
-    TWebMobileClient renewed(server.BaseURL(), u"anna"_s, u"Pä55:word"_s);
-    QVERIFY(renewed.GetProduct(u"1001"_s));
+    TTokenProbe probe(server.BaseURL());
+    probe.Fetch();  // fetched after the client's: refused means the client's ran out
+    QTRY_VERIFY_WITH_TIMEOUT(probe.Refused(), 20000);
+    QVERIFY(client.GetProduct(u"1001"_s));
+
+    probe.Fetch();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.Refused(), 20000);
+    TWebScanItem item;
+    item.Qty = Units("2.5");
+    client.PutScannerLink(u"RENEW"_s, u"1001"_s, item);
+    QVERIFY(client.GetJson(u"/scannerlink/RENEW"_s, {}).contains(u"\"Qty\":2.5"_s));
   }
 };
 

@@ -82,7 +82,10 @@ QString TConfig::ServerAddress() const
 void TConfig::SetServerAddress(const QString &value)
 {
   std::lock_guard lock(fLock);
+  if (value == fServerAddress)
+    return;
   fServerAddress = value;
+  ForgetPasswordLocked();
 }
 
 QString TConfig::ServerUsername() const
@@ -94,7 +97,10 @@ QString TConfig::ServerUsername() const
 void TConfig::SetServerUsername(const QString &value)
 {
   std::lock_guard lock(fLock);
+  if (value == fServerUsername)
+    return;
   fServerUsername = value;
+  ForgetPasswordLocked();
 }
 
 QString TConfig::ServerPassword() const
@@ -107,6 +113,20 @@ void TConfig::SetServerPassword(const QString &value)
 {
   std::lock_guard lock(fLock);
   fServerPassword = value;
+}
+
+bool TConfig::IsCurrentLogin(const QString &address, const QString &username) const
+{
+  std::lock_guard lock(fLock);
+  return address == fServerAddress && username == fServerUsername;
+}
+
+void TConfig::ForgetPasswordLocked()
+{
+  // Whoever may point the terminal at another server must not have the
+  // password sent there on the first 401.
+  fServerPassword.clear();
+  fForgetStoredPassword = true;
 }
 
 QString TConfig::BranchCode() const
@@ -277,6 +297,7 @@ void TConfig::Save()
   QString password;
   TStoreState storeState;
   QString storedPassword;
+  bool forget = false;
   {
     std::lock_guard lock(fLock);
     document[kServerAddressKey] = fServerAddress.toStdString();
@@ -289,6 +310,7 @@ void TConfig::Save()
     password = fServerPassword;
     storeState = fStoreState;
     storedPassword = fStoredPassword;
+    forget = fForgetStoredPassword;
   }
   // Compact, in insertion order, UTF-8 kept as it is (no \u escapes).
   const std::string text = document.dump(-1, ' ', false, TJson::error_handler_t::replace);
@@ -312,23 +334,30 @@ void TConfig::Save()
     ThrowFileError(QStringLiteral("The settings file %1 could not be written: %2").arg(shownPath, file.errorString()));
 
   // The password into the Secret Service, only when that changes anything.
-  if (storeState == TStoreState::Synced && storedPassword == password)
+  if (storeState == TStoreState::Synced && storedPassword == password && !forget)
     return;
   const TPasswordStore store(kPasswordService, fPasswordKey);
+  const auto stored = [&](const QString &now) {
+    std::lock_guard lock(fLock);
+    fStoreState = TStoreState::Synced;
+    fStoredPassword = now;
+    fForgetStoredPassword = false;
+  };
   if (password.isEmpty()) {
     // Never remove an entry that could not be read: it may hold the password
     // of a keyring that was merely locked or slow when the settings were read.
-    if (storeState == TStoreState::Unread)
+    // Unless the server or user changed: then that password is not ours to
+    // keep.
+    if (storeState == TStoreState::Unread && !forget)
       return;
     const TPasswordStore::TResult removed = store.Remove();
     if (removed.Status == TPasswordStore::TStatus::Ok) {
-      std::lock_guard lock(fLock);
-      fStoreState = TStoreState::Synced;
-      fStoredPassword.clear();
+      stored(QString());
       return;
     }
-    // Only worth a report when an old password is known to be left behind.
-    if (storeState == TStoreState::Synced)
+    // Only worth a report when an old password is known (or may be) left
+    // behind.
+    if (storeState == TStoreState::Synced || forget)
       throw EPasswordStoreError(
         WithDetail(QStringLiteral("The old password could not be removed from the Secret Service. "
                                   "The other settings were saved."), removed.Message).toStdString());
@@ -337,11 +366,14 @@ void TConfig::Save()
 
   const TPasswordStore::TResult written = store.Write(password);
   if (written.Status == TPasswordStore::TStatus::Ok) {
-    std::lock_guard lock(fLock);
-    fStoreState = TStoreState::Synced;
-    fStoredPassword = password;
+    stored(password);
     return;
   }
+  // The entry may still hold the password of the old server: take it out
+  // rather than leave it for the next start (best effort; the failure to
+  // store is what gets reported).
+  if (forget && store.Remove().Status == TPasswordStore::TStatus::Ok)
+    stored(QString());
   QString message;
   switch (written.Status) {
   case TPasswordStore::TStatus::Unavailable:

@@ -42,12 +42,20 @@ public:
   static QString DefaultPath();
   QString FilePath() const { return fFilePath; }
 
+  // The password belongs to the server address and user name it was given
+  // for. Setting a different address or user name clears it, and the next
+  // Save removes it from the Secret Service as well, so the password never
+  // goes to another server unless it is typed for it: set the password after
+  // the address and the user name. Setting an unchanged value keeps it.
   QString ServerAddress() const;
   void SetServerAddress(const QString &value);
   QString ServerUsername() const;
   void SetServerUsername(const QString &value);
   QString ServerPassword() const;
   void SetServerPassword(const QString &value);
+  // These are the current address and user name: setting them keeps the
+  // password.
+  bool IsCurrentLogin(const QString &address, const QString &username) const;
   QString BranchCode() const;
   void SetBranchCode(const QString &value);
   QString UserCode() const;
@@ -69,7 +77,10 @@ public:
   // Write all settings to the file, replacing it atomically (a crash while
   // writing leaves the previous file in place), with "ServerPassword" always
   // "". Then put the password into the Secret Service (only when it changed
-  // or still lives in the file; an empty password removes the entry).
+  // or still lives in the file; an empty password removes the entry). After a
+  // change of address or user name the old entry is removed or replaced
+  // whatever the store said when the settings were read; when that fails, the
+  // failure is reported and the next Save tries again.
   // Throws EConfigFileError when the file cannot be written (the store is
   // then left alone), and EPasswordStoreError when the file was written but
   // the password could not be stored; the password stays in memory for this
@@ -112,6 +123,8 @@ private:
   };
 
   void SetLocationMaskLocked(const QString &value);
+  // A changed address or user name: the password given for the old ones goes.
+  void ForgetPasswordLocked();
 
   const QString fFilePath;
   const QString fPasswordKey;
@@ -127,6 +140,9 @@ private:
   QRegularExpression fLocationRegex;  // fLocationMask, compiled when it changes
   TStoreState fStoreState = TStoreState::Unknown;
   QString fStoredPassword;
+  // The address or user name changed since the entry was stored: whatever
+  // the Secret Service holds belongs to the old server and must go.
+  bool fForgetStoredPassword = false;
 
   std::mutex fSaveLock;  // one Save at a time
 };

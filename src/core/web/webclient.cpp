@@ -229,11 +229,21 @@ void TWebClient::FetchToken()
 
 THTTPResponse TWebClient::ExecuteRequest(const TRequest &Request)
 {
-  // The mode only ever moves up (none -> Basic -> token), so this runs the
-  // request at most three times.
+  // Within one call the mode only moves up (none -> Basic -> token) and a
+  // token is renewed at most once, so the request runs at most four times.
+  //
+  // A token fetched for an earlier request may have run out since (servers
+  // give them a lifetime). A 401 for a request sent with such a token fetches
+  // a new one and sends the request once more. That is safe for a booking
+  // too: a 401 means the server refused the request before acting on it.
+  // A 401 for a request sent with a token fetched by this very call is the
+  // server refusing the login, and is the error.
+  bool tokenFetchedHere = false;
   for (;;) {
-    if (fAuthentication == TAuthenticationType::atJWT && fToken.isEmpty())
+    if (fAuthentication == TAuthenticationType::atJWT && fToken.isEmpty()) {
       FetchToken();
+      tokenFetchedHere = true;
+    }
     SetAuthorization(fAuthentication);
     THTTPResponse response = Request();
     switch (response.StatusCode) {
@@ -246,6 +256,10 @@ THTTPResponse TWebClient::ExecuteRequest(const TRequest &Request)
       }
       if (fAuthentication == TAuthenticationType::atBasic) {
         fAuthentication = TAuthenticationType::atJWT;
+        continue;
+      }
+      if (!tokenFetchedHere) {
+        fToken.clear();
         continue;
       }
       throw EHTTPException(response);

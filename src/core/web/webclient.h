@@ -35,8 +35,11 @@ TAuthenticationType StrToAuthenticationType(const QString &Name);
 //
 // Authentication: the client starts without credentials; a 401 reply moves it
 // to HTTP Basic and repeats the request, a further 401 moves it to a bearer
-// token fetched once from "/api/jwt" (with Basic) and repeats again. The mode
-// is remembered, so later requests start in it; a 401 in token mode fails.
+// token fetched from "/api/jwt" (with Basic) and repeats again. The mode is
+// remembered, so later requests start in it. The token is kept for later
+// requests; when one of them is answered 401 (the token ran out), a new token
+// is fetched and that request is sent once more. A 401 for a request sent
+// with a token just fetched fails.
 //
 // One engine (one connection, reused) serves every request. Not thread-safe:
 // one caller at a time.
@@ -132,7 +135,9 @@ protected:
                          const TBodyReader &Receive);
 
   // Run Request under the current authentication, escalating on 401 and
-  // fetching the token when needed; returns the 200 response or raises.
+  // fetching (or renewing) the token when needed; returns the 200 response or
+  // raises. Request may run more than once: it must build its request afresh
+  // every time, body included.
   THTTPResponse ExecuteRequest(const TRequest &Request);
 
 private:

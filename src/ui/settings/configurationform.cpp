@@ -8,7 +8,14 @@
 #include "ui_configurationform.h"
 #include "web/econverterror.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 TConfigurationForm::TConfigurationForm(QWidget *owner)
   : TScreen(owner)
@@ -30,6 +37,17 @@ TConfigurationForm::TConfigurationForm(QWidget *owner)
     TEditBehaviour::Attach(edit)->OnEnter(this, &TConfigurationForm::EditSelectAll);
 
   FormCreate();
+
+  // After filling: from here on a change of the address or user name empties
+  // the password field; only a password typed after that is applied.
+  connect(ui->ServerPasswordEdit, &QLineEdit::textEdited, this, [this] { fPasswordEdited = true; });
+  connect(ui->ServerAddressEdit, &QLineEdit::textChanged, this, &TConfigurationForm::LoginEdited);
+  connect(ui->ServerUsernameEdit, &QLineEdit::textChanged, this, &TConfigurationForm::LoginEdited);
+
+  if (owner) {
+    fWindow = owner->window();
+    fWindow->installEventFilter(this);
+  }
 }
 
 TConfigurationForm::~TConfigurationForm()
@@ -53,20 +71,88 @@ void TConfigurationForm::FormCreate()
 
 void TConfigurationForm::FormDestroy()
 {
-  // Called from the destructor: nothing may leave it.
-  try {
-    Apply();
-  } catch (...) {
-    const std::exception_ptr failure = std::current_exception();
-    QString message = QStringLiteral("Unknown error");
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-      message = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    TUiQueue::ReportError(message);
+  ApplyOnce(false);
+}
+
+bool TConfigurationForm::eventFilter(QObject *watched, QEvent *event)
+{
+  // The window is closing with this screen open: apply now, while a report
+  // can still be seen. Once the window has gone the event loop has ended,
+  // and a report shown from the destructor would never appear.
+  if (watched == fWindow && event->type() == QEvent::Close) {
+    // The wait for the report runs the event loop, which may release this
+    // screen meanwhile.
+    const QPointer<TConfigurationForm> self(this);
+    TUiQueue::Guard([this] { ApplyOnce(true); });
+    if (!self)
+      return false;
   }
+  return TScreen::eventFilter(watched, event);
+}
+
+void TConfigurationForm::ApplyOnce(bool waitForReport)
+{
+  // Called from the destructor and from the window's close: nothing may
+  // leave it.
+  if (fApplied)
+    return;
+  fApplied = true;
+  QString message;
+  try {
+    // A window destroyed without a close, with the screen still on its
+    // stack, deletes the stack's container (and the fields in it) before
+    // this screen: there is nothing left to read.
+    if (!Body())
+      throw std::runtime_error("The settings were not applied: the Configuration screen had already gone");
+    Apply();
+    return;
+  } catch (const std::exception &e) {
+    message = QString::fromUtf8(e.what());
+  } catch (...) {
+    message = QStringLiteral("Unknown error");
+  }
+
+  // The windows the report opens, so the close can wait for them.
+  const QWidgetList before = QApplication::topLevelWidgets();
+  TUiQueue::ReportError(message);
+  if (!waitForReport)
+    return;
+  QList<QPointer<QWidget>> shown;
+  for (QWidget *widget : QApplication::topLevelWidgets()) {
+    if (!before.contains(widget) && widget->isVisible())
+      shown << widget;
+  }
+  const auto open = [&shown] {
+    return std::any_of(shown.cbegin(), shown.cend(),
+                       [](const QPointer<QWidget> &w) { return w && w->isVisible(); });
+  };
+  if (!open())
+    return;
+  QEventLoop loop;
+  QTimer poll;  // a report box may be hidden rather than destroyed
+  connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (!open())
+      loop.quit();
+  });
+  poll.start(50);
+  loop.exec();
+}
+
+void TConfigurationForm::LoginEdited()
+{
+  TConfig &config = Config();
+  const bool otherLogin = !config.IsCurrentLogin(ui->ServerAddressEdit->text(), ui->ServerUsernameEdit->text());
+  if (otherLogin && !fOtherLogin) {
+    // The moment the login stops being the saved one the field empties, also
+    // when something was typed into it before: text left in the field (the
+    // saved password with a letter added and taken away again) must not
+    // count as a password typed for the new server.
+    ui->ServerPasswordEdit->clear();
+    fPasswordEdited = false;
+  } else if (!otherLogin && !fPasswordEdited) {
+    ui->ServerPasswordEdit->setText(config.ServerPassword());
+  }
+  fOtherLogin = otherLogin;
 }
 
 void TConfigurationForm::Apply()
@@ -82,14 +168,24 @@ void TConfigurationForm::Apply()
                           .toStdString());
 
   TConfig &config = Config();
+  // A changed address or user name clears the password in the settings;
+  // only a password typed here is set after them.
   config.SetServerAddress(ui->ServerAddressEdit->text());
   config.SetServerUsername(ui->ServerUsernameEdit->text());
-  config.SetServerPassword(ui->ServerPasswordEdit->text());
+  if (fPasswordEdited)
+    config.SetServerPassword(ui->ServerPasswordEdit->text());
   config.SetUserCode(ui->UserCodeEdit->text());
   config.SetBranchCode(ui->BranchCodeEdit->text());
   config.SetLocationMask(ui->LocationMaskEdit->text());
   config.SetMaxQuantity(*value);
-  config.Save();
+  // The settings in memory are the new ones now, whatever Save answers: the
+  // next request must be made with them, not by the client of the old ones.
+  try {
+    config.Save();
+  } catch (...) {
+    TClient::Reset();
+    throw;
+  }
   TClient::Reset();
 }
 

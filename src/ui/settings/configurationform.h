@@ -2,6 +2,8 @@
 
 #include "shell/screen.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace Ui {
@@ -13,15 +15,30 @@ class QLineEdit;
 //
 // Filled from the settings object when it is created; nothing changes while
 // the user types. When the screen is destroyed (the main window's close
-// button releases it, or the program ends) every field is written back, the
-// settings are saved and the cached server client is dropped, so the next
-// request uses the new address and credentials.
+// button releases it) every field is written back, the settings are saved and
+// the cached server client is dropped, so the next request uses the new
+// address and credentials. When the window itself closes with the screen
+// open, this happens before the window goes (see below).
+//
+// The password belongs to the server and user it was typed for: the moment
+// the address or the user name differs from the saved one, the password field
+// empties, and applying clears the saved password (in memory and in the
+// Secret Service) unless a password was typed after that. With the address
+// and user name back as saved, the saved password shows again (unless one was
+// typed).
 //
 // A Max Quantity that is not a whole 32-bit number stops the apply step with
 // "'<text>' is not a valid integer value for Integer type" before anything is
 // applied: the settings stay as they were, nothing is saved and the client is
-// not reset. That failure, and a failing Save, go to the general error report;
-// no exception leaves the destructor.
+// not reset. Otherwise the client is reset whatever Save answered (a settings
+// file or Secret Service failure still leaves the new settings in memory, and
+// the old client must not keep talking to the old server). Failures go to
+// the general error report; no exception leaves the destructor.
+//
+// Window closing: the screen watches its window's close. The settings are
+// applied then, while the window and the event loop are still there, and a
+// failure is reported before the window goes: the close waits until the user
+// has dismissed the report.
 //
 // Creating the screen reads the settings (Config()); when they cannot be
 // loaded the constructor throws and no screen is opened.
@@ -45,12 +62,24 @@ public:
   QLineEdit *MaxQuantityEdit() const;
 
   // The apply step of the destructor (copy back, Save, reset the client).
-  // Throws on the first failure.
+  // Throws on the first failure; the client is reset before a Save failure
+  // is thrown.
   void Apply();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void FormCreate();
   void FormDestroy();
+  // Apply once, reporting a failure; waitForReport keeps the caller here
+  // until the user has closed the report.
+  void ApplyOnce(bool waitForReport);
+  void LoginEdited();
 
   std::unique_ptr<Ui::TConfigurationForm> ui;
+  QPointer<QWidget> fWindow;      // the window whose close applies the settings
+  bool fPasswordEdited = false;   // the user typed in the password field
+  bool fOtherLogin = false;       // the address or user name differs from the saved one
+  bool fApplied = false;
 };

@@ -605,6 +605,59 @@ private slots:
     QCOMPARE(third.ServerPassword(), QStringLiteral("two"));
   }
 
+  // The password belongs to the server and user it was typed for: a changed
+  // address or user name clears it, in memory and in the Secret Service,
+  // unless a new password is set after them.
+  void changedServerOrUserDropsThePassword_data()
+  {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("typed");  // null: the password is not set again
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("unchanged") << QStringLiteral("http://srv") << QStringLiteral("bob") << QString()
+                               << QStringLiteral("old-pw");
+    QTest::newRow("other address") << QStringLiteral("http://evil") << QStringLiteral("bob") << QString()
+                                   << QString();
+    QTest::newRow("other user") << QStringLiteral("http://srv") << QStringLiteral("eve") << QString()
+                                << QString();
+    QTest::newRow("other address, password typed")
+      << QStringLiteral("http://new") << QStringLiteral("bob") << QStringLiteral("new-pw") << QStringLiteral("new-pw");
+  }
+
+  void changedServerOrUserDropsThePassword()
+  {
+    REQUIRE_SECRET_SERVICE();
+    QFETCH(QString, address);
+    QFETCH(QString, user);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    const QString path = NewPath();
+    const QString key = NewKey();
+    {
+      TConfig config(path, key);
+      config.SetServerAddress(QStringLiteral("http://srv"));
+      config.SetServerUsername(QStringLiteral("bob"));
+      config.SetServerPassword(QStringLiteral("old-pw"));
+      config.Save();
+    }
+    TConfig config(path, key);
+    config.Load();
+    QCOMPARE(config.IsCurrentLogin(address, user), typed.isNull() && !kept.isEmpty());
+    config.SetServerAddress(address);
+    config.SetServerUsername(user);
+    if (!typed.isNull())
+      config.SetServerPassword(typed);
+    QCOMPARE(config.ServerPassword(), kept);
+    config.Save();
+
+    const TPasswordStore::TResult stored = TPasswordStore(TConfig::kPasswordService, key).Read();
+    QCOMPARE(stored.Status, kept.isEmpty() ? TPasswordStore::TStatus::NotFound : TPasswordStore::TStatus::Ok);
+    QCOMPARE(stored.Password, kept);
+    TConfig again(path, key);
+    again.Load();
+    QCOMPARE(again.ServerPassword(), kept);
+  }
+
   void passwordLoadsOnThreadsWithoutAnEventLoop()
   {
     REQUIRE_SECRET_SERVICE();

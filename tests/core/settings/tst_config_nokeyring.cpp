@@ -125,6 +125,40 @@ private slots:
     QCOMPARE(config.ServerPassword(), QStringLiteral("old"));
   }
 
+  // The store could not be read at load, so it may hold the password of the
+  // server in the file. Saving other settings leaves that entry alone; a
+  // changed server must take it out, and says so when it cannot.
+  void changedServerCannotRemoveTheOldPassword_data()
+  {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("same server") << QStringLiteral("http://srv") << false;
+    QTest::newRow("other server") << QStringLiteral("http://other") << true;
+  }
+
+  void changedServerCannotRemoveTheOldPassword()
+  {
+    QFETCH(QString, address);
+    QFETCH(bool, reported);
+    const QString path = NewPath();
+    WriteAll(path, "{\"ServerAddress\":\"http://srv\",\"ServerUsername\":\"bob\"}");
+    TConfig config(path, Key());
+    config.Load();
+    config.SetServerAddress(address);
+    config.SetBranchCode(QStringLiteral("B1"));
+    QString message;
+    try {
+      config.Save();
+    } catch (const EPasswordStoreError &e) {
+      message = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(message.startsWith(QStringLiteral("The old password could not be removed from the Secret Service. "
+                                               "The other settings were saved.")),
+             reported);
+    QVERIFY(reported || message.isEmpty());
+    QVERIFY(ReadAll(path).contains(R"("BranchCode":"B1")"));
+  }
+
   void firstConfigCallOnAPoolThreadStarts()
   {
     WriteAll(TConfig::DefaultPath(), R"({"BranchCode":"B9"})");

@@ -1,6 +1,7 @@
 #include "recordingserver.h"
 
 #include "web/ejsonerror.h"
+#include "web/eloginfailed.h"
 #include "web/httpexception.h"
 #include "web/httpnotfoundexception.h"
 #include "web/systeminfo.h"
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +82,64 @@ TRecordingServer::THandler AuthServer(const QString &mode, const QByteArray &rep
     const QByteArray wanted = mode == u"basic"_s ? basic : QByteArray("Bearer tok-1");
     return auth == wanted ? TRecordingServer::Json(reply) : TRecordingServer::Status(401);
   };
+}
+
+// A token server whose tokens run out: every GET /api/jwt with the right
+// Basic credentials hands out the next token ("tok-1", "tok-2", ...), and a
+// request is accepted only with the newest one. Expire() makes the newest one
+// run out too; RefuseTokens() stops handing out new ones.
+class TExpiringTokens
+{
+public:
+  explicit TExpiringTokens(TRecordingServer &server) : fState(std::make_shared<TState>())
+  {
+    server.SetHandler([state = fState](const TRequest &r) {
+      const std::lock_guard lock(state->Mutex);
+      const QByteArray auth = r.Header("Authorization");
+      if (r.Path == "/api/jwt") {
+        if (auth != BasicHeader(kUser, kPassword) || state->Refuse)
+          return TRecordingServer::Status(401);
+        state->Valid = "tok-" + QByteArray::number(++state->Issued);
+        return TRecordingServer::Json(R"({"token":")" + state->Valid + R"("})");
+      }
+      if (state->Valid.isEmpty() || auth != "Bearer " + state->Valid)
+        return TRecordingServer::Status(401);
+      return TRecordingServer::Json("{}");
+    });
+  }
+  void Expire()
+  {
+    const std::lock_guard lock(fState->Mutex);
+    fState->Valid.clear();
+  }
+  void RefuseTokens()
+  {
+    const std::lock_guard lock(fState->Mutex);
+    fState->Refuse = true;
+  }
+
+private:
+  struct TState
+  {
+    std::mutex Mutex;
+    QByteArray Valid;
+    int Issued = 0;
+    bool Refuse = false;
+  };
+  std::shared_ptr<TState> fState;
+};
+
+// Every request's bearer token ("-" for none, "Basic" for Basic).
+QStringList Tokens(const TRecordingServer &server)
+{
+  QStringList out;
+  for (const TRequest &r : server.Requests()) {
+    const QByteArray auth = r.Header("Authorization");
+    out << QString::fromUtf8(auth.isNull() ? QByteArray("-")
+                             : auth.startsWith("Bearer ") ? auth.mid(7)
+                                                          : auth.split(' ').first());
+  }
+  return out;
 }
 
 QStringList Trace(const TRecordingServer &server)
@@ -433,20 +493,124 @@ private slots:
     QCOMPARE(Trace(server), (QStringList{u"DELETE /d Bearer"_s, u"GET /r Bearer"_s}));
   }
 
-  void failsOnA401AfterTheToken()
+  // A token that has run out is renewed once and the refused request sent
+  // again, with the same body: the server refused it before acting on it.
+  void renewsATokenThatRanOut_data()
   {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("method");
+    QTest::newRow("GetJson") << u"GetJson"_s << QByteArray("GET");
+    QTest::newRow("Put") << u"Put"_s << QByteArray("PUT");
+    QTest::newRow("PostJson") << u"PostJson"_s << QByteArray("POST");
+    QTest::newRow("Delete") << u"Delete"_s << QByteArray("DELETE");
+    QTest::newRow("SendEvent") << u"SendEvent"_s << QByteArray("POST");
+  }
+  void renewsATokenThatRanOut()
+  {
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, method);
     TRecordingServer server;
-    server.SetHandler(AuthServer(u"jwt"_s));
+    TExpiringTokens tokens(server);
     TWebClient client(server.BaseURL(), kUser, kPassword);
-    client.GetJson(u"/r"_s, {});
-    // The server stops accepting the token: no new token is fetched.
-    server.SetHandler([](const TRequest &) { return TRecordingServer::Status(401); });
+    client.GetJson(u"/first"_s, {});
+    QCOMPARE(Tokens(server), (QStringList{u"-"_s, u"Basic"_s, u"Basic"_s, u"tok-1"_s}));
+
+    tokens.Expire();
     server.ClearRequests();
-    const TOutcome out = Run([&] { client.GetJson(u"/r"_s, {}); });
+    TWebScanItem item;
+    item.Qty = TCurrency::FromInt(3);
+    if (operation == u"GetJson"_s)
+      client.GetJson(u"/r"_s, {});
+    else if (operation == u"Put"_s)
+      client.Put(u"/r"_s, {}, item);
+    else if (operation == u"PostJson"_s)
+      client.PostJson(u"/r"_s, {}, u"{\"Qty\":3}"_s);
+    else if (operation == u"Delete"_s)
+      client.Delete(u"/r"_s, {});
+    else if (operation == u"SendEvent"_s)
+      client.SendEvent(u"/r"_s, item);
+
+    // The request with the old token, the new token, the same request again.
+    const QList<TRequest> sent = server.Requests();
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent[0].Method + ' ' + sent[0].Target, method + " /r");
+    QCOMPARE(sent[1].Method + ' ' + sent[1].Target, QByteArray("GET /api/jwt"));
+    QCOMPARE(sent[2].Method + ' ' + sent[2].Target, method + " /r");
+    QCOMPARE(Tokens(server), (QStringList{u"tok-1"_s, u"Basic"_s, u"tok-2"_s}));
+    QCOMPARE(sent[2].Body, sent[0].Body);
+    QCOMPARE(sent[2].Header("Content-Type"), sent[0].Header("Content-Type"));
+    QCOMPARE(sent[2].Header("ObjectClass"), sent[0].Header("ObjectClass"));
+    QCOMPARE(client.Authentication(), TAuthenticationType::atJWT);
+    QCOMPARE(client.Timeouts(), client.DefaultTimeouts());
+
+    // The new token is kept.
+    server.ClearRequests();
+    client.GetJson(u"/r"_s, {});
+    QCOMPARE(Tokens(server), (QStringList{u"tok-2"_s}));
+  }
+
+  // One renewal per request: a 401 for a request sent with a token just
+  // fetched is the error, and so is a refused token request. Either way the
+  // request is not sent a third time.
+  void failsWhenTheRenewalDoesNotHelp_data()
+  {
+    QTest::addColumn<bool>("refuseTokens");
+    QTest::addColumn<QStringList>("tokens");
+    QTest::addColumn<bool>("loginFailed");
+    QTest::newRow("new token refused too") << false << QStringList{u"tok-1"_s, u"Basic"_s, u"tok-2"_s} << false;
+    QTest::newRow("token request refused") << true << QStringList{u"tok-1"_s, u"Basic"_s} << true;
+  }
+  void failsWhenTheRenewalDoesNotHelp()
+  {
+    QFETCH(bool, refuseTokens);
+    QFETCH(QStringList, tokens);
+    QFETCH(bool, loginFailed);
+    TRecordingServer server;
+    TExpiringTokens expiring(server);
+    TWebClient client(server.BaseURL(), kUser, kPassword);
+    client.GetJson(u"/first"_s, {});
+    if (refuseTokens) {
+      expiring.RefuseTokens();
+      expiring.Expire();
+    } else {
+      // Tokens are handed out but none is accepted any more.
+      server.SetHandler([](const TRequest &r) {
+        return r.Path == "/api/jwt" ? TRecordingServer::Json(R"({"token":"tok-2"})")
+                                    : TRecordingServer::Status(401);
+      });
+    }
+    server.ClearRequests();
+    TWebScanItem item;
+    bool markedAsLogin = false;
+    const TOutcome out = Run([&] {
+      try {
+        client.Put(u"/r"_s, {}, item);
+      } catch (const ILoginFailure &) {
+        markedAsLogin = true;
+        throw;
+      }
+    });
     QCOMPARE(out.Kind, u"http"_s);
     QCOMPARE(out.Code, 401);
     QCOMPARE(out.Message, u"HTTP Error 401 Unauthorized"_s);
-    QCOMPARE(Trace(server), (QStringList{u"GET /r Bearer"_s}));
+    QCOMPARE(markedAsLogin, loginFailed);
+    QCOMPARE(Tokens(server), tokens);
+  }
+
+  // The request that finds out that the server wants a token fetches one;
+  // when that fresh token is refused there is no second one.
+  void noRenewalForATokenJustFetched()
+  {
+    TRecordingServer server;
+    server.SetHandler([](const TRequest &r) {
+      return r.Path == "/api/jwt" ? TRecordingServer::Json(R"({"token":"tok-1"})")
+                                  : TRecordingServer::Status(401);
+    });
+    TWebClient client(server.BaseURL(), kUser, kPassword);
+    const TOutcome out = Run([&] { client.GetJson(u"/r"_s, {}); });
+    QCOMPARE(out.Code, 401);
+    QCOMPARE(Trace(server), (QStringList{u"GET /r -"_s, u"GET /r Basic"_s,
+                                         u"GET /api/jwt Basic"_s, u"GET /r Bearer"_s}));
   }
 
   void reportsAFailedTokenRequest_data()

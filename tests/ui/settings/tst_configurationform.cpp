@@ -1,13 +1,18 @@
-// The settings screen: filled from the settings, applied when it goes
-// (saved to the file and the Secret Service, server client dropped), and a
-// Max Quantity that is not a whole number reported with nothing applied.
+// The settings screen: filled from the settings, applied when it goes or its
+// window closes (saved to the file and the Secret Service, server client
+// dropped), the password kept only for its own server, and a Max Quantity
+// that is not a whole number reported with nothing applied.
 #include "recordingserver.h"
 
 #include "events/client.h"
 #include "events/uiqueue.h"
 #include "settings/config.h"
 #include "settings/configurationform.h"
+#include "settings/passwordstore.h"
+#include "shell/errorreport.h"
+#include "shell/beeper.h"
 #include "shell/layers.h"
+#include "shell/mainform.h"
 #include "web/iwebmobileclient.h"
 #include "web/webmobileclient.h"
 #include "web/webproduct.h"
@@ -18,9 +23,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -33,6 +41,7 @@ class TConfigurationFormTest : public QObject
 
 private:
   QTemporaryDir fFolder;
+  QTemporaryDir fSounds;  // the main window's sound files
   std::unique_ptr<QWidget> fWindow;
   std::unique_ptr<TLayers> fLayers;
   QPointer<TConfigurationForm> fForm;
@@ -71,6 +80,7 @@ private:
 private slots:
   void initTestCase()
   {
+    TBeeper::SetSoundFolder(fSounds.path());
     TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
     // Count the server clients the runner makes from the settings.
     TClient::SetFactory([this] {
@@ -244,8 +254,9 @@ private slots:
     TClient::Reset();
   }
 
-  // A settings folder that cannot be made: the file error is reported, the
-  // client is kept.
+  // A settings folder that cannot be made: the file error is reported, and
+  // the client is dropped all the same (the settings in memory are the new
+  // ones).
   void saveFailureReported()
   {
     QFile blocker(fFolder.filePath(u"blocker"_s));
@@ -261,8 +272,175 @@ private slots:
     QCOMPARE(fReports.size(), 1);
     QVERIFY2(fReports.first().contains(u"Tarnscan.config"_s), qPrintable(fReports.first()));
     Request();
-    QCOMPARE(fClients, 1);
+    QCOMPARE(fClients, 2);
     TClient::Reset();
+  }
+
+  // The password belongs to the server and user it was typed for. Pointing
+  // the terminal at another host (or user) without typing the password shows
+  // the field empty, clears the saved password, and the new host's first 401
+  // gets no password.
+  void passwordStaysWithItsServer_data()
+  {
+    QTest::addColumn<bool>("touchedFirst");  // a letter added to the saved password and taken away
+    QTest::addColumn<bool>("otherAddress");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("typed");  // null: no password typed after the change
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("other address") << false << true << u"clerk"_s << QString() << QString();
+    QTest::newRow("other user") << false << false << u"eve"_s << QString() << QString();
+    QTest::newRow("other address, password typed") << false << true << u"clerk"_s << u"new-pw"_s << u"new-pw"_s;
+    QTest::newRow("user changed and back") << false << false << u"clerk"_s << QString() << u"old-pw"_s;
+    QTest::newRow("password touched, then other address") << true << true << u"clerk"_s << QString() << QString();
+  }
+
+  void passwordStaysWithItsServer()
+  {
+    if (!HaveSecretService())
+      QSKIP("needs the D-Bus session with a keyring that scripts/test.sh provides");
+    QFETCH(bool, touchedFirst);
+    QFETCH(bool, otherAddress);
+    QFETCH(QString, user);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    TRecordingServer home;
+    TRecordingServer other;
+    other.SetDefaultReply(TRecordingServer::Status(401));
+    Config().SetServerAddress(home.BaseURL());
+    Config().SetServerUsername(u"clerk"_s);
+    Config().SetServerPassword(u"old-pw"_s);
+    Config().Save();
+
+    Open();
+    QCOMPARE(fForm->ServerPasswordEdit()->text(), u"old-pw"_s);
+    if (touchedFirst) {
+      QTest::keyClick(fForm->ServerPasswordEdit(), Qt::Key_End);
+      QTest::keyClicks(fForm->ServerPasswordEdit(), u"x"_s);
+      QTest::keyClick(fForm->ServerPasswordEdit(), Qt::Key_Backspace);
+      QCOMPARE(fForm->ServerPasswordEdit()->text(), u"old-pw"_s);
+    }
+    if (otherAddress)
+      Type(fForm->ServerAddressEdit(), other.BaseURL());
+    Type(fForm->ServerUsernameEdit(), u"somebody"_s);
+    QCOMPARE(fForm->ServerPasswordEdit()->text(), QString());
+    Type(fForm->ServerUsernameEdit(), user);
+    if (!typed.isNull())
+      Type(fForm->ServerPasswordEdit(), typed);
+    QCOMPARE(fForm->ServerPasswordEdit()->text(), kept);
+    Close();
+    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+
+    QCOMPARE(Config().ServerPassword(), kept);
+    const TPasswordStore::TResult stored = TPasswordStore(TConfig::kPasswordService, TConfig::kPasswordKey).Read();
+    QCOMPARE(stored.Password, kept);
+    TConfig::ResetInstance();
+    QCOMPARE(Config().ServerPassword(), kept);
+
+    if (otherAddress) {
+      try {
+        Request();
+      } catch (const std::exception &) {
+        // 401: refused, as the other host wants
+      }
+      QVERIFY(other.RequestCount() > 0);
+      for (const TRecordingServer::TRequest &r : other.Requests())
+        QVERIFY2(!QByteArray::fromBase64(r.Header("Authorization").mid(6)).contains("old-pw"), r.Header("Authorization"));
+    }
+    // Leave no password in the keyring for the next test.
+    Config().SetServerPassword(QString());
+    Config().Save();
+    TClient::Reset();
+  }
+
+  // The main window closes with the screen open: the settings are applied
+  // before it goes, once.
+  void appliedWhenTheWindowCloses()
+  {
+    Open();
+    Type(fForm->UserCodeEdit(), u"late"_s);
+    fWindow->close();
+    // No queued step has run: this happened inside the close.
+    QCOMPARE(Config().UserCode(), u"LATE"_s);
+    QVERIFY(QFile::exists(FilePath()));
+    QVERIFY(!fForm.isNull());
+    fReports.clear();  // without a Secret Service the save may report
+
+    // Not applied (or saved) a second time when the screen goes.
+    QVERIFY(QFile::remove(FilePath()));
+    Close();
+    QVERIFY(!QFile::exists(FilePath()));
+    QVERIFY(fReports.isEmpty());
+  }
+
+  // The same through the program's own window: opened from its menu, applied
+  // when the window is closed with the screen still open.
+  void appliedWhenTheMainWindowCloses()
+  {
+    const int greeting = TMainForm::SetGreetingDelay(0);
+    {
+      TMainForm window;
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      QTRY_VERIFY(window.findChild<QPushButton *>(u"CloseButton"_s)->isVisibleTo(&window));
+      window.ConfigurationButtonClick();
+      auto *form = qobject_cast<TConfigurationForm *>(window.Layers()->GetLayer());
+      QVERIFY(form);
+      Type(form->UserCodeEdit(), u"main"_s);
+      window.close();
+      QCOMPARE(Config().UserCode(), u"MAIN"_s);
+      QVERIFY(QFile::exists(FilePath()));
+    }
+    TMainForm::SetGreetingDelay(greeting);
+    TUiQueue::Drain();
+    QVERIFY2(fReports.isEmpty() || !HaveSecretService(), qPrintable(fReports.join(u'\n')));
+  }
+
+  // A window destroyed without being closed takes the screen's fields with
+  // it first: nothing is read from them, and the loss is reported.
+  void destroyedWithItsWindow()
+  {
+    Open();
+    Type(fForm->UserCodeEdit(), u"gone"_s);
+    fLayers.reset();
+    fWindow.reset();
+    QVERIFY(fForm.isNull());
+    QCOMPARE(fReports, QStringList{u"The settings were not applied: the Configuration screen had already gone"_s});
+    QVERIFY(Config().UserCode().isEmpty());
+  }
+
+  // A failure while the window closes is shown by the general error report,
+  // and the window waits until the user has closed it.
+  void failureSeenBeforeTheWindowGoes()
+  {
+    const TUiQueue::TErrorReport testReport = TUiQueue::SetErrorReport({});
+    InstallErrorReport();
+    Open();
+    Type(fForm->MaxQuantityEdit(), u"lots"_s);
+
+    QString shown;
+    bool windowStillThere = false;
+    QTimer user;  // the user reads the box and presses OK
+    connect(&user, &QTimer::timeout, this, [&] {
+      for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible()) {
+          shown = box->text();
+          windowStillThere = fWindow->isVisible();
+          box->button(QMessageBox::Ok)->click();
+        }
+      }
+    });
+    user.start(20);
+    fWindow->close();
+    user.stop();
+    TUiQueue::SetErrorReport(testReport);
+
+    QCOMPARE(shown, u"'lots' is not a valid integer value for Integer type"_s);
+    QVERIFY(windowStillThere);
+    QVERIFY(!fWindow->isVisible());
+    QVERIFY(!QFile::exists(FilePath()));
+    Close();
+    QVERIFY(fReports.isEmpty());  // reported once, not again when the screen goes
   }
 };
 
