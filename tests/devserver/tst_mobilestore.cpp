@@ -117,6 +117,7 @@ private slots:
     QTest::newRow("empty") << QString() << QString() << 0;
     QTest::newRow("barcode before plu") << u"1010|1002|0|0"_s << u"1002"_s << 1010;
     QTest::newRow("barcode before stock code") << u"1010|PN102|0|0"_s << u"PN102"_s << 1010;
+    QTest::newRow("upc-a only for digits") << u"1010|0PN-000000001|0|0"_s << u"PN-000000001"_s << 0;
     QTest::newRow("12-digit barcode before upc-a") << u"1010|012345001079|0|0"_s << u"012345001079"_s << 1010;
   }
   void productLookup()
