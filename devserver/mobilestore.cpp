@@ -25,9 +25,14 @@ std::string Decimal(TCurrency value)
   return value.ToJsonText();
 }
 
+bool IsDigits(const std::string &text)
+{
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool ParsePlu(const std::string &text, qint32 &plu)
 {
-  if (text.empty() || text.size() > 10 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (text.size() > 10 || !IsDigits(text))
     return false;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), plu);
   return ec == std::errc() && ptr == text.data() + text.size();
@@ -59,7 +64,9 @@ std::optional<TWebProduct> TMobileStore::FindProduct(const std::string &code, bo
     byBarcode.Bind(1, code);
     if (byBarcode.Step())
       plu = byBarcode.Int(0);
-    if (!plu && code.size() == 12) {
+    // Only a 12-digit code is a UPC-A: other 12-character codes (a stock
+    // code, say) must not find a barcode that happens to be "0" + the code.
+    if (!plu && code.size() == 12 && IsDigits(code)) {
       byBarcode.Reset();
       byBarcode.Bind(1, "0" + code);
       if (byBarcode.Step())

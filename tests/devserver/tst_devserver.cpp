@@ -1,4 +1,6 @@
-// The development server's own rules, talking HTTP to the real binary.
+// The development server as a process: the command line, signals, authentication
+// and the wire, talking HTTP to the real binary. The store's rules themselves are
+// checked in-process in tst_mobilestore.
 
 #include "devserverprocess.h"
 
@@ -307,17 +309,6 @@ private slots:
     QCOMPARE(result["Code"].get<int>(), code);
     QVERIFY2(QString::fromStdString(result["Message"].get<std::string>()).contains(message), r.Body.c_str());
     QCOMPARE(pickedOf(plu), code == 0 ? before + picked.toDouble() : before);
-  }
-
-  void pickingFillsRepeatedLinesInOrder()
-  {
-    // Picking list 7003 holds product 1073 twice: 6 (2 picked) and 4.
-    const TReply r = Put("/picking/7003/1073", R"({"Picked":7,"Location":"B02-03"})");
-    QCOMPARE(r.Parsed()["Result"]["Code"].get<int>(), 0);
-    const Json lines = Get("/picking/7003?embed=line").Parsed()["Response"]["Line"];
-    QCOMPARE(lines[0]["Picked"].get<int>(), 6);
-    QCOMPARE(lines[4]["Picked"].get<int>(), 3);
-    QCOMPARE(Put("/picking/4711/1073", R"({"Picked":1,"Location":"B02-03"})").Parsed()["Result"]["Code"].get<int>(), 1);
   }
 
   void stockLocationBookings()
