@@ -280,7 +280,7 @@ private slots:
     CHECKED(Enter(fForm->PickNoEdit(), u"007"_s));
     QTRY_VERIFY(Item());
     QCOMPARE(fForm->PickNoEdit()->text(), u"7"_s);
-    QCOMPARE(fForm->Layers()->Count(), 1);  // the busy overlay has gone from under it
+    QTRY_COMPARE(fForm->Layers()->Count(), 1);  // the busy overlay goes from under it
     QVERIFY(fForm->PickNoEdit()->isEnabled());
 
     CHECKED(Enter(Item()->CodeEdit(), u"a100"_s));
@@ -292,7 +292,7 @@ private slots:
     QCOMPARE(Location()->TotalQuantityLabel()->text(), u"3"_s);
     QCOMPARE(Location()->PickedLabel()->text(), u"0.5"_s);
     QCOMPARE(Location()->StockLevelLabel()->text(), u"12.5"_s);
-    QCOMPARE(Item()->Layers()->Count(), 1);
+    QTRY_COMPARE(Item()->Layers()->Count(), 1);  // the busy overlay goes from under the card
 
     CHECKED(Enter(Location()->LocationEdit(), u"b01"_s));
     QTRY_VERIFY(Qty());
