@@ -13,7 +13,7 @@
 // child's peak RSS from wait4. Use QT_QPA_PLATFORM=offscreen for a headless
 // run (scripts/bench-startup.sh does).
 #include "shell/appsetup.h"
-#include "shell/mainform.h"
+#include "mainwindow/mainform.h"
 
 #include <QApplication>
 #include <QTest>

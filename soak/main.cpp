@@ -5,7 +5,7 @@
 #include "soakdriver.h"
 
 #include "shell/appsetup.h"
-#include "shell/mainform.h"
+#include "mainwindow/mainform.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -11,7 +11,7 @@
 #include "screens/stock/scannerlinkitemform.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
-#include "shell/mainform.h"
+#include "mainwindow/mainform.h"
 #include "shell/messageform.h"
 #include "shell/typeahead.h"
 #include "settings/config.h"

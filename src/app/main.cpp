@@ -1,5 +1,5 @@
 #include "shell/appsetup.h"
-#include "shell/mainform.h"
+#include "mainwindow/mainform.h"
 
 #include <QApplication>
 

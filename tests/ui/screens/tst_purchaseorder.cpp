@@ -15,7 +15,7 @@
 #include "shell/appsetup.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
-#include "shell/mainform.h"
+#include "mainwindow/mainform.h"
 #include "shell/messageform.h"
 #include "web/webpurchaseorder.h"
 

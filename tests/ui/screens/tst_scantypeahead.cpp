@@ -16,7 +16,7 @@
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
-#include "shell/mainform.h"
+#include "mainwindow/mainform.h"
 #include "shell/messageform.h"
 #include "shell/typeahead.h"
 

@@ -12,7 +12,7 @@
 #include "shell/errorreport.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
-#include "shell/mainform.h"
+#include "mainwindow/mainform.h"
 #include "web/iwebmobileclient.h"
 #include "web/webmobileclient.h"
 #include "web/webproduct.h"

@@ -1,12 +1,12 @@
 #include "mainform.h"
 
 #include "events/uiqueue.h"
-#include "layers.h"
-#include "beeper.h"
-#include "magnifier.h"
-#include "messageform.h"
-#include "screen.h"
-#include "typeahead.h"
+#include "shell/beeper.h"
+#include "shell/layers.h"
+#include "shell/magnifier.h"
+#include "shell/messageform.h"
+#include "shell/screen.h"
+#include "shell/typeahead.h"
 #include "ui_mainform.h"
 
 // Task screens: each adds its include here.
@@ -17,8 +17,8 @@
 #include "screens/stock/productlookupform.h"
 #include "screens/stock/scannerlinkform.h"
 #include "settings/configurationform.h"
-#include "screens/scanform.h"
 // ----
+#include "screens/scanform.h"
 
 #include <QApplication>
 #include <QGestureEvent>

@@ -4,7 +4,7 @@
 #include "shell/layers.h"
 #include "shell/lottieview.h"
 #include "shell/magnifier.h"
-#include "shell/mainform.h"
+#include "mainwindow/mainform.h"
 #include "shell/messageform.h"
 #include "shell/screen.h"
 

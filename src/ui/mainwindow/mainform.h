@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messageform.h"
+#include "shell/messageform.h"
 
 #include <QPointer>
 #include <QWidget>
