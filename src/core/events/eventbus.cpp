@@ -1,5 +1,6 @@
 #include "eventbus.h"
 
+#include "events/exceptiontext.h"
 #include "events/uiqueue.h"
 
 #include <QString>
@@ -135,10 +136,8 @@ void TEventBus::PostErased(std::type_index type, const std::shared_ptr<const voi
     try {
       subscription->Deliver(event);
       continue;
-    } catch (const std::exception &e) {
-      failure = QString::fromUtf8(e.what());
     } catch (...) {
-      failure = QStringLiteral("Unknown error");
+      failure = ExceptionText(std::current_exception());
     }
     TUiQueue::Post([failure] { TUiQueue::ReportError(failure); });
   }

@@ -3,11 +3,10 @@
 #include "events/busyevent.h"
 #include "events/errorevent.h"
 #include "events/eventbus.h"
+#include "events/exceptiontext.h"
 #include "events/uiqueue.h"
 
 #include "web/ejsonerror.h"
-#include "web/eloginfailed.h"
-#include "web/httpexception.h"
 #include "web/webclienterror.h"
 
 #include "events/threadhandover.h"
@@ -16,8 +15,6 @@
 #include <QThreadPool>
 
 #include <atomic>
-
-#include <curl/curl.h>
 
 namespace {
 
@@ -36,7 +33,7 @@ public:
         fWork();
     } catch (...) {
       // Nothing may leave a pool thread; the report belongs on the UI thread.
-      const QString message = TTask::Message(std::current_exception());
+      const QString message = ExceptionText(std::current_exception());
       TUiQueue::Post([message] { TUiQueue::ReportError(message); });
     }
   }
@@ -109,7 +106,7 @@ void TTask::ServerTask(const QObject *sender, const std::function<void()> &work,
     if (followUp)
       followUp();
   } catch (...) {
-    const QString message = Message(std::current_exception());
+    const QString message = ExceptionText(std::current_exception());
     try {
       Bus().Post<IErrorEvent>(std::make_shared<TErrorEvent>(sender, message));
     } catch (...) {
@@ -118,78 +115,24 @@ void TTask::ServerTask(const QObject *sender, const std::function<void()> &work,
   }
 }
 
-QString TTask::Message(const std::exception_ptr &failure)
-{
-  // The text goes on an error overlay in front of shop-floor staff: say what
-  // failed in their terms and what to do, and keep the technical detail in
-  // brackets for whoever they ask for help.
-  try {
-    if (failure)
-      std::rethrow_exception(failure);
-  } catch (const ILoginFailure &login) {
-    const auto *e = dynamic_cast<const std::exception *>(&login);
-    return QStringLiteral("Login to the server failed (%1). Check the user name and password under Configuration.")
-      .arg(e ? QString::fromUtf8(e->what()) : QString());
-  } catch (const EHTTPException &e) {
-    const QString text = QString::fromUtf8(e.what());
-    if (e.StatusCode() == 401)
-      return text + QStringLiteral(": the server refused the user name or password. Check them under Configuration.");
-    return text;
-  } catch (const EWebClientError &e) {
-    QString text;
-    switch (e.EngineCode()) {
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-      text = QStringLiteral("Cannot reach the server. Check the network connection and the server address under Configuration.");
-      break;
-    case CURLE_OPERATION_TIMEDOUT:
-      text = QStringLiteral("The server did not answer in time. Check the network connection and try again.");
-      break;
-    case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_FAIL_REWIND:
-      text = QStringLiteral("The connection to the server broke off before its answer came.");
-      break;
-    default:
-      text = QStringLiteral("The server could not be reached.");
-      break;
-    }
-    return text + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')');
-  } catch (const EJsonError &e) {
-    // The parser's own wording ("[json.exception.parse_error.101] parse error
-    // at line 1, column 70: ...") means nothing on the shop floor.
-    const QString detail = QString::fromUtf8(e.what());
-    QString text = QStringLiteral("The server's answer could not be read");
-    if (!detail.startsWith(QStringLiteral("[json.exception")))
-      text += QStringLiteral(" (") + detail + QLatin1Char(')');
-    return text + QStringLiteral(". Try again; if it keeps happening, tell the server's administrator.");
-  } catch (const std::exception &e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("Unknown error");
-}
-
 bool TTask::MayHaveReachedServer(const std::exception_ptr &failure)
 {
   try {
     if (failure)
       std::rethrow_exception(failure);
   } catch (const EWebClientError &e) {
-    switch (e.EngineCode()) {
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_FAIL_REWIND:
+    // Sent, and then the answer was lost or refused: whatever the request
+    // asked for may have been done.
+    switch (e.Kind()) {
+    case TWebClientErrorKind::TimedOut:
+    case TWebClientErrorKind::BrokeOff:
+    case TWebClientErrorKind::TooLarge:
       return true;
-    default:
+    case TWebClientErrorKind::Unreachable:
+    case TWebClientErrorKind::Other:
       return false;
     }
+    return false;
   } catch (const EJsonError &) {
     // The server answered with success, but what it said could not be read:
     // whatever the request asked for may have been done.

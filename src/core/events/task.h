@@ -34,8 +34,8 @@ public:
   // Start the server work of a screen or card, with `sender` as the Sender of
   // every event posted here. On the pool thread it posts
   //   busy (true); runs `work`; busy (false); runs `followUp`.
-  // If `work` throws: busy (false), then an error event with the message;
-  // `followUp` is skipped. If `followUp` throws: an error event.
+  // If `work` throws: busy (false), then an error event with its
+  // ExceptionText; `followUp` is skipped. If `followUp` throws: an error event.
   //
   // A lookup or fetch posts its result inside `work` (busy on, result, busy
   // off). A recording does the server write in `work` and posts its
@@ -55,13 +55,9 @@ public:
   static void ServerTask(const QObject *sender, const std::function<void()> &work,
                          const std::function<void()> &followUp = {});
 
-  // The message text of an exception, for error events and reports.
-  // Server failures are put in the user's terms, with the technical detail
-  // in brackets.
-  static QString Message(const std::exception_ptr &failure);
-
   // Whether a failed request may still have reached the server and been
-  // acted on (the connection broke off or timed out after it was sent, or
-  // the server's success reply could not be read).
+  // acted on (the connection broke off or timed out after it was sent, the
+  // reply was too large to take in, or the server's success reply could not
+  // be read).
   static bool MayHaveReachedServer(const std::exception_ptr &failure);
 };

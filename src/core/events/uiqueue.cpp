@@ -1,5 +1,6 @@
 #include "uiqueue.h"
 
+#include "events/exceptiontext.h"
 #include "events/threadhandover.h"
 
 #include <QCoreApplication>
@@ -76,10 +77,8 @@ void TUiQueue::Guard(const TStep &step)
   try {
     if (step)
       step();
-  } catch (const std::exception &e) {
-    ReportError(QString::fromUtf8(e.what()));
   } catch (...) {
-    ReportError(QStringLiteral("Unknown error"));
+    ReportError(ExceptionText(std::current_exception()));
   }
 }
 

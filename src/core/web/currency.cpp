@@ -2,6 +2,7 @@
 
 #include "web/earithmeticerror.h"
 #include "web/econverterror.h"
+#include "web/regionalnumber.h"
 
 #include <cfenv>
 #include <cmath>
@@ -194,120 +195,13 @@ bool StartsWith(const QString &text, qsizetype pos, const QString &token)
   return !token.isEmpty() && QStringView(text).mid(pos).startsWith(token);
 }
 
-// Maps regional text to the ASCII form that ParseDecimal reads, checking the
-// placement of group separators: only in the integer part, between digits,
-// the group next to the decimal separator exactly three digits long and the
-// others two or three (so "1.234,5" is German for 1234.5 while "1.5" is not a
-// number there).
+// Regional text in the ASCII form that ParseDecimal reads.
 std::optional<std::string> Normalize(const QString &input, const QLocale &locale)
 {
-  const QString text = input.trimmed();
-  const QString decimal = locale.decimalPoint();
-  QString group = locale.groupSeparator();
-  const bool groupsAllowed = !(locale.numberOptions() & QLocale::RejectGroupSeparator) && !group.isEmpty() &&
-                             group != decimal;
-  const QString minus = locale.negativeSign();
-  const QString plus = locale.positiveSign();
-  const QString exponential = locale.exponential();
-  const QChar zero = LocaleZero(locale);
-  const bool spaceGroups = group == QStringLiteral(u"\u00a0") || group == QStringLiteral(u"\u202f");
-
-  std::string out;
-  out.reserve(std::size_t(text.size()));
-  qsizetype pos = 0;
-  const qsizetype n = text.size();
-
-  if (StartsWith(text, pos, minus)) {
-    out += '-';
-    pos += minus.size();
-  } else if (pos < n && (text.at(pos) == u'-' || text.at(pos) == u'\u2212')) {
-    out += '-';
-    ++pos;
-  } else if (StartsWith(text, pos, plus)) {
-    pos += plus.size();
-  } else if (pos < n && text.at(pos) == u'+') {
-    ++pos;
-  }
-
-  auto digitAt = [&](qsizetype p) -> int {
-    if (p >= n)
-      return -1;
-    const char16_t c = text.at(p).unicode();
-    if (c >= u'0' && c <= u'9')
-      return c - u'0';
-    if (zero != u'0' && c >= zero.unicode() && c <= zero.unicode() + 9)
-      return c - zero.unicode();
-    return -1;
-  };
-  auto groupAt = [&](qsizetype p) -> qsizetype {
-    if (!groupsAllowed)
-      return 0;
-    if (StartsWith(text, p, group))
-      return group.size();
-    if (spaceGroups && p < n && text.at(p) == u' ')
-      return 1;
-    return 0;
-  };
-
-  // Integer part with optional grouping.
-  int groupLength = 0;   // digits in the current group
-  int groupCount = 0;    // separators seen
-  bool anyInteger = false;
-  while (pos < n) {
-    const int d = digitAt(pos);
-    if (d >= 0) {
-      out += char('0' + d);
-      ++groupLength;
-      anyInteger = true;
-      ++pos;
-      continue;
-    }
-    const qsizetype g = groupAt(pos);
-    if (g > 0 && anyInteger && digitAt(pos + g) >= 0) {
-      if (groupLength > 3 || (groupCount > 0 && groupLength < 2))
-        return std::nullopt;
-      ++groupCount;
-      groupLength = 0;
-      pos += g;
-      continue;
-    }
-    break;
-  }
-  if (groupCount > 0 && groupLength != 3)
+  const std::optional<TRegionalNumber> number = TRegionalNumber::Read(input, locale);
+  if (!number)
     return std::nullopt;
-
-  if (StartsWith(text, pos, decimal)) {
-    out += '.';
-    pos += decimal.size();
-    while (pos < n) {
-      const int d = digitAt(pos);
-      if (d < 0)
-        break;
-      out += char('0' + d);
-      ++pos;
-    }
-  }
-
-  if (pos < n && (StartsWith(text, pos, exponential) || text.at(pos) == u'e' || text.at(pos) == u'E')) {
-    pos += StartsWith(text, pos, exponential) ? exponential.size() : 1;
-    out += 'e';
-    if (StartsWith(text, pos, minus) || (pos < n && (text.at(pos) == u'-' || text.at(pos) == u'\u2212'))) {
-      out += '-';
-      pos += StartsWith(text, pos, minus) ? minus.size() : 1;
-    } else if (StartsWith(text, pos, plus) || (pos < n && text.at(pos) == u'+')) {
-      pos += StartsWith(text, pos, plus) ? plus.size() : 1;
-    }
-    while (pos < n) {
-      const int d = digitAt(pos);
-      if (d < 0)
-        break;
-      out += char('0' + d);
-      ++pos;
-    }
-  }
-  if (pos != n)
-    return std::nullopt;
-  return out;
+  return number->ToAscii();
 }
 
 } // namespace

@@ -39,10 +39,10 @@ public:
   // A JSON number's text exactly as it appeared on the wire: "12.50",
   // "-3.25", "1.0E+2", "7". Raises EConvertError.
   static TCurrency FromJsonNumber(std::string_view text);
-  // Text typed by the user in the regional number format of `locale`: its
-  // decimal separator, optional group separators (between digit groups of
-  // three), its signs and digits; an exponent is accepted too. Surrounding
-  // white space is ignored; empty text is not a number. Raises EConvertError.
+  // Text typed by the user in the regional number format of `locale`, read
+  // by TRegionalNumber: its decimal separator, optional group separators,
+  // its signs and digits; an exponent is accepted too. Surrounding white
+  // space is ignored; empty text is not a number. Raises EConvertError.
   static TCurrency FromText(const QString &text, const QLocale &locale = QLocale::system());
   static std::optional<TCurrency> TryFromText(const QString &text, const QLocale &locale = QLocale::system());
   // Nearest fixed-point value (ties to even). Raises EConvertError for NaN,

@@ -29,10 +29,31 @@ struct TSList
   {
     curl_slist *next = curl_slist_append(List, line.constData());
     if (!next)
-      throw EWebClientError(CURLE_OUT_OF_MEMORY, "Out of memory");
+      throw EWebClientError(TWebClientErrorKind::Other, CURLE_OUT_OF_MEMORY, "Out of memory");
     List = next;
   }
 };
+
+// The kind of a failed exchange, from the engine's code.
+TWebClientErrorKind KindOf(CURLcode rc)
+{
+  switch (rc) {
+  case CURLE_COULDNT_RESOLVE_PROXY:
+  case CURLE_COULDNT_RESOLVE_HOST:
+  case CURLE_COULDNT_CONNECT:
+    return TWebClientErrorKind::Unreachable;
+  case CURLE_OPERATION_TIMEDOUT:
+    return TWebClientErrorKind::TimedOut;
+  case CURLE_PARTIAL_FILE:
+  case CURLE_GOT_NOTHING:
+  case CURLE_SEND_ERROR:
+  case CURLE_RECV_ERROR:
+  case CURLE_SEND_FAIL_REWIND:
+    return TWebClientErrorKind::BrokeOff;
+  default:
+    return TWebClientErrorKind::Other;
+  }
+}
 
 } // namespace
 
@@ -104,7 +125,7 @@ TWebClientEngine::TWebClientEngine()
   GlobalInit();
   fState->Handle = curl_easy_init();
   if (!fState->Handle)
-    throw EWebClientError(CURLE_FAILED_INIT, "The HTTP engine could not be initialised");
+    throw EWebClientError(TWebClientErrorKind::Other, CURLE_FAILED_INIT, "The HTTP engine could not be initialised");
   CURL *h = fState->Handle;
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, fState->ErrorBuffer);
@@ -226,14 +247,14 @@ THTTPResponse TWebClientEngine::Execute(const QByteArray &Method, const QString 
   if (rc != CURLE_OK) {
     fState->Response = THTTPResponse{};
     if (fState->TooLarge)
-      throw EWebClientError(rc, "The server's reply is larger than "
+      throw EWebClientError(TWebClientErrorKind::TooLarge, rc, "The server's reply is larger than "
                                     + std::to_string(kMaxReplyBytes) + " bytes");
     if (rc == CURLE_SEND_FAIL_REWIND)
-      throw EWebClientError(rc, "The server closed the connection without answering");
+      throw EWebClientError(KindOf(rc), rc, "The server closed the connection without answering");
     std::string message = curl_easy_strerror(rc);
     if (fState->ErrorBuffer[0] != '\0')
       message += std::string(": ") + fState->ErrorBuffer;
-    throw EWebClientError(rc, message);
+    throw EWebClientError(KindOf(rc), rc, message);
   }
 
   long status = 0;

@@ -1,6 +1,6 @@
 #include "webclienterror.h"
 
-EWebClientError::EWebClientError(int EngineCode, const std::string &Message)
-  : std::runtime_error(Message), fEngineCode(EngineCode)
+EWebClientError::EWebClientError(TWebClientErrorKind Kind, int EngineCode, const std::string &Message)
+  : std::runtime_error(Message), fKind(Kind), fEngineCode(EngineCode)
 {
 }

@@ -20,7 +20,8 @@
 //   " 5012 "            -> "5012"       (surrounding blanks dropped)
 //   "1,234.5"           -> "1234"       (group separators dropped)
 // Returns an empty string when there is no next code: the whole part is zero
-// ("0.5", "000", ".5") or the text is not a number. A number written with an
+// ("0.5", "000", ".5") or the text is not a number as TRegionalNumber reads
+// it ("12,34" in English: group separators only in proper groups). A number written with an
 // exponent ("1e5") gives its value's whole part in plain digits ("100000").
 //
 // `entered` is the field's text as typed, `locale` the regional format it was

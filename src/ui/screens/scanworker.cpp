@@ -1,6 +1,7 @@
 #include "scanworker.h"
 
 #include "events/client.h"
+#include "events/exceptiontext.h"
 #include "events/task.h"
 #include "events/uiqueue.h"
 #include "web/iwebmobileclient.h"
@@ -30,7 +31,7 @@ void TScanWorker::Record(const QObject *sender, std::function<void(IWebMobileCli
         if (!TTask::MayHaveReachedServer(failure))
           throw;
         throw std::runtime_error(
-          (TTask::Message(failure) + QStringLiteral(" It may have been booked: check before booking again."))
+          (ExceptionText(failure) + QStringLiteral(" It may have been booked: check before booking again."))
             .toStdString());
       }
     },

@@ -1,6 +1,7 @@
 #include "configurationform.h"
 
 #include "events/client.h"
+#include "events/exceptiontext.h"
 #include "events/uiqueue.h"
 #include "screens/editbehaviour.h"
 #include "screens/regional.h"
@@ -106,10 +107,8 @@ void TConfigurationForm::ApplyOnce(bool waitForReport)
       throw std::runtime_error("The settings were not applied: the Configuration screen had already gone");
     Apply();
     return;
-  } catch (const std::exception &e) {
-    message = QString::fromUtf8(e.what());
   } catch (...) {
-    message = QStringLiteral("Unknown error");
+    message = ExceptionText(std::current_exception());
   }
 
   // The windows the report opens, so the close can wait for them.

@@ -40,6 +40,8 @@ struct TOutcome
   QString Kind;
   int Code = 0;
   QString Message;
+  // "engine" only: the kind the engine gave its failure.
+  TWebClientErrorKind ErrorKind = TWebClientErrorKind::Other;
 };
 
 TOutcome Run(const std::function<void()> &call)
@@ -53,7 +55,7 @@ TOutcome Run(const std::function<void()> &call)
   } catch (const EHTTPException &e) {
     return {u"http"_s, e.StatusCode(), text(e)};
   } catch (const EWebClientError &e) {
-    return {u"engine"_s, e.EngineCode(), text(e)};
+    return {u"engine"_s, e.EngineCode(), text(e), e.Kind()};
   } catch (const EJsonError &e) {
     return {u"json"_s, 0, text(e)};
   } catch (const std::exception &e) {
@@ -742,6 +744,7 @@ private slots:
     const TOutcome out = Run([&] { client.GetJson(u"/r"_s, {}); });
     QCOMPARE(out.Kind, u"engine"_s);
     QCOMPARE(out.Code, int(CURLE_COULDNT_CONNECT));
+    QCOMPARE(out.ErrorKind, TWebClientErrorKind::Unreachable);
     QVERIFY2(out.Message.startsWith(u"Couldn't connect to server"_s), qPrintable(out.Message));
   }
 
@@ -775,6 +778,7 @@ private slots:
     const TOutcome out = Run([&] { client.GetJson(u"/r"_s, {}); });
     QCOMPARE(out.Kind, u"engine"_s);
     QCOMPARE(out.Code, int(CURLE_OPERATION_TIMEDOUT));
+    QCOMPARE(out.ErrorKind, TWebClientErrorKind::TimedOut);
     QVERIFY2(timer.elapsed() < 20000, "the time-out did not end the exchange");
   }
 
@@ -813,6 +817,7 @@ private slots:
     const TOutcome out = Run([&] { client.GetJson(u"/r"_s, {}); });
     QCOMPARE(out.Kind, u"engine"_s);
     QCOMPARE(out.Code, int(CURLE_PARTIAL_FILE));
+    QCOMPARE(out.ErrorKind, TWebClientErrorKind::BrokeOff);
     // The client carries on with a new connection.
     QCOMPARE(client.GetJson(u"/r"_s, {}), u"{\"ok\":1}"_s);
   }
@@ -833,6 +838,7 @@ private slots:
     const TOutcome out = Run([&] { client.GetJson(u"/big"_s, {}); });
     QCOMPARE(out.Kind, u"engine"_s);
     QCOMPARE(out.Code, int(CURLE_WRITE_ERROR));
+    QCOMPARE(out.ErrorKind, TWebClientErrorKind::TooLarge);
     QVERIFY2(out.Message.startsWith(u"The server's reply is larger than"_s), qPrintable(out.Message));
     QCOMPARE(client.GetJson(u"/small"_s, {}), u"{}"_s);
   }
@@ -889,6 +895,7 @@ private slots:
     thread.join();
     QCOMPARE(out.Kind, u"engine"_s);
     QCOMPARE(out.Code, int(CURLE_PEER_FAILED_VERIFICATION));
+    QCOMPARE(out.ErrorKind, TWebClientErrorKind::Other);
   }
 
   void reusesItsConnection()

@@ -2,6 +2,7 @@
 
 #include "screens/nextproductcode.h"
 #include "screens/regional.h"
+#include "web/regionalnumber.h"
 
 #include <QRegularExpression>
 
@@ -9,11 +10,9 @@
 
 namespace {
 
-// The extreme fixed-point value with the sign of `text`.
-TCurrency Extreme(const QString &text)
+// The extreme fixed-point value of a sign.
+TCurrency Extreme(bool negative)
 {
-  const QString trimmed = text.trimmed();
-  const bool negative = trimmed.startsWith(u'-') || trimmed.startsWith(TRegional::Locale().negativeSign());
   return TCurrency::FromScaled(negative ? std::numeric_limits<std::int64_t>::min()
                                         : std::numeric_limits<std::int64_t>::max());
 }
@@ -25,14 +24,12 @@ TEnteredNumber TEnteredNumber::Decimal(const QString &text)
   if (const std::optional<TCurrency> value = TRegional::ParseNumber(text))
     return {text, TKind::Number, *value};
 
-  // Only a plain number without group separators counts as "too large":
-  // anything else the number reader refused is simply not a number.
-  const QLocale &locale = TRegional::Locale();
-  const QString pattern = QStringLiteral("\\A[+\\-%1]?[0-9]+(?:%2[0-9]*)?\\z")
-                            .arg(QRegularExpression::escape(locale.negativeSign()),
-                                 QRegularExpression::escape(locale.decimalPoint()));
-  if (QRegularExpression(pattern).match(text.trimmed()).hasMatch())
-    return {text, TKind::BeyondRange, Extreme(text)};
+  // Only a plain number (no group separators, no exponent) that the
+  // fixed-point value cannot hold counts as "too large": anything else the
+  // number reader refused is simply not a number.
+  const std::optional<TRegionalNumber> number = TRegionalNumber::Read(text, TRegional::Locale());
+  if (number && number->IsPlain())
+    return {text, TKind::BeyondRange, Extreme(number->Negative())};
   return {text, TKind::NotANumber, {}};
 }
 
@@ -47,7 +44,7 @@ TEnteredNumber TEnteredNumber::Whole(const QString &text)
   // Digits beyond 32 bits: their exact value when the fixed-point value holds
   // it, else the extreme of their sign.
   const std::optional<TCurrency> value = TRegional::ParseNumber(text);
-  return {text, TKind::BeyondRange, value ? *value : Extreme(text)};
+  return {text, TKind::BeyondRange, value ? *value : Extreme(text.startsWith(u'-'))};
 }
 
 qint32 TEnteredNumber::WholeValue() const
