@@ -18,6 +18,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -190,6 +191,130 @@ void TConfig::SetMaxQuantity(qint32 value)
 
 // --- File -------------------------------------------------------------------
 
+namespace {
+
+QString ShownPath(const QString &filePath)
+{
+  return QDir::toNativeSeparators(filePath);
+}
+
+[[noreturn]] void ThrowReadError(const QString &filePath, const QString &reason)
+{
+  ThrowFileError(QStringLiteral("The settings file %1 could not be read: %2").arg(ShownPath(filePath), reason));
+}
+
+[[noreturn]] void ThrowWriteError(const QString &filePath, const QString &reason)
+{
+  ThrowFileError(QStringLiteral("The settings file %1 could not be written: %2").arg(ShownPath(filePath), reason));
+}
+
+// The settings file as a JSON object (a leading UTF-8 byte order mark is
+// skipped). Throws EConfigFileError when it cannot be read or is no object.
+TJson ReadFile(const QString &filePath)
+{
+  QFile file(filePath);
+  if (!file.open(QIODevice::ReadOnly))
+    ThrowReadError(filePath, file.errorString());
+  QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    ThrowReadError(filePath, file.errorString());
+  file.close();
+  if (data.startsWith(kUtf8Bom))
+    data.remove(0, kUtf8Bom.size());
+
+  TJson document;
+  try {
+    document = TJson::parse(data.cbegin(), data.cend());
+  } catch (const nlohmann::json::exception &e) {
+    ThrowReadError(filePath, QString::fromUtf8(e.what()));
+  }
+  if (!document.is_object())
+    ThrowReadError(filePath, QStringLiteral("it does not hold a JSON object"));
+  return document;
+}
+
+// Writes `document` with a UTF-8 byte order mark, replacing the file
+// atomically. Throws EConfigFileError when it cannot be written.
+void WriteFile(const QString &filePath, const TJson &document)
+{
+  // Compact, in insertion order, UTF-8 kept as it is (no \u escapes).
+  const std::string text = document.dump(-1, ' ', false, TJson::error_handler_t::replace);
+  const QByteArray bytes = kUtf8Bom + QByteArray::fromStdString(text);
+
+  // Write a new file beside the old one and rename it over the old one only
+  // when complete, so a crash or full disk never leaves a half-written file.
+  QDir().mkpath(QFileInfo(filePath).absolutePath());
+  QSaveFile file(filePath);
+  if (!file.open(QIODevice::WriteOnly))
+    ThrowWriteError(filePath, file.errorString());
+  // QSaveFile buffers small writes and, in Qt 6.4, commits even when pushing
+  // that buffer out fails part-way (a full disk): flush first and check.
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    ThrowWriteError(filePath, reason);
+  }
+  if (!file.commit())
+    ThrowWriteError(filePath, file.errorString());
+}
+
+}  // namespace
+
+template <class Self, class Visitor> void TConfig::Keys(Self &self, Visitor &&key)
+{
+  key(kServerAddressKey, self.fServerAddress, TKeyKind::Plain);
+  key(kServerUsernameKey, self.fServerUsername, TKeyKind::Plain);
+  key(kServerPasswordKey, self.fServerPassword, TKeyKind::Password);
+  key(kBranchCodeKey, self.fBranchCode, TKeyKind::Plain);
+  key(kUserCodeKey, self.fUserCode, TKeyKind::Plain);
+  key(kLocationMaskKey, self.fLocationMask, TKeyKind::LocationMask);
+  key(kMaxQuantityKey, self.fMaxQuantity, TKeyKind::Plain);
+}
+
+template <class Document> void TConfig::CopyFrom(const Document &document)
+{
+  Keys(*this, [&](const char *name, auto &field, TKeyKind kind) {
+    const auto it = document.find(name);
+    if (it == document.end())
+      return;
+    if constexpr (std::is_same_v<std::decay_t<decltype(field)>, QString>) {
+      if (!it->is_string())
+        ThrowReadError(fFilePath, QStringLiteral("\"%1\" is not a text").arg(QString::fromUtf8(name)));
+      const QString value = QString::fromStdString(it->template get_ref<const std::string &>());
+      std::lock_guard lock(fLock);
+      if (kind == TKeyKind::LocationMask)
+        SetLocationMaskLocked(value);
+      else
+        field = value;
+    } else {
+      static_assert(std::is_same_v<std::decay_t<decltype(field)>, qint32>);
+      const bool inRange =
+        (it->is_number_integer() && !it->is_number_unsigned() &&
+         it->template get<std::int64_t>() >= std::numeric_limits<qint32>::min() &&
+         it->template get<std::int64_t>() <= std::numeric_limits<qint32>::max()) ||
+        (it->is_number_unsigned() &&
+         it->template get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint32>::max()));
+      if (!inRange)
+        ThrowReadError(fFilePath, QStringLiteral("\"%1\" is not a whole number from -2147483648 to 2147483647")
+                                    .arg(QString::fromUtf8(name)));
+      std::lock_guard lock(fLock);
+      field = static_cast<qint32>(it->template get<std::int64_t>());
+    }
+  });
+}
+
+template <class Document> void TConfig::CopyToLocked(Document &document) const
+{
+  Keys(*this, [&](const char *name, const auto &field, TKeyKind kind) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(field)>, QString>) {
+      // The password is never written in clear text.
+      document[name] = kind == TKeyKind::Password ? std::string() : field.toStdString();
+    } else {
+      document[name] = field;
+    }
+  });
+}
+
 void TConfig::Load()
 {
   if (!QFileInfo::exists(fFilePath))
@@ -202,68 +327,32 @@ void TConfig::Load()
     fStoreState = TStoreState::Unread;
   }
 
-  const QString shownPath = QDir::toNativeSeparators(fFilePath);
-  QFile file(fFilePath);
-  if (!file.open(QIODevice::ReadOnly))
-    ThrowFileError(QStringLiteral("The settings file %1 could not be read: %2").arg(shownPath, file.errorString()));
-  QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    ThrowFileError(QStringLiteral("The settings file %1 could not be read: %2").arg(shownPath, file.errorString()));
-  file.close();
-  if (data.startsWith(kUtf8Bom))
-    data.remove(0, kUtf8Bom.size());
+  CopyFrom(ReadFile(fFilePath));
+  LoadPassword();
+}
 
-  TJson document;
-  try {
-    document = TJson::parse(data.cbegin(), data.cend());
-  } catch (const nlohmann::json::exception &e) {
-    ThrowFileError(QStringLiteral("The settings file %1 could not be read: %2")
-                     .arg(shownPath, QString::fromUtf8(e.what())));
-  }
-  if (!document.is_object())
-    ThrowFileError(QStringLiteral("The settings file %1 could not be read: it does not hold a JSON object").arg(shownPath));
+void TConfig::Save()
+{
+  std::lock_guard saveLock(fSaveLock);
 
-  // Each known key present is copied at once, so a fault in a later key keeps
-  // the values read before it.
-  const auto copyText = [&](const char *key, QString &field) {
-    const auto it = document.find(key);
-    if (it == document.end())
-      return;
-    if (!it->is_string())
-      ThrowFileError(QStringLiteral("The settings file %1 could not be read: \"%2\" is not a text")
-                       .arg(shownPath, QString::fromUtf8(key)));
-    const QString value = QString::fromStdString(it->get_ref<const std::string &>());
-    std::lock_guard lock(fLock);
-    field = value;
-  };
-
-  copyText(kServerAddressKey, fServerAddress);
-  copyText(kServerUsernameKey, fServerUsername);
-  copyText(kServerPasswordKey, fServerPassword);
-  copyText(kBranchCodeKey, fBranchCode);
-  copyText(kUserCodeKey, fUserCode);
-  QString mask;
-  copyText(kLocationMaskKey, mask);
+  TJson document = TJson::object();
+  TPasswordToSave toSave;
   {
     std::lock_guard lock(fLock);
-    SetLocationMaskLocked(mask);
+    CopyToLocked(document);
+    toSave = {fServerPassword, fStoreState, fStoredPassword, fForgetStoredPassword};
   }
-  if (const auto it = document.find(kMaxQuantityKey); it != document.end()) {
-    const bool inRange =
-      (it->is_number_integer() && !it->is_number_unsigned() &&
-       it->get<std::int64_t>() >= std::numeric_limits<qint32>::min() &&
-       it->get<std::int64_t>() <= std::numeric_limits<qint32>::max()) ||
-      (it->is_number_unsigned() && it->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint32>::max()));
-    if (!inRange)
-      ThrowFileError(QStringLiteral("The settings file %1 could not be read: \"MaxQuantity\" is not a whole number "
-                                    "from -2147483648 to 2147483647").arg(shownPath));
-    std::lock_guard lock(fLock);
-    fMaxQuantity = static_cast<qint32>(it->get<std::int64_t>());
-  }
+  WriteFile(fFilePath, document);
+  SavePassword(toSave);
+}
 
-  // The password: a non-empty one in the file wins (Save moves it into the
-  // Secret Service); otherwise the Secret Service's entry. A store that cannot
-  // be reached is no error: the program must start, just without a password.
+// --- Password ---------------------------------------------------------------
+
+void TConfig::LoadPassword()
+{
+  // A non-empty password in the file wins (Save moves it into the Secret
+  // Service); otherwise the Secret Service's entry. A store that cannot be
+  // reached is no error: the program must start, just without a password.
   {
     std::lock_guard lock(fLock);
     if (!fServerPassword.isEmpty()) {
@@ -289,52 +378,14 @@ void TConfig::Load()
   }
 }
 
-void TConfig::Save()
+void TConfig::SavePassword(const TPasswordToSave &toSave)
 {
-  std::lock_guard saveLock(fSaveLock);
+  const QString &password = toSave.Password;
+  const TStoreState storeState = toSave.StoreState;
+  const bool forget = toSave.Forget;
 
-  TJson document = TJson::object();
-  QString password;
-  TStoreState storeState;
-  QString storedPassword;
-  bool forget = false;
-  {
-    std::lock_guard lock(fLock);
-    document[kServerAddressKey] = fServerAddress.toStdString();
-    document[kServerUsernameKey] = fServerUsername.toStdString();
-    document[kServerPasswordKey] = std::string();  // never in clear text
-    document[kBranchCodeKey] = fBranchCode.toStdString();
-    document[kUserCodeKey] = fUserCode.toStdString();
-    document[kLocationMaskKey] = fLocationMask.toStdString();
-    document[kMaxQuantityKey] = fMaxQuantity;
-    password = fServerPassword;
-    storeState = fStoreState;
-    storedPassword = fStoredPassword;
-    forget = fForgetStoredPassword;
-  }
-  // Compact, in insertion order, UTF-8 kept as it is (no \u escapes).
-  const std::string text = document.dump(-1, ' ', false, TJson::error_handler_t::replace);
-  const QByteArray bytes = kUtf8Bom + QByteArray::fromStdString(text);
-
-  // Write a new file beside the old one and rename it over the old one only
-  // when complete, so a crash or full disk never leaves a half-written file.
-  const QString shownPath = QDir::toNativeSeparators(fFilePath);
-  QDir().mkpath(QFileInfo(fFilePath).absolutePath());
-  QSaveFile file(fFilePath);
-  if (!file.open(QIODevice::WriteOnly))
-    ThrowFileError(QStringLiteral("The settings file %1 could not be written: %2").arg(shownPath, file.errorString()));
-  // QSaveFile buffers small writes and, in Qt 6.4, commits even when pushing
-  // that buffer out fails part-way (a full disk): flush first and check.
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    ThrowFileError(QStringLiteral("The settings file %1 could not be written: %2").arg(shownPath, reason));
-  }
-  if (!file.commit())
-    ThrowFileError(QStringLiteral("The settings file %1 could not be written: %2").arg(shownPath, file.errorString()));
-
-  // The password into the Secret Service, only when that changes anything.
-  if (storeState == TStoreState::Synced && storedPassword == password && !forget)
+  // Only when that changes anything.
+  if (storeState == TStoreState::Synced && toSave.StoredPassword == password && !forget)
     return;
   const TPasswordStore store(kPasswordService, fPasswordKey);
   const auto stored = [&](const QString &now) {

@@ -122,9 +122,41 @@ private:
               // non-empty password but never removes an entry it has not seen
   };
 
+  // How a key's field is kept.
+  enum class TKeyKind
+  {
+    Plain,
+    Password,      // read from an older file, always written as ""
+    LocationMask,  // set through SetLocationMaskLocked (compiles the mask)
+  };
+
+  // What Save hands from the fields to the Secret Service step.
+  struct TPasswordToSave
+  {
+    QString Password;
+    TStoreState StoreState = TStoreState::Unknown;
+    QString StoredPassword;
+    bool Forget = false;
+  };
+
   void SetLocationMaskLocked(const QString &value);
   // A changed address or user name: the password given for the old ones goes.
   void ForgetPasswordLocked();
+
+  // The keys of the settings file with their fields, in the order they are
+  // written: calls key(name, field, kind) for each. Load and Save both go
+  // through this one list.
+  template <class Self, class Visitor> static void Keys(Self &self, Visitor &&key);
+  // Copies each known key present in `document` into its field, one at a
+  // time, so a fault in a later key keeps the values read before it.
+  template <class Document> void CopyFrom(const Document &document);
+  // Every known key from its field. Caller holds fLock.
+  template <class Document> void CopyToLocked(Document &document) const;
+  // The password step of Load: the Secret Service's entry, unless the file
+  // held a non-empty password.
+  void LoadPassword();
+  // The password step of Save, after the file was written.
+  void SavePassword(const TPasswordToSave &toSave);
 
   const QString fFilePath;
   const QString fPasswordKey;

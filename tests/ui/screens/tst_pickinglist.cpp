@@ -8,7 +8,7 @@
 #include "screens/orders/pickinglistitemform.h"
 #include "screens/orders/pickinglistitemlocationform.h"
 #include "screens/orders/pickinglistitemqtyform.h"
-#include "screens/orders/pickinglistprogress.h"
+#include "screens/orders/linefields.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
@@ -304,7 +304,7 @@ private slots:
     QTRY_VERIFY(Item() && Item()->Layers()->IsEmpty());
     QCOMPARE(Item()->CodeEdit()->text(), QString());
     QTRY_COMPARE(QApplication::focusWidget(), Item()->CodeEdit());
-    QCOMPARE(TPickingListProgress::Picked(ListLine(0)), TCurrency::FromText(u"2.5"_s, QLocale::c()));
+    QCOMPARE(TLineFields::Picked(ListLine(0)), TCurrency::FromText(u"2.5"_s, QLocale::c()));
     QCOMPARE(fForm->Layers()->Count(), 1);  // line 43 is still open: no "All Picked"
 
     QCOMPARE(Requests(), QStringList({u"GET /picking/7?embed=line"_s,
@@ -682,7 +682,7 @@ private slots:
       QCOMPARE(OverlayText(card), warning);
       QTRY_COMPARE(QApplication::focusWidget(), card->QuantityEdit());
       QCOMPARE(fServer->RequestCount(), 0);
-      QCOMPARE(TPickingListProgress::Picked(line), TCurrency());
+      QCOMPARE(TLineFields::Picked(line), TCurrency());
       return;
     }
 
@@ -698,7 +698,7 @@ private slots:
     Settle();
     QVERIFY(!card);
     QCOMPARE(Requests(), expected);
-    QCOMPARE(TPickingListProgress::Picked(line), TCurrency::FromText(recorded, QLocale::c()));
+    QCOMPARE(TLineFields::Picked(line), TCurrency::FromText(recorded, QLocale::c()));
   }
 
   // A scanned code shows "1" in the field while the line is recorded.
@@ -744,14 +744,14 @@ private slots:
     Settle();
     QVERIFY(card);
     QCOMPARE(Qty(), card.data());
-    QCOMPARE(TPickingListProgress::Picked(ListLine(0)), TCurrency());
+    QCOMPARE(TLineFields::Picked(ListLine(0)), TCurrency());
     QCOMPARE(Location()->PickedLabel()->text(), u"0"_s);
 
     // Enter again: the overlay goes first, then the recording succeeds.
     QCOMPARE(QApplication::focusWidget(), card->QuantityEdit());
     QTest::keyClick(card->QuantityEdit(), Qt::Key_Return);
     QTRY_VERIFY(!card);
-    QCOMPARE(TPickingListProgress::Picked(ListLine(0)), TCurrency::FromInt(2));
+    QCOMPARE(TLineFields::Picked(ListLine(0)), TCurrency::FromInt(2));
     QCOMPARE(fServer->RequestCount(), 4);
   }
 
@@ -776,7 +776,7 @@ private slots:
     QVERIFY(!card);
     QCOMPARE(fServer->RequestCount(), 3);
     QCOMPARE(fServer->Requests().at(2).Body, QByteArray(R"({"Picked":2,"Location":"B01"})"));
-    QCOMPARE(TPickingListProgress::Picked(ListLine(0)), TCurrency::FromInt(2));
+    QCOMPARE(TLineFields::Picked(ListLine(0)), TCurrency::FromInt(2));
     QVERIFY(Item() && Item()->Layers()->IsEmpty());
   }
 
@@ -825,7 +825,7 @@ private slots:
     CHECKED(Open());
     CHECKED(Enter(fForm->PickNoEdit(), u"1"_s));
     QTRY_VERIFY(fForm->PickingListEvent());
-    QCOMPARE(TPickingListProgress::AllPicked(fForm->PickingListEvent()->Value()), allPicked);
+    QCOMPARE(TLineFields::AllPicked(fForm->PickingListEvent()->Value()), allPicked);
     // The test runs only after a recorded pick: a list without lines shows
     // the product scan screen, not "All Picked".
     QTRY_VERIFY(Item());
@@ -840,11 +840,11 @@ private slots:
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&line, t] {
         for (int i = 0; i < kAdds; ++i)
-          TPickingListProgress::AddPicked(line, TCurrency::FromInt(t % 2 == 0 ? 3 : -1));
+          TLineFields::AddPicked(line, TCurrency::FromInt(t % 2 == 0 ? 3 : -1));
       });
     for (std::thread &thread : threads)
       thread.join();
-    QCOMPARE(TPickingListProgress::Picked(line), TCurrency::FromInt(kAdds * (3 + 3 - 1 - 1)));
+    QCOMPARE(TLineFields::Picked(line), TCurrency::FromInt(kAdds * (3 + 3 - 1 - 1)));
   }
 };
 

@@ -2,7 +2,7 @@
 #include "ui_pickinglistform.h"
 
 #include "pickinglistitemform.h"
-#include "pickinglistprogress.h"
+#include "linefields.h"
 
 #include "events/task.h"
 #include "shell/beeper.h"
@@ -126,7 +126,7 @@ void TPickingListForm::PickingListEvent(const TEventPtr<IPickingListEvent> &even
 void TPickingListForm::FinishedEvent(const TEventPtr<IFinishedEvent> &)
 {
   // Taken from any sender: the quantity card posts it after a recorded pick.
-  if (!fPickingListEvent || !TPickingListProgress::AllPicked(fPickingListEvent->Value()))
+  if (!fPickingListEvent || !TLineFields::AllPicked(fPickingListEvent->Value()))
     return;
   fLayers->RemoveAll();
   ShowInfo(QStringLiteral("All Picked"));

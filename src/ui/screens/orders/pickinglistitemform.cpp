@@ -124,11 +124,11 @@ void TPickingListItemForm::ProductEvent(const TEventPtr<IProductEvent> &event)
   TWebPickingList &list = fPickingListEvent->Value();
   for (TWebPickingListLine &line : list.Lines) {
     if (line.PLUCode == product.PLUCode) {
-      // The cards and their recordings share the list with its event, so a
-      // recording that ends after the screens have gone still writes to a
-      // live line.
-      std::shared_ptr<TWebPickingList> shared(fPickingListEvent, &list);
-      fLayers->Add(new TPickingListItemLocationForm(this, std::move(shared), &line, product));
+      // The cards and their recordings share the list's event through the
+      // line, so a recording that ends after the screens have gone still
+      // writes to a live line.
+      std::shared_ptr<TWebPickingListLine> shared(fPickingListEvent, &line);
+      fLayers->Add(new TPickingListItemLocationForm(this, list.PickNo, std::move(shared), product));
       TBeeper::Play(TBeepType::Good);
       return;
     }

@@ -2,7 +2,7 @@
 #include "ui_pickinglistitemlocationform.h"
 
 #include "pickinglistitemqtyform.h"
-#include "pickinglistprogress.h"
+#include "linefields.h"
 
 #include "screens/editbehaviour.h"
 #include "screens/regional.h"
@@ -10,19 +10,20 @@
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"
-#include "web/webpickinglist.h"
+#include "web/webpickinglistline.h"
 #include "web/webproduct.h"
 
 #include <QLineEdit>
 
-TPickingListItemLocationForm::TPickingListItemLocationForm(QWidget *owner, std::shared_ptr<TWebPickingList> pickingList,
-                                                           TWebPickingListLine *line, const TWebProduct &product)
-  : TScanForm(owner), ui(std::make_unique<Ui::TPickingListItemLocationForm>()), fPickingList(std::move(pickingList)),
-    fLine(line)
+TPickingListItemLocationForm::TPickingListItemLocationForm(QWidget *owner, qint32 pickNo,
+                                                           std::shared_ptr<TWebPickingListLine> line,
+                                                           const TWebProduct &product)
+  : TScanForm(owner), ui(std::make_unique<Ui::TPickingListItemLocationForm>()), fPickNo(pickNo),
+    fLine(std::move(line))
 {
   ui->setupUi(this);
   ui->TotalQuantityLabel->setText(TRegional::Number(fLine->Qty));
-  ui->PickedLabel->setText(TRegional::Number(TPickingListProgress::Picked(*fLine)));
+  ui->PickedLabel->setText(TRegional::Number(TLineFields::Picked(*fLine)));
   ui->StockCodeLabel->setText(product.StockCode);
   ui->StockLevelLabel->setText(TRegional::Number(product.BranchStockLevel(Config().BranchCode())));
   ui->Descr1Label->setText(product.Descr_1);
@@ -82,7 +83,7 @@ void TPickingListItemLocationForm::LocationEvent(const TEventPtr<ILocationEvent>
 {
   // Taken from any sender. The stack is not cleared: a second Enter stacks a
   // second quantity card over the first.
-  fLayers->Add(new TPickingListItemQtyForm(this, fPickingList, fLine, event->Value()));
+  fLayers->Add(new TPickingListItemQtyForm(this, fPickNo, fLine, event->Value()));
   TBeeper::Play(TBeepType::Good);
 }
 

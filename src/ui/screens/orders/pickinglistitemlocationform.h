@@ -10,7 +10,6 @@ class TPickingListItemLocationForm;
 }
 class QLabel;
 class QLineEdit;
-class TWebPickingList;
 class TWebPickingListLine;
 class TWebProduct;
 
@@ -20,9 +19,10 @@ class TWebProduct;
 // mask accepts opens the quantity card (TPickingListItemQtyForm) on this
 // card's stack.
 //
-// The list is shared with the event that delivered it (so a recording still
-// running when the screens go writes to a live line); the line is one of its
-// lines. The product only fills the labels and is not kept.
+// `line` shares ownership with the event that delivered its list (so a
+// recording still running when the screens go writes to a live line);
+// `pickNo` is that list's number. The product only fills the labels and is
+// not kept.
 //
 // Events: location events from any sender; error events only from this card.
 class TPickingListItemLocationForm : public TScanForm
@@ -30,8 +30,8 @@ class TPickingListItemLocationForm : public TScanForm
   Q_OBJECT
 
 public:
-  TPickingListItemLocationForm(QWidget *owner, std::shared_ptr<TWebPickingList> pickingList,
-                               TWebPickingListLine *line, const TWebProduct &product);
+  TPickingListItemLocationForm(QWidget *owner, qint32 pickNo, std::shared_ptr<TWebPickingListLine> line,
+                               const TWebProduct &product);
   ~TPickingListItemLocationForm() override;
 
   QLineEdit *LocationEdit() const;
@@ -54,8 +54,8 @@ private:
   void FormDestroy();
 
   std::unique_ptr<Ui::TPickingListItemLocationForm> ui;
-  std::shared_ptr<TWebPickingList> fPickingList;
-  TWebPickingListLine *fLine;
+  qint32 fPickNo;
+  std::shared_ptr<TWebPickingListLine> fLine;
   TEventSubscription fLocationEventSubscription;
   TEventSubscription fErrorEventSubscription;
 };

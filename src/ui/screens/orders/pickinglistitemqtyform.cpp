@@ -1,7 +1,7 @@
 #include "pickinglistitemqtyform.h"
 #include "ui_pickinglistitemqtyform.h"
 
-#include "pickinglistprogress.h"
+#include "linefields.h"
 
 #include "screens/editbehaviour.h"
 #include "screens/regional.h"
@@ -9,14 +9,14 @@
 #include "settings/config.h"
 #include "shell/delayed.h"
 #include "web/iwebmobileclient.h"
-#include "web/webpickinglist.h"
+#include "web/webpickinglistline.h"
 
 #include <QLineEdit>
 
-TPickingListItemQtyForm::TPickingListItemQtyForm(QWidget *owner, std::shared_ptr<TWebPickingList> pickingList,
-                                                 TWebPickingListLine *line, const QString &location)
-  : TScanForm(owner), ui(std::make_unique<Ui::TPickingListItemQtyForm>()), fPickingList(std::move(pickingList)),
-    fLine(line), fLocation(location)
+TPickingListItemQtyForm::TPickingListItemQtyForm(QWidget *owner, qint32 pickNo,
+                                                 std::shared_ptr<TWebPickingListLine> line, const QString &location)
+  : TScanForm(owner), ui(std::make_unique<Ui::TPickingListItemQtyForm>()), fPickNo(pickNo), fLine(std::move(line)),
+    fLocation(location)
 {
   ui->setupUi(this);
   FormCreate();
@@ -84,17 +84,16 @@ void TPickingListItemQtyForm::QuantityEvent(const TEventPtr<IQuantityEvent> &eve
   ui->QuantityEdit->setText(TRegional::Number(qty));
   fLayers->RemoveAll();
 
-  std::shared_ptr<TWebPickingList> list = fPickingList;  // keeps the line alive until the task ends
-  TWebPickingListLine *line = fLine;
-  const qint32 pickNo = list->PickNo;
+  std::shared_ptr<TWebPickingListLine> line = fLine;  // keeps the line alive until the task ends
+  const qint32 pickNo = fPickNo;
   const qint32 pluCode = line->PLUCode;
   const QString location = fLocation;
   Book(
     ui->QuantityEdit,
-    [list, line, pickNo, pluCode, qty, location](IWebMobileClient &client) {
+    [line, pickNo, pluCode, qty, location](IWebMobileClient &client) {
       client.DeliverPickingListLine(pickNo, pluCode, qty, location);
       // Only a recording the server accepted counts.
-      TPickingListProgress::AddPicked(*line, qty);
+      TLineFields::AddPicked(*line, qty);
     },
     booking.NextCode);
 }

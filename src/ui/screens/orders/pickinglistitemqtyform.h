@@ -12,7 +12,6 @@ namespace Ui {
 class TPickingListItemQtyForm;
 }
 class QLineEdit;
-class TWebPickingList;
 class TWebPickingListLine;
 
 // The quantity step of a pick: asks for the quantity and records it, with the
@@ -37,7 +36,9 @@ class TPickingListItemQtyForm : public TScanForm
   Q_OBJECT
 
 public:
-  TPickingListItemQtyForm(QWidget *owner, std::shared_ptr<TWebPickingList> pickingList, TWebPickingListLine *line,
+  // `line` shares ownership with the event that delivered list `pickNo`: a
+  // recording keeps it alive until it ends.
+  TPickingListItemQtyForm(QWidget *owner, qint32 pickNo, std::shared_ptr<TWebPickingListLine> line,
                           const QString &location);
   ~TPickingListItemQtyForm() override;
 
@@ -57,8 +58,8 @@ private:
   void FormDestroy();
 
   std::unique_ptr<Ui::TPickingListItemQtyForm> ui;
-  std::shared_ptr<TWebPickingList> fPickingList;
-  TWebPickingListLine *fLine;
+  qint32 fPickNo;
+  std::shared_ptr<TWebPickingListLine> fLine;
   QString fLocation;
   // What was entered for each quantity event posted here and not yet
   // handled: the next product code is taken from the text, not the value.

@@ -39,11 +39,6 @@ QLineEdit *TPurchaseOrderItemForm::CodeEdit() const
   return ui->CodeEdit;
 }
 
-std::shared_ptr<TWebPurchaseOrder> TPurchaseOrderItemForm::PurchaseOrder() const
-{
-  return std::shared_ptr<TWebPurchaseOrder>(fPurchaseOrderEvent, &fPurchaseOrderEvent->Value());
-}
-
 void TPurchaseOrderItemForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
@@ -127,7 +122,11 @@ void TPurchaseOrderItemForm::ProductEvent(const TEventPtr<IProductEvent> &event)
   TWebPurchaseOrder &order = fPurchaseOrderEvent->Value();
   for (TWebPurchaseOrderLine &line : order.Lines) {
     if (line.PLUCode == product.PLUCode) {
-      fLayers->Add(new TPurchaseOrderItemInfoForm(this, PurchaseOrder(), &line, product));
+      // The card and its booking share the order's event through the line,
+      // so a booking that ends after the screens have gone still writes to a
+      // live line.
+      std::shared_ptr<TWebPurchaseOrderLine> shared(fPurchaseOrderEvent, &line);
+      fLayers->Add(new TPurchaseOrderItemInfoForm(this, order.PurchOrdNo, std::move(shared), product));
       TBeeper::Play(TBeepType::Good);
       return;
     }

@@ -56,9 +56,6 @@ public:
 private:
   void FormCreate();
   void FormDestroy();
-  // The order, sharing ownership with its event (a booking that ends after
-  // this screen has gone still writes to a live line).
-  std::shared_ptr<TWebPurchaseOrder> PurchaseOrder() const;
 
   std::unique_ptr<Ui::TPurchaseOrderItemForm> ui;
   TEventPtr<IPurchaseOrderEvent> fPurchaseOrderEvent;

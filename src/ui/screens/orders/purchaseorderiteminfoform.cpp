@@ -1,6 +1,8 @@
 #include "purchaseorderiteminfoform.h"
 #include "ui_purchaseorderiteminfoform.h"
 
+#include "linefields.h"
+
 #include "screens/editbehaviour.h"
 #include "screens/regional.h"
 #include "screens/stock/productinfoform.h"
@@ -9,33 +11,18 @@
 #include "shell/delayed.h"
 #include "web/earithmeticerror.h"
 #include "web/iwebmobileclient.h"
-#include "web/webpurchaseorder.h"
+#include "web/webpurchaseorderline.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
-#include <mutex>
-
-namespace {
-
-// Guards the Delivery of every order line: bookings raise it on pool threads
-// while cards read it on the UI thread.
-std::mutex gDeliveryLock;
-
-void SetDelivery(TWebPurchaseOrderLine &line, TCurrency value)
-{
-  const std::lock_guard<std::mutex> lock(gDeliveryLock);
-  line.Delivery = value;
-}
-
-}  // namespace
-
-TPurchaseOrderItemInfoForm::TPurchaseOrderItemInfoForm(QWidget *owner, std::shared_ptr<TWebPurchaseOrder> purchaseOrder,
-                                                       TWebPurchaseOrderLine *line, const TWebProduct &product)
+TPurchaseOrderItemInfoForm::TPurchaseOrderItemInfoForm(QWidget *owner, qint32 purchOrdNo,
+                                                       std::shared_ptr<TWebPurchaseOrderLine> line,
+                                                       const TWebProduct &product)
   : TScanForm(owner)
   , ui(std::make_unique<Ui::TPurchaseOrderItemInfoForm>())
-  , fPurchaseOrder(std::move(purchaseOrder))
-  , fLine(line)
+  , fPurchOrdNo(purchOrdNo)
+  , fLine(std::move(line))
 {
   ui->setupUi(this);
   TEditBehaviour::SetKeyboard(ui->UnitQtyEdit, TKeyboardKind::DecimalNumberPad);
@@ -50,12 +37,6 @@ TPurchaseOrderItemInfoForm::TPurchaseOrderItemInfoForm(QWidget *owner, std::shar
 TPurchaseOrderItemInfoForm::~TPurchaseOrderItemInfoForm()
 {
   FormDestroy();
-}
-
-TCurrency TPurchaseOrderItemInfoForm::Delivery(const TWebPurchaseOrderLine &line)
-{
-  const std::lock_guard<std::mutex> lock(gDeliveryLock);
-  return line.Delivery;
 }
 
 QLineEdit *TPurchaseOrderItemInfoForm::UnitQtyEdit() const
@@ -88,7 +69,7 @@ void TPurchaseOrderItemInfoForm::FormCreate()
   const TCurrency packQty = fLine->PackQty;
   ui->OrderedLabel->setText(TRegional::Number(fLine->Qty * packQty));
   ui->PackQtyLabel->setText(TRegional::Number(packQty));
-  ui->PreviousLabel->setText(TRegional::Number((Delivery(*fLine) + fLine->Delivered) * packQty));
+  ui->PreviousLabel->setText(TRegional::Number((TLineFields::Delivery(*fLine) + fLine->Delivered) * packQty));
 
   DelayedSetFocus(ui->UnitQtyEdit);
 }
@@ -139,7 +120,7 @@ void TPurchaseOrderItemInfoForm::QuantityEvent(const TEventPtr<IQuantityEvent> &
   TCurrency total;
   try {
     packs = TCurrency::Divide(units, fLine->PackQty);
-    total = Delivery(*fLine) + fLine->Delivered + packs;
+    total = TLineFields::Delivery(*fLine) + fLine->Delivered + packs;
   } catch (const EArithmeticError &) {
     ShowWarning(QStringLiteral("Invalid Quantity"));
     DelayedSetFocus(ui->UnitQtyEdit);
@@ -173,16 +154,16 @@ void TPurchaseOrderItemInfoForm::QuantityEvent(const TEventPtr<IQuantityEvent> &
 void TPurchaseOrderItemInfoForm::Deliver(TCurrency packs, const QString &nextCode)
 {
   fLayers->RemoveAll();
-  std::shared_ptr<TWebPurchaseOrder> order = fPurchaseOrder;  // keeps the line alive until the task ends
-  TWebPurchaseOrderLine *line = fLine;
+  std::shared_ptr<TWebPurchaseOrderLine> line = fLine;  // keeps the line alive until the task ends
+  const qint32 purchOrdNo = fPurchOrdNo;
   // The new total is formed and stored inside the server call's lock, so two
   // bookings of one line never send or keep a total that misses the other.
   Book(
     ui->UnitQtyEdit,
-    [order, line, packs](IWebMobileClient &client) {
-      const TCurrency total = Delivery(*line) + packs;
-      client.DeliverPurchaseOrderLine(order->PurchOrdNo, *line, total);
-      SetDelivery(*line, total);  // only what the server accepted counts
+    [line, purchOrdNo, packs](IWebMobileClient &client) {
+      const TCurrency total = TLineFields::Delivery(*line) + packs;
+      client.DeliverPurchaseOrderLine(purchOrdNo, *line, total);
+      TLineFields::SetDelivery(*line, total);  // only what the server accepted counts
     },
     nextCode);
 }

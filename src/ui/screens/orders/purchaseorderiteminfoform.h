@@ -14,6 +14,7 @@ class TPurchaseOrderItemInfoForm;
 class QLabel;
 class QLineEdit;
 class TWebProduct;
+class TWebPurchaseOrderLine;
 
 // The line quantity card of a purchase order delivery: how many units of the
 // matched line arrived. Pushed on the product scan screen's stack
@@ -44,12 +45,11 @@ class TPurchaseOrderItemInfoForm : public TScanForm
   Q_OBJECT
 
 public:
-  // `purchaseOrder` shares ownership with the order's event, so a booking
-  // still running when the screens have gone writes to a live line; `line`
-  // is one of its lines. The product is copied into the product card and not
-  // kept.
-  TPurchaseOrderItemInfoForm(QWidget *owner, std::shared_ptr<TWebPurchaseOrder> purchaseOrder,
-                             TWebPurchaseOrderLine *line, const TWebProduct &product);
+  // `line` shares ownership with the event of order `purchOrdNo`, so a
+  // booking still running when the screens have gone writes to a live line.
+  // The product is copied into the product card and not kept.
+  TPurchaseOrderItemInfoForm(QWidget *owner, qint32 purchOrdNo, std::shared_ptr<TWebPurchaseOrderLine> line,
+                             const TWebProduct &product);
   ~TPurchaseOrderItemInfoForm() override;
 
   QLineEdit *UnitQtyEdit() const;
@@ -58,10 +58,6 @@ public:
   QLabel *PackQtyLabel() const;
   // The over-delivery question, while it is shown.
   TMessageForm *MsgForm() const { return fMsgForm.data(); }
-
-  // A line's packs booked in this delivery. Bookings run on pool threads;
-  // read and raise it only through these.
-  static TCurrency Delivery(const TWebPurchaseOrderLine &line);
 
   // Form handlers (EditSelectAll comes with TScanForm).
   void UnitQtyEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
@@ -78,8 +74,8 @@ private:
   void Deliver(TCurrency packs, const QString &nextCode);
 
   std::unique_ptr<Ui::TPurchaseOrderItemInfoForm> ui;
-  std::shared_ptr<TWebPurchaseOrder> fPurchaseOrder;
-  TWebPurchaseOrderLine *fLine;
+  qint32 fPurchOrdNo;
+  std::shared_ptr<TWebPurchaseOrderLine> fLine;
   QPointer<TMessageForm> fMsgForm;
   // What was entered for each pending quantity event: a product code
   // scanned into the field is taken from the text, exactly.
