@@ -1,8 +1,8 @@
 #include "guitestmain.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocale>
-#include <QStandardPaths>
 
 
 namespace GuiTest {

@@ -6,6 +6,7 @@
 #include "shell/messageform.h"
 
 #include <QLineEdit>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -46,6 +47,11 @@ QStringList RequestLines(const QList<TRecordingServer::TRequest> &requests)
   for (const TRecordingServer::TRequest &r : requests)
     out << RequestLine(r);
   return out;
+}
+
+QString Lookup(const QString &code)
+{
+  return u"GET /product?code="_s + QString::fromUtf8(QUrl::toPercentEncoding(code)) + u"&embed=stock,barcode,reordercode"_s;
 }
 
 QString OverlayText(const TLayers *layers)

@@ -55,6 +55,9 @@ QByteArray ProductJson(const TProduct &product);
 QString RequestLine(const TRecordingServer::TRequest &request);
 QStringList RequestLines(const QList<TRecordingServer::TRequest> &requests);
 
+// The request line of a product lookup as every screen sends it.
+QString Lookup(const QString &code);
+
 // The message of the overlay on top of a stack, or an empty text when the top
 // is no message (or the stack is empty or null).
 QString OverlayText(const TLayers *layers);
