@@ -33,11 +33,12 @@ inline void Enter(QLineEdit *edit, const QString &text)
 // Runs until no pool task is running, nothing is left on the UI queue and
 // every screen has seen the whole outcome of every task (a step may start
 // another task, a task may post more steps). Fails the test when that does
-// not happen within ten seconds.
+// not happen within two minutes (a guard against a hang, not a time limit:
+// a large reply on a busy machine takes its time).
 inline void Settle()
 {
   QThreadPool *pool = QThreadPool::globalInstance();
-  const QDeadlineTimer deadline(10000);
+  const QDeadlineTimer deadline(120000);
   for (;;) {
     pool->waitForDone(int(qMax<qint64>(deadline.remainingTime(), 0)));
     TUiQueue::Drain();
