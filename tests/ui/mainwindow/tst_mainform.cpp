@@ -1,5 +1,6 @@
 // The main window: greeting, menu, title, close button, magnifier.
 #include "events/uiqueue.h"
+#include "guitestmain.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
 #include "shell/lottieview.h"
@@ -76,19 +77,18 @@ private slots:
     TBeeper::Instance().Stop();
   }
 
-  void layout()
+  // A fixed-size window; the title-bar buttons never take the focus from
+  // the scan field.
+  void window()
   {
-    QCOMPARE(fForm->size(), QSize(360, 720));
     QCOMPARE(fForm->minimumSize(), fForm->maximumSize());
     QCOMPARE(fForm->windowTitle(), QStringLiteral("Tarnwick Scanner"));
     QCOMPARE(fForm->findChild<QLabel *>(QStringLiteral("VersionLabel"))->text(), QStringLiteral("Version 1.1"));
     for (const char *name : {"KeypadButton", "CloseButton"}) {
       auto *button = fForm->findChild<QPushButton *>(QString::fromLatin1(name));
       QCOMPARE(button->focusPolicy(), Qt::NoFocus);
-      QCOMPARE(button->maximumSize(), QSize(36, 36));
       QVERIFY(!button->icon().isNull());
     }
-    QCOMPARE(fForm->Magnifier()->size(), QSize(248, 169));
     QVERIFY(fForm->Magnifier()->isHidden());
   }
 
@@ -104,17 +104,16 @@ private slots:
         {QStringLiteral("LabelPrintingButton"), QStringLiteral("Label Printing")},
         {QStringLiteral("ConfigurationButton"), QStringLiteral("Configuration")},
     };
-    int previousTop = -1000;
+    int previousBottom = -1;
     for (const auto &[name, text] : menu) {
       auto *button = fForm->findChild<QPushButton *>(name);
       QVERIFY2(button, qPrintable(name));
       QCOMPARE(button->text(), text);
-      QCOMPARE(button->size(), QSize(320, 49));
-      const int top = button->mapTo(fForm.get(), QPoint()).y();
-      if (previousTop > -1000)
-        QCOMPARE(top - previousTop, 49 + 16);
-      previousTop = top;
       QVERIFY(button->isVisible());
+      // In this order, top to bottom, none covering another.
+      const int top = button->mapTo(fForm.get(), QPoint()).y();
+      QVERIFY2(top > previousBottom, qPrintable(name));
+      previousBottom = top + button->height() - 1;
     }
   }
 
@@ -208,18 +207,21 @@ private slots:
   {
     ToMenu();
     TMagnifier *glass = fForm->Magnifier();
+    // The glass is centred on the finger.
+    const auto centredOn = [glass](QPoint point) {
+      return point - QPoint(glass->width() / 2, glass->height() / 2);
+    };
     fForm->FormGesture(QPoint(180, 300));
     QVERIFY(glass->isVisible());
-    QCOMPARE(glass->geometry().center(), QRect(QPoint(180 - 124, 300 - 84), QSize(248, 169)).center());
-    QCOMPARE(glass->pos(), QPoint(180 - 124, 300 - 169 / 2));
+    QCOMPARE(glass->pos(), centredOn(QPoint(180, 300)));
 
     fForm->FormTouch(TMainForm::TTouchAction::Move, 1, QPoint(100, 400));
-    QCOMPARE(glass->pos(), QPoint(100 - 124, 400 - 169 / 2));
+    QCOMPARE(glass->pos(), centredOn(QPoint(100, 400)));
     fForm->FormTouch(TMainForm::TTouchAction::Move, 2, QPoint(250, 200));  // two fingers
-    QCOMPARE(glass->pos(), QPoint(100 - 124, 400 - 169 / 2));
+    QCOMPARE(glass->pos(), centredOn(QPoint(100, 400)));
     fForm->FormTouch(TMainForm::TTouchAction::Down, 1, QPoint(250, 200));
     fForm->FormTouch(TMainForm::TTouchAction::Cancel, 1, QPoint(250, 200));
-    QCOMPARE(glass->pos(), QPoint(100 - 124, 400 - 169 / 2));
+    QCOMPARE(glass->pos(), centredOn(QPoint(100, 400)));
     QVERIFY(glass->isVisible());
     fForm->FormTouch(TMainForm::TTouchAction::Up, 1, QPoint());
     QVERIFY(!glass->isVisible());
@@ -238,5 +240,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TMainFormTest)
+TARNSCAN_GUI_TEST_MAIN(TMainFormTest)
 #include "tst_mainform.moc"

@@ -4,7 +4,8 @@
 // as done. And, on the same flows with a healthy server, the one quantity
 // rule of every card that asks for a quantity.
 #include "faultserver.h"
-#include "scannerinput.h"
+#include "guitestmain.h"
+#include "screenfixture.h"
 
 #include "events/client.h"
 #include "events/uiqueue.h"
@@ -37,11 +38,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using TFault = TFaultServer::TFault;
@@ -65,13 +63,6 @@ Q_DECLARE_METATYPE(TFaultServer::TFault)
 
 namespace {
 
-QByteArray ProductJson(int plu, const QString &stockCode)
-{
-  return R"({"PLUCODE":)" + QByteArray::number(plu) + R"(,"STOCKCODE":")" + stockCode.toUtf8() +
-         R"(","DESCR_1":"Garden hose","DESCR_2":"25 m","SELLPRICE":19.99,"WEBPRICE":18,)"
-         R"("Stock":[{"BRANCHCODE":"B1","COSTPRICE":12.25,"STOCKLEVEL":7.5}],"Barcode":[],"ReorderCode":[]})";
-}
-
 const QByteArray kOrderJson =
   R"({"PURCHORDNO":5002,"Line":[{"COUNT":3,"PLUCODE":101,"DELIVERY":0,"DELIVERED":8,"PACKQTY":12,)"
   R"("QTY":10,"DESCR1":"Blue Pen","DESCR2":"Box"}]})";
@@ -90,7 +81,7 @@ TFaultServer::TReply Shop(const TFaultServer::TRequest &r)
     return TRecordingServer::Json("{}");
   if (r.Method == "GET" && r.Path == "/product") {
     const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
-    return code == u"P1"_s ? TRecordingServer::Json(ProductJson(101, code)) : TRecordingServer::Status(404);
+    return code == u"P1"_s ? TRecordingServer::Json(GuiTest::ProductJson({.Plu = 101, .StockCode = "P1"})) : TRecordingServer::Status(404);
   }
   if (r.Method == "GET" && r.Path == "/purchaseorder/5002")
     return TRecordingServer::Json(kOrderJson);
@@ -146,13 +137,6 @@ QString NotActionable(const QString &message)
 }  // namespace
 
 // Stop the test function when a helper has failed.
-#define CHECKED(call)                                                                                                  \
-  do {                                                                                                                 \
-    call;                                                                                                              \
-    if (QTest::currentTestFailed())                                                                                    \
-      return;                                                                                                          \
-  } while (false)
-
 using ScannerInput::Enter;
 using ScannerInput::Settle;
 
@@ -167,13 +151,10 @@ private:
   // time to arrive even on a slow machine.
   static constexpr TWebClientTimeouts kShort{1000, 1000, 1000};
   static constexpr TWebClientTimeouts kGenerous{20000, 20000, 20000};
-  std::unique_ptr<QWidget> fWindow;
-  std::unique_ptr<TLayers> fMainLayers;
+  GuiTest::TCapture fCapture;
+  std::unique_ptr<GuiTest::TScreenHost> fHost;
   QPointer<TScanForm> fForm;
   TFlow fFlow = TFlow::Lookup;
-  QList<TBeepType> fSounds;
-  QStringList fReports;
-  QTemporaryDir fSoundDir;
 
   // The screen that holds the code field the flow starts from and returns
   // to: the task screen, or the product scan screen of a picking list or
@@ -272,15 +253,11 @@ private:
   TScanForm *Sender() const { return HasCard() ? Card() : Host(); }
   QLineEdit *Field() const { return HasCard() ? QuantityEdit() : CodeEdit(); }
 
-  static QString OverlayText(const TScanForm *form)
-  {
-    auto *overlay = form ? qobject_cast<TMessageForm *>(form->Layers()->GetLayer()) : nullptr;
-    return overlay ? overlay->Message() : QString();
-  }
+  static QString OverlayText(const TScanForm *form) { return GuiTest::OverlayText(form ? form->Layers() : nullptr); }
   int BusyOverlays() const
   {
     int count = 0;
-    for (const TMessageForm *message : fWindow->findChildren<TMessageForm *>())
+    for (const TMessageForm *message : fHost->Window()->findChildren<TMessageForm *>())
       count += message->isVisible() && message->Message() == u"Please Wait..."_s ? 1 : 0;
     return count;
   }
@@ -309,21 +286,17 @@ private:
     fFlow = flow;
     TScanForm *form = nullptr;
     switch (flow) {
-    case TFlow::Lookup: form = new TProductLookupForm(fWindow.get()); break;
-    case TFlow::LocateStock: form = new TLocateStockForm(fWindow.get()); break;
-    case TFlow::ScannerLink: form = new TScannerLinkForm(fWindow.get()); break;
+    case TFlow::Lookup: form = new TProductLookupForm(fHost->Window()); break;
+    case TFlow::LocateStock: form = new TLocateStockForm(fHost->Window()); break;
+    case TFlow::ScannerLink: form = new TScannerLinkForm(fHost->Window()); break;
     case TFlow::FetchOrder:
     case TFlow::DeliverLine:
-    case TFlow::NewBarcode: form = new TDeliverPurchaseOrderForm(fWindow.get()); break;
-    case TFlow::Pick: form = new TPickingListForm(fWindow.get()); break;
+    case TFlow::NewBarcode: form = new TDeliverPurchaseOrderForm(fHost->Window()); break;
+    case TFlow::Pick: form = new TPickingListForm(fHost->Window()); break;
     case TFlow::LabelRequest:
-    case TFlow::ClearAll: form = new TLabelPrintingForm(fWindow.get()); break;
+    case TFlow::ClearAll: form = new TLabelPrintingForm(fHost->Window()); break;
     }
-    fForm = fMainLayers->Add(form);
-    fWindow->show();
-    fWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
-    TUiQueue::Drain();
+    fForm = fHost->Open(form);
     QTRY_COMPARE(QApplication::focusWidget(), FirstEdit());
   }
 
@@ -375,7 +348,7 @@ private:
     if (fFlow == TFlow::ClearAll) {
       auto *form = qobject_cast<TLabelPrintingForm *>(fForm);
       QTest::mouseClick(form->ClearAllButton(), Qt::LeftButton);
-      auto *question = qobject_cast<TMessageForm *>(form->Layers()->GetLayer());
+      auto *question = GuiTest::Top<TMessageForm>(form->Layers());
       QVERIFY(question);
       QCOMPARE(question->Message(), u"Clear All Labels?"_s);
     } else if (fFlow == TFlow::NewBarcode) {
@@ -399,7 +372,7 @@ private:
   void Send(const QString &text)
   {
     if (fFlow == TFlow::ClearAll) {
-      auto *question = qobject_cast<TMessageForm *>(fForm->Layers()->GetLayer());
+      auto *question = GuiTest::Top<TMessageForm>(fForm->Layers());
       QVERIFY(question);
       question->YesButtonClick();
     } else if (fFlow == TFlow::NewBarcode) {
@@ -428,21 +401,12 @@ private slots:
   {
     qRegisterMetaType<TFlow>();
     qRegisterMetaType<TFault>();
-    QVERIFY(fSoundDir.isValid());
-    TBeeper::SetSoundFolder(fSoundDir.path());
-    TBeeper::SetDebuggerCheck([] { return false; });
-    TBeeper::SetPlayHook([this](TBeepType value, const QString &) { fSounds << value; });
-    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
-    Config().SetBranchCode(u"B1"_s);
-    Config().SetUserCode(u"U7"_s);
-    Config().SetMaxQuantity(0);
-    Config().SetLocationMask(QString());
   }
 
   void init()
   {
-    Config().SetMaxQuantity(0);
     fServer = std::make_unique<TFaultServer>(&Shop);
+    GuiTest::ResetSettings(fServer->BaseURL());
     // The client is made at the first request, with the time-outs the row
     // chose: short ones where the row waits for a time-out, generous ones
     // elsewhere, so a slow machine (a sanitizer build, a busy CI runner)
@@ -451,24 +415,17 @@ private slots:
     TClient::SetFactory([this, url = fServer->BaseURL()] {
       return std::make_shared<TWebMobileClient>(url, u"clerk"_s, u"secret"_s, fTimeouts);
     });
-    fWindow = std::make_unique<QWidget>();
-    fWindow->resize(360, 720);
-    auto *layout = new QVBoxLayout(fWindow.get());
-    auto *container = new QWidget(fWindow.get());
-    layout->addWidget(container, 1);
-    fMainLayers = std::make_unique<TLayers>(container);
-    fSounds.clear();
-    fReports.clear();
+    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fCapture.Clear();
   }
 
   void cleanup()
   {
-    fMainLayers.reset();
-    fWindow.reset();
+    fHost.reset();
     Settle();
     TClient::SetFactory({});
     fServer.reset();
-    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
   }
 
   // One fault on the request under test of one flow. `shown` is a part of
@@ -538,7 +495,7 @@ private slots:
     CHECKED(Prepare());
     const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
     fServer->SetFault(fault, underTest);
-    fSounds.clear();
+    fCapture.Sounds.clear();
     QPointer<TScanForm> sender = Sender();
     const QString codeBefore = CodeEdit()->text();
 
@@ -553,7 +510,7 @@ private slots:
       // (A new barcode's code looked up again is "Not Found" here, which
       // sounds Bad.)
       if (flow != TFlow::NewBarcode)
-        QVERIFY(!fSounds.contains(TBeepType::Bad));
+        QVERIFY(!fCapture.Sounds.contains(TBeepType::Bad));
       return;
     }
 
@@ -570,7 +527,7 @@ private slots:
     QVERIFY2(NotActionable(message).isEmpty(), qPrintable(NotActionable(message)));
     QVERIFY(!ShowsDone());
     QCOMPARE(CodeEdit()->text(), IsBooking() ? codeBefore : Entry());
-    QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Bad});
+    QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Bad});
     QVERIFY(Field()->isEnabled());
     QTRY_COMPARE(QApplication::focusWidget(), Field());
 
@@ -663,14 +620,6 @@ private slots:
   }
 };
 
-int main(int argc, char *argv[])
-{
-  qputenv("LC_ALL", "de_DE.UTF-8");
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  QApplication app(argc, argv);
-  TFaultsTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TARNSCAN_GUI_TEST_MAIN_LOCALE(TFaultsTest, "de_DE")
 
 #include "tst_faults.moc"

@@ -3,49 +3,48 @@
 #include "events/client.h"
 #include "events/events.h"
 #include "events/uiqueue.h"
-#include "recordingserver.h"
-#include "scannerinput.h"
+#include "guitestmain.h"
+#include "screenfixture.h"
 #include "screens/stock/labelprintingform.h"
 #include "screens/stock/labelprintingitemform.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
 #include "shell/messageform.h"
+#include "shop.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
-#include <QUrlQuery>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using GuiTest::Lookup;
 
 namespace {
 
+// Code -> PLU code.
+const QMap<QString, int> kProducts{{u"P1"_s, 101}, {u"5012"_s, 5012}, {u"05012"_s, 5012}, {u"10000"_s, 10000},
+                                   {u"-5"_s, 5},   {u"4006381333931"_s, 4711}, {u"0012345"_s, 12345}};
+
+// A white shelf label, -2 in stock at branch B1.
 QByteArray ProductJson(int plu, const QString &stockCode)
 {
-  return R"({"PLUCODE":)" + QByteArray::number(plu) + R"(,"STOCKCODE":")" + stockCode.toUtf8() +
-         R"(","DESCR_1":"Shelf label","DESCR_2":"white","SELLPRICE":2.5,"WEBPRICE":2,)"
-         R"("Stock":[{"BRANCHCODE":"B1","COSTPRICE":1,"STOCKLEVEL":-2}],"Barcode":[],"ReorderCode":[]})";
+  return GuiTest::ProductJson({.Plu = plu,
+                               .StockCode = stockCode.toUtf8(),
+                               .Descr1 = "Shelf label",
+                               .Descr2 = "white",
+                               .Prices = R"("SELLPRICE":2.5,"WEBPRICE":2)",
+                               .Stock = R"({"BRANCHCODE":"B1","COSTPRICE":1,"STOCKLEVEL":-2})"});
 }
 
-QString Line(const TRecordingServer::TRequest &r)
+// Labels already queued for user U7.
+QByteArray QueuedJson(int plu, int quantity)
 {
-  QString out = QString::fromUtf8(r.Method + ' ' + r.Target);
-  if (!r.Body.isEmpty())
-    out += u' ' + QString::fromUtf8(r.Body);
-  return out;
-}
-
-QString Lookup(const QString &code)
-{
-  return u"GET /product?code="_s + QString::fromUtf8(QUrl::toPercentEncoding(code)) + u"&embed=stock,barcode,reordercode"_s;
+  return R"({"PLUCode":)" + QByteArray::number(plu) + R"(,"Quantity":)" + QByteArray::number(quantity) +
+         R"(,"Price":0})";
 }
 
 QString Queued(int plu)
@@ -72,14 +71,6 @@ QString Describe(TLayers *layers)
 
 }  // namespace
 
-// Stop the test function when a helper has failed.
-#define CHECKED(call)                                                                                                  \
-  do {                                                                                                                 \
-    call;                                                                                                              \
-    if (QTest::currentTestFailed())                                                                                    \
-      return;                                                                                                          \
-  } while (false)
-
 using ScannerInput::Enter;
 using ScannerInput::Settle;
 
@@ -88,18 +79,10 @@ class TLabelPrintingTest : public QObject
   Q_OBJECT
 
 private:
-  std::unique_ptr<TRecordingServer> fServer;
-  QMutex fLock;                                   // guards the script below
-  QMap<QString, int> fProducts;                   // code -> PLU code
-  QMap<int, int> fQueued;                         // PLU code -> labels queued
-  QList<TRecordingServer::TReply> fWriteReplies;  // POST and DELETE; then 200
-
-  std::unique_ptr<QWidget> fWindow;
-  std::unique_ptr<TLayers> fMainLayers;
+  GuiTest::TCapture fCapture;
+  std::unique_ptr<TShop> fShop;
+  std::unique_ptr<GuiTest::TScreenHost> fHost;
   QPointer<TLabelPrintingForm> fForm;
-  QList<TBeepType> fSounds;
-  QStringList fReports;
-  QTemporaryDir fSoundDir;
 
   TLabelPrintingItemForm *Item() const
   {
@@ -107,20 +90,10 @@ private:
   }
   static TMessageForm *Overlay(const TScanForm *form)
   {
-    return form ? qobject_cast<TMessageForm *>(form->Layers()->GetLayer()) : nullptr;
+    return GuiTest::Top<TMessageForm>(form ? form->Layers() : nullptr);
   }
-  static QString OverlayText(const TScanForm *form)
-  {
-    TMessageForm *overlay = Overlay(form);
-    return overlay ? overlay->Message() : QString();
-  }
-  QStringList Requests() const
-  {
-    QStringList out;
-    for (const auto &r : fServer->Requests())
-      out << Line(r);
-    return out;
-  }
+  static QString OverlayText(const TScanForm *form) { return GuiTest::OverlayText(form ? form->Layers() : nullptr); }
+  QStringList Requests() const { return fShop->Lines(); }
 
   // Product "P1" (PLU 101) found: the item card with the focus in the
   // quantity field.
@@ -133,76 +106,27 @@ private:
   }
 
 private slots:
-  void initTestCase()
-  {
-    QVERIFY(fSoundDir.isValid());
-    TBeeper::SetSoundFolder(fSoundDir.path());
-    TBeeper::SetDebuggerCheck([] { return false; });
-    TBeeper::SetPlayHook([this](TBeepType value, const QString &) { fSounds << value; });
-    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
-  }
-
   void init()
   {
-    fServer = std::make_unique<TRecordingServer>();
-    {
-      QMutexLocker lock(&fLock);
-      fProducts = {{u"P1"_s, 101}, {u"5012"_s, 5012}, {u"05012"_s, 5012}, {u"10000"_s, 10000},
-                   {u"-5"_s, 5},   {u"4006381333931"_s, 4711}, {u"0012345"_s, 12345}};
-      fQueued.clear();
-      fWriteReplies.clear();
-    }
-    fServer->SetHandler([this](const TRecordingServer::TRequest &r) {
-      QMutexLocker lock(&fLock);
-      if (r.Method == "POST" || r.Method == "DELETE")
-        return fWriteReplies.isEmpty() ? TRecordingServer::Status(200) : fWriteReplies.takeFirst();
-      if (r.Method == "GET" && r.Path == "/product") {
-        const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
-        if (fProducts.contains(code))
-          return TRecordingServer::Json(ProductJson(fProducts.value(code), code));
-      }
-      if (r.Method == "GET" && r.Path.startsWith("/api/labelprinting/U7/")) {
-        const int plu = r.Path.mid(22).toInt();
-        if (fQueued.contains(plu))
-          return TRecordingServer::Json(R"({"PLUCode":)" + QByteArray::number(plu) + R"(,"Quantity":)" +
-                                        QByteArray::number(fQueued.value(plu)) + R"(,"Price":0})");
-      }
-      return TRecordingServer::Status(404);
-    });
+    fShop = std::make_unique<TShop>();
+    for (auto product = kProducts.cbegin(); product != kProducts.cend(); ++product)
+      fShop->SetProduct(product.key(), ProductJson(product.value(), product.key()));
+    GuiTest::ResetSettings(fShop->BaseURL());
 
-    Config().SetServerAddress(fServer->BaseURL());
-    Config().SetServerUsername(QString());
-    Config().SetServerPassword(QString());
-    Config().SetBranchCode(u"B1"_s);
-    Config().SetUserCode(u"U7"_s);
-    Config().SetMaxQuantity(0);
-    TClient::Reset();
-
-    fWindow = std::make_unique<QWidget>();
-    fWindow->resize(360, 720);
-    auto *layout = new QVBoxLayout(fWindow.get());
-    auto *container = new QWidget(fWindow.get());
-    layout->addWidget(container, 1);
-    fMainLayers = std::make_unique<TLayers>(container);
-    fForm = fMainLayers->Add(new TLabelPrintingForm(fWindow.get()));
+    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fForm = fHost->Open(new TLabelPrintingForm(fHost->Window()));
     QCOMPARE(fForm->Caption(), u"Label Printing"_s);
-    fWindow->show();
-    fWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
-    TUiQueue::Drain();
     QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
-    fSounds.clear();
-    fReports.clear();
+    fCapture.Clear();
   }
 
   void cleanup()
   {
-    fMainLayers.reset();
-    fWindow.reset();
+    fHost.reset();
     Settle();
     TClient::Reset();
-    fServer.reset();
-    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+    fShop.reset();
+    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
   }
 
   // The item card: labels already queued for the user, the branch's stock
@@ -219,10 +143,8 @@ private slots:
   {
     QFETCH(int, queued);
     QFETCH(QString, current);
-    if (queued >= 0) {
-      QMutexLocker lock(&fLock);
-      fQueued[101] = queued;
-    }
+    if (queued >= 0)
+      fShop->SetRecord("/api/labelprinting/U7/101", QueuedJson(101, queued));
     QStringList trace;
     fForm->Layers()->OnChange([&](TLayers *layers) { trace << Describe(layers); });
     CHECKED(OpenItem());
@@ -240,7 +162,7 @@ private slots:
     QCOMPARE(Item()->QuantityEdit()->text(), u"1"_s);
     QCOMPARE(Item()->PriceEdit()->text(), QString());
     QCOMPARE(fForm->CodeEdit()->text(), QString());
-    QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Good});
+    QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Good});
   }
 
   // One request from the item card: Enter in either field. A quantity above
@@ -289,10 +211,7 @@ private slots:
     QFETCH(QString, nextCode);
 
     Config().SetMaxQuantity(maxQuantity);
-    {
-      QMutexLocker lock(&fLock);
-      fQueued[5012] = 3;
-    }
+    fShop->SetRecord("/api/labelprinting/U7/5012", QueuedJson(5012, 3));
     CHECKED(OpenItem());
     QPointer<TLabelPrintingItemForm> item = Item();
     if (!quantity.isNull()) {
@@ -306,7 +225,7 @@ private slots:
 
     QStringList expected{Lookup(u"P1"_s), Queued(101), sent};
     if (!nextCode.isEmpty()) {
-      const int plu = nextCode == u"4006381333931"_s ? 4711 : fProducts.value(nextCode);
+      const int plu = nextCode == u"4006381333931"_s ? 4711 : kProducts.value(nextCode);
       expected << Lookup(nextCode) << Queued(plu);
     }
     QCOMPARE(Requests(), expected);
@@ -316,7 +235,7 @@ private slots:
     if (nextCode.isEmpty()) {
       QVERIFY(fForm->Layers()->IsEmpty());
       QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
-      QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Good});  // none for the request
+      QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Good});  // none for the request
     } else {
       QVERIFY(Item());
       QCOMPARE(Item()->StockCodeLabel()->text(), nextCode);
@@ -371,10 +290,7 @@ private slots:
   // A failed request leaves the card with the error; Enter sends again.
   void failedSendingRetried()
   {
-    {
-      QMutexLocker lock(&fLock);
-      fWriteReplies << TRecordingServer::Status(500);
-    }
+    fShop->QueueWrite(TRecordingServer::Status(500));
     CHECKED(OpenItem());
     QPointer<TLabelPrintingItemForm> item = Item();
     QTest::keyClicks(item->PriceEdit(), u"3,99"_s);
@@ -394,7 +310,7 @@ private slots:
   // A failure reading the queued labels is a failure of the lookup.
   void queuedReadFails()
   {
-    fServer->Enqueue("GET", "/api/labelprinting/U7/101", TRecordingServer::Status(500));
+    fShop->Server().Enqueue("GET", "/api/labelprinting/U7/101", TRecordingServer::Status(500));
     CHECKED(Enter(fForm->CodeEdit(), u"P1"_s));
     Settle();
     QVERIFY(!Item());
@@ -427,10 +343,7 @@ private slots:
     QFETCH(bool, yes);
     QFETCH(int, status);
     QFETCH(QStringList, trace);
-    {
-      QMutexLocker lock(&fLock);
-      fWriteReplies << TRecordingServer::Status(status);
-    }
+    fShop->QueueWrite(TRecordingServer::Status(status));
     CHECKED(OpenItem());
     Settle();
     QPointer<TLabelPrintingItemForm> item = Item();
@@ -441,7 +354,7 @@ private slots:
         d = u"1:error"_s;
       seen << d;
     });
-    fSounds.clear();
+    fCapture.Sounds.clear();
 
     QTest::mouseClick(fForm->ClearAllButton(), Qt::LeftButton);
     TMessageForm *question = Overlay(fForm);
@@ -461,19 +374,11 @@ private slots:
       expected << u"DELETE /api/labelprinting/U7"_s;
     QCOMPARE(Requests(), expected);
     QCOMPARE(item.isNull(), yes);
-    QCOMPARE(fSounds.first(), TBeepType::Notify);
-    QCOMPARE(fSounds.count(TBeepType::Good), 0);
+    QCOMPARE(fCapture.Sounds.first(), TBeepType::Notify);
+    QCOMPARE(fCapture.Sounds.count(TBeepType::Good), 0);
   }
 };
 
-int main(int argc, char *argv[])
-{
-  qputenv("LC_ALL", "de_DE.UTF-8");
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  QApplication app(argc, argv);
-  TLabelPrintingTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TARNSCAN_GUI_TEST_MAIN_LOCALE(TLabelPrintingTest, "de_DE")
 
 #include "tst_labelprinting.moc"

@@ -3,8 +3,8 @@
 #include "events/client.h"
 #include "events/events.h"
 #include "events/uiqueue.h"
-#include "recordingserver.h"
-#include "scannerinput.h"
+#include "guitestmain.h"
+#include "screenfixture.h"
 #include "screens/scanworker.h"
 #include "screens/stock/locatestockform.h"
 #include "screens/stock/locatestockitemform.h"
@@ -13,36 +13,18 @@
 #include "shell/beeper.h"
 #include "shell/layers.h"
 #include "shell/messageform.h"
+#include "shop.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
-#include <QUrlQuery>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using GuiTest::Lookup;
 
 namespace {
-
-QByteArray ProductJson(int plu, const QString &stockCode)
-{
-  return R"({"PLUCODE":)" + QByteArray::number(plu) + R"(,"STOCKCODE":")" + stockCode.toUtf8() +
-         R"(","DESCR_1":"Garden hose","DESCR_2":"25 m","SELLPRICE":19.99,"WEBPRICE":18,)"
-         R"("Stock":[{"BRANCHCODE":"B1","COSTPRICE":12.25,"STOCKLEVEL":7.5}],"Barcode":[],"ReorderCode":[]})";
-}
-
-QString Line(const TRecordingServer::TRequest &r)
-{
-  QString out = QString::fromUtf8(r.Method + ' ' + r.Target);
-  if (!r.Body.isEmpty())
-    out += u' ' + QString::fromUtf8(r.Body);
-  return out;
-}
 
 QString Booking(int plu, const char *quantity, const char *location = "A-01")
 {
@@ -50,20 +32,7 @@ QString Booking(int plu, const char *quantity, const char *location = "A-01")
          QString::number(plu) + u",\"Quantity\":"_s + QLatin1StringView(quantity) + u"}]"_s;
 }
 
-QString Lookup(const QString &code)
-{
-  return u"GET /product?code="_s + QString::fromUtf8(QUrl::toPercentEncoding(code)) + u"&embed=stock,barcode,reordercode"_s;
-}
-
 }  // namespace
-
-// Stop the test function when a helper has failed.
-#define CHECKED(call)                                                                                                  \
-  do {                                                                                                                 \
-    call;                                                                                                              \
-    if (QTest::currentTestFailed())                                                                                    \
-      return;                                                                                                          \
-  } while (false)
 
 using ScannerInput::Enter;
 using ScannerInput::Settle;
@@ -73,17 +42,10 @@ class TLocateStockTest : public QObject
   Q_OBJECT
 
 private:
-  std::unique_ptr<TRecordingServer> fServer;
-  QMutex fLock;                              // guards the script below
-  QMap<QString, int> fProducts;              // code -> PLU code
-  QList<TRecordingServer::TReply> fBookingReplies;  // then 200
-
-  std::unique_ptr<QWidget> fWindow;
-  std::unique_ptr<TLayers> fMainLayers;
+  GuiTest::TCapture fCapture;
+  std::unique_ptr<TShop> fShop;
+  std::unique_ptr<GuiTest::TScreenHost> fHost;
   QPointer<TLocateStockForm> fForm;
-  QList<TBeepType> fSounds;
-  QStringList fReports;
-  QTemporaryDir fSoundDir;
 
   TLocateStockItemForm *LocationCard() const
   {
@@ -94,20 +56,8 @@ private:
     TLocateStockItemForm *card = LocationCard();
     return card ? qobject_cast<TLocateStockItemQtyForm *>(card->Layers()->GetLayer()) : nullptr;
   }
-  static QString OverlayText(const TScanForm *form)
-  {
-    auto *overlay = form ? qobject_cast<TMessageForm *>(form->Layers()->GetLayer()) : nullptr;
-    return overlay ? overlay->Message() : QString();
-  }
-  QStringList Requests() const
-  {
-    QStringList out;
-    for (const auto &r : fServer->Requests())
-      out << Line(r);
-    return out;
-  }
-
-  // Let every task end and every step (and what they start) run.
+  static QString OverlayText(const TScanForm *form) { return GuiTest::OverlayText(form ? form->Layers() : nullptr); }
+  QStringList Requests() const { return fShop->Lines(); }
 
   // Product "P1" (PLU 101) at location "A-01": the quantity card is open,
   // its "1" selected.
@@ -122,69 +72,30 @@ private:
   }
 
 private slots:
-  void initTestCase()
-  {
-    QVERIFY(fSoundDir.isValid());
-    TBeeper::SetSoundFolder(fSoundDir.path());
-    TBeeper::SetDebuggerCheck([] { return false; });
-    TBeeper::SetPlayHook([this](TBeepType value, const QString &) { fSounds << value; });
-    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
-  }
-
   void init()
   {
-    fServer = std::make_unique<TRecordingServer>();
-    {
-      QMutexLocker lock(&fLock);
-      fProducts = {{u"P1"_s, 101}, {u"5012"_s, 5012}, {u"150"_s, 150}, {u"4006381333931"_s, 4711},
-                   {u"0012345"_s, 12345}, {u"1234567890123456"_s, 16}};
-      fBookingReplies.clear();
-    }
-    fServer->SetHandler([this](const TRecordingServer::TRequest &r) {
-      QMutexLocker lock(&fLock);
-      if (r.Method == "PUT" && r.Path == "/stocklocation")
-        return fBookingReplies.isEmpty() ? TRecordingServer::Status(200) : fBookingReplies.takeFirst();
-      if (r.Method == "GET" && r.Path == "/product") {
-        const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
-        if (fProducts.contains(code))
-          return TRecordingServer::Json(ProductJson(fProducts.value(code), code));
-      }
-      return TRecordingServer::Status(404);
-    });
+    fShop = std::make_unique<TShop>();
+    const QList<std::pair<QString, int>> products{{u"P1"_s, 101},   {u"5012"_s, 5012},   {u"150"_s, 150},
+                                                  {u"4006381333931"_s, 4711}, {u"0012345"_s, 12345},
+                                                  {u"1234567890123456"_s, 16}};
+    for (const auto &[code, plu] : products)
+      fShop->SetProduct(code, GuiTest::ProductJson({.Plu = plu, .StockCode = code.toUtf8()}));
+    GuiTest::ResetSettings(fShop->BaseURL());
 
-    Config().SetServerAddress(fServer->BaseURL());
-    Config().SetServerUsername(QString());
-    Config().SetServerPassword(QString());
-    Config().SetBranchCode(u"B1"_s);
-    Config().SetMaxQuantity(0);
-    Config().SetLocationMask(QString());
-    TClient::Reset();
-
-    fWindow = std::make_unique<QWidget>();
-    fWindow->resize(360, 720);
-    auto *layout = new QVBoxLayout(fWindow.get());
-    auto *container = new QWidget(fWindow.get());
-    layout->addWidget(container, 1);
-    fMainLayers = std::make_unique<TLayers>(container);
-    fForm = fMainLayers->Add(new TLocateStockForm(fWindow.get()));
+    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fForm = fHost->Open(new TLocateStockForm(fHost->Window()));
     QCOMPARE(fForm->Caption(), u"Locate Stock"_s);
-    fWindow->show();
-    fWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
-    TUiQueue::Drain();
     QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
-    fSounds.clear();
-    fReports.clear();
+    fCapture.Clear();
   }
 
   void cleanup()
   {
-    fMainLayers.reset();
-    fWindow.reset();
+    fHost.reset();
     Settle();
     TClient::Reset();
-    fServer.reset();
-    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+    fShop.reset();
+    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
   }
 
   // The location card shows the product and the branch's stock level.
@@ -199,7 +110,7 @@ private slots:
     QTRY_COMPARE(QApplication::focusWidget(), LocationCard()->LocationEdit());
     Settle();
     QCOMPARE(fForm->CodeEdit()->text(), u"P1"_s);
-    QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Good});
+    QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Good});
   }
 
   // One booking from the quantity card: the direction is the one chosen when
@@ -262,7 +173,7 @@ private slots:
       QCOMPARE(fForm->CodeEdit()->text(), QString());
       QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
       // Good sounds for the card and for the location; none for the booking.
-      QCOMPARE(fSounds, (QList<TBeepType>{TBeepType::Good, TBeepType::Good}));
+      QCOMPARE(fCapture.Sounds, (QList<TBeepType>{TBeepType::Good, TBeepType::Good}));
     } else {
       QVERIFY(LocationCard());
       QCOMPARE(LocationCard()->StockCodeLabel()->text(), nextCode);
@@ -320,7 +231,7 @@ private slots:
     QCOMPARE(OverlayText(card), warning);
     QCOMPARE(field->text(), quantity.isNull() ? location : quantity);
     QTRY_COMPARE(QApplication::focusWidget(), field);
-    QCOMPARE(fSounds.count(TBeepType::Bad), warning.isEmpty() ? 0 : 1);
+    QCOMPARE(fCapture.Sounds.count(TBeepType::Bad), warning.isEmpty() ? 0 : 1);
     if (quantity.isNull())
       QVERIFY(!QtyCard());
   }
@@ -352,10 +263,7 @@ private slots:
   // card; the next Enter removes it and books again.
   void failedBookingRetried()
   {
-    {
-      QMutexLocker lock(&fLock);
-      fBookingReplies << TRecordingServer::Status(500);
-    }
+    fShop->QueueWrite(TRecordingServer::Status(500));
     CHECKED(OpenQuantityCard());
     QPointer<TLocateStockItemQtyForm> card = QtyCard();
     CHECKED(Enter(card->QuantityEdit(), u"7"_s));
@@ -392,7 +300,7 @@ private slots:
     QFETCH(int, status);
     QFETCH(QString, overlay);
 
-    fServer->Enqueue("GET", "/product", TRecordingServer::Status(status));
+    fShop->Server().Enqueue("GET", "/product", TRecordingServer::Status(status));
     CHECKED(Enter(fForm->CodeEdit(), code));
     Settle();
     QVERIFY2(OverlayText(fForm).contains(overlay), qPrintable(OverlayText(fForm)));
@@ -407,7 +315,7 @@ private slots:
   {
     CHECKED(Enter(fForm->CodeEdit(), u""_s));
     Settle();
-    QCOMPARE(fServer->RequestCount(), 0);
+    QCOMPARE(fShop->Server().RequestCount(), 0);
     QCOMPARE(QApplication::focusWidget(), fForm->CodeEdit());
   }
 
@@ -419,32 +327,22 @@ private slots:
     CHECKED(OpenQuantityCard());
     TRecordingServer::TReply slow = TRecordingServer::Status(404);
     slow.DelayMs = 300;
-    fServer->Enqueue("GET", "/product", slow);
+    fShop->Server().Enqueue("GET", "/product", slow);
     QObject stranger;
     TScanWorker::LookupProduct(&stranger, u"SLOW"_s);
-    QTRY_COMPARE(fServer->RequestCount(), 2);
+    QTRY_COMPARE(fShop->Server().RequestCount(), 2);
 
     QTest::mouseClick(fForm->OutLayout(), Qt::LeftButton);
     CHECKED(Enter(QtyCard()->QuantityEdit(), u"3"_s));
-    fMainLayers->RemoveAll();
+    fHost->Layers()->RemoveAll();
     TUiQueue::Drain();
     QVERIFY(fForm.isNull());
     Settle();
     QCOMPARE(Requests().last(), Booking(101, "-3"));
-    QCOMPARE(fSounds.count(TBeepType::Bad), 0);
+    QCOMPARE(fCapture.Sounds.count(TBeepType::Bad), 0);
   }
 };
 
-int main(int argc, char *argv[])
-{
-  // German regional settings (read once by the screens), and a settings
-  // folder of our own.
-  qputenv("LC_ALL", "de_DE.UTF-8");
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  QApplication app(argc, argv);
-  TLocateStockTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TARNSCAN_GUI_TEST_MAIN_LOCALE(TLocateStockTest, "de_DE")
 
 #include "tst_locatestock.moc"

@@ -3,7 +3,8 @@
 #include "events/client.h"
 #include "events/events.h"
 #include "events/uiqueue.h"
-#include "recordingserver.h"
+#include "guitestmain.h"
+#include "screenfixture.h"
 #include "screens/orders/pickinglistform.h"
 #include "screens/orders/pickinglistitemform.h"
 #include "screens/orders/pickinglistitemlocationform.h"
@@ -13,20 +14,15 @@
 #include "shell/beeper.h"
 #include "shell/layers.h"
 #include "shell/messageform.h"
+#include "shop.h"
 #include "web/webpickinglist.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
-#include <QMutex>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
-#include <QUrlQuery>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -34,6 +30,8 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using ScannerInput::Enter;
+using ScannerInput::Settle;
 using TReply = TRecordingServer::TReply;
 Q_DECLARE_METATYPE(TReply)
 
@@ -63,48 +61,27 @@ QByteArray ListJson(int pickNo, std::initializer_list<TLineSpec> lines)
 QByteArray ProductJson(int plu, const QByteArray &stockCode, const QByteArray &descr1, const QByteArray &descr2 = {},
                        const QByteArray &stockRows = {})
 {
-  return R"({"PLUCODE":)" + QByteArray::number(plu) + R"(,"STOCKCODE":")" + stockCode + R"(","DESCR_1":")" + descr1 +
-         R"(","DESCR_2":")" + descr2 + R"(","SELLPRICE":1,"Stock":[)" + stockRows + R"(],"Barcode":[],"ReorderCode":[]})";
+  return GuiTest::ProductJson({.Plu = plu,
+                               .StockCode = stockCode,
+                               .Descr1 = descr1,
+                               .Descr2 = descr2,
+                               .Prices = R"("SELLPRICE":1)",
+                               .Stock = stockRows});
 }
 
 const QByteArray kAccepted = R"({"Result":{"Code":0,"Message":""}})";
 
-QString Line(const TRecordingServer::TRequest &r)
-{
-  QString out = QString::fromUtf8(r.Method + ' ' + r.Target);
-  if (!r.Body.isEmpty())
-    out += u' ' + QString::fromUtf8(r.Body);
-  return out;
-}
-
 }  // namespace
-
-// Stop the test function when a helper has failed.
-#define CHECKED(call)                                                                                                  \
-  do {                                                                                                                 \
-    call;                                                                                                              \
-    if (QTest::currentTestFailed())                                                                                    \
-      return;                                                                                                          \
-  } while (false)
 
 class TPickingListTest : public QObject
 {
   Q_OBJECT
 
 private:
-  QTemporaryDir fDir;
-  std::unique_ptr<TRecordingServer> fServer;
-  QMutex fLock;  // guards the server script below (the server answers on its own threads)
-  QMap<QByteArray, QByteArray> fLists;     // "/picking/7" -> reply body
-  QMap<QString, QByteArray> fProducts;     // code -> reply body
-  QList<TReply> fPutReplies;               // next replies to a recording; then accepted
-  QList<TReply> fGetReplies;               // next replies to a fetch or lookup; then the script
-  int fPutDelayMs = 0;
-
-  std::unique_ptr<QWidget> fWindow;
-  std::unique_ptr<TLayers> fMainLayers;
+  GuiTest::TCapture fCapture;
+  std::unique_ptr<TShop> fShop;
+  std::unique_ptr<GuiTest::TScreenHost> fHost;
   QPointer<TPickingListForm> fForm;
-  QList<TBeepType> fSounds;
 
   // --- the screens shown now ---------------------------------------------------
 
@@ -122,54 +99,25 @@ private:
     TPickingListItemLocationForm *location = Location();
     return location ? qobject_cast<TPickingListItemQtyForm *>(location->Layers()->GetLayer()) : nullptr;
   }
-  static QString OverlayText(const TScanForm *form)
-  {
-    auto *overlay = form ? qobject_cast<TMessageForm *>(form->Layers()->GetLayer()) : nullptr;
-    return overlay ? overlay->Message() : QString();
-  }
+  static QString OverlayText(const TScanForm *form) { return GuiTest::OverlayText(form ? form->Layers() : nullptr); }
   TWebPickingListLine &ListLine(int index) const { return fForm->PickingListEvent()->Value().Lines.at(index); }
 
-  QStringList Requests() const
-  {
-    QStringList out;
-    for (const auto &r : fServer->Requests())
-      out << Line(r);
-    return out;
-  }
+  QStringList Requests() const { return fShop->Lines(); }
 
   // --- driving -----------------------------------------------------------------
 
   void Open()
   {
-    fForm = fMainLayers->Add(new TPickingListForm(fWindow.get()));
-    fWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
+    fForm = fHost->Open(new TPickingListForm(fHost->Window()));
     QCOMPARE(fForm->Caption(), u"Picking List"_s);
-  }
-
-  // What a scanner does: wait for the field to have the focus (with its text
-  // selected, so the new text replaces it), type, press Enter.
-  static void Enter(QLineEdit *edit, const QString &text)
-  {
-    QVERIFY(edit);
-    QTRY_COMPARE(QApplication::focusWidget(), edit);
-    if (text.isEmpty())
-      edit->clear();  // Enter on an empty field
-    if (!edit->text().isEmpty())
-      QTRY_COMPARE(edit->selectedText(), edit->text());
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
   }
 
   // Number 7 -> product A100 (PLU 42) -> location B01: leaves the quantity
   // card open with the focus in its field.
   void OpenQuantityCard(const QByteArray &list)
   {
-    {
-      QMutexLocker lock(&fLock);
-      fLists[QByteArrayLiteral("/picking/7")] = list;
-      fProducts[u"A100"_s] = ProductJson(42, "A100", "Blue Pen", "Pack of 10");
-    }
+    fShop->SetRecord("/picking/7", list);
+    fShop->SetProduct(u"A100"_s, ProductJson(42, "A100", "Blue Pen", "Pack of 10"));
     CHECKED(Open());
     CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
     QTRY_VERIFY(Item());
@@ -180,101 +128,37 @@ private:
     QTRY_COMPARE(QApplication::focusWidget(), Qty()->QuantityEdit());
   }
 
-  // Let every task end and every queued step run.
-  static void Settle()
-  {
-    QThreadPool::globalInstance()->waitForDone();
-    TUiQueue::Drain();
-  }
-
 private slots:
-  void initTestCase()
-  {
-    QVERIFY(fDir.isValid());
-    fServer = std::make_unique<TRecordingServer>();
-    fServer->SetHandler([this](const TRecordingServer::TRequest &r) {
-      QMutexLocker lock(&fLock);
-      if (r.Method == "PUT") {
-        TReply reply = fPutReplies.isEmpty() ? TRecordingServer::Json(kAccepted) : fPutReplies.takeFirst();
-        reply.DelayMs = fPutDelayMs;
-        return reply;
-      }
-      if (!fGetReplies.isEmpty())
-        return fGetReplies.takeFirst();
-      if (r.Path == "/product") {
-        const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
-        return fProducts.contains(code) ? TRecordingServer::Json(fProducts.value(code)) : TRecordingServer::Status(404);
-      }
-      return fLists.contains(r.Path) ? TRecordingServer::Json(fLists.value(r.Path)) : TRecordingServer::Status(404);
-    });
-
-    // The settings file of this run only; a password in it keeps the
-    // Secret Service out of these tests.
-    const QString xdg = fDir.filePath(u"xdg"_s);
-    QVERIFY(QDir().mkpath(xdg));
-    qputenv("XDG_CONFIG_HOME", xdg.toUtf8());
-    TConfig::ResetInstance();
-    QFile file(TConfig::DefaultPath());
-    QVERIFY(file.fileName().startsWith(xdg));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"ServerAddress":")" + fServer->BaseURL().toUtf8() + R"(","ServerPassword":"unused"})");
-    file.close();
-    QCOMPARE(Config().ServerAddress(), fServer->BaseURL());
-
-    TBeeper::SetSoundFolder(fDir.path());
-    TBeeper::SetDebuggerCheck([] { return false; });
-    TBeeper::SetPlayHook([this](TBeepType type, const QString &) { fSounds.append(type); });
-  }
-
   void init()
   {
-    {
-      QMutexLocker lock(&fLock);
-      fLists.clear();
-      fProducts.clear();
-      fPutReplies.clear();
-      fGetReplies.clear();
-      fPutDelayMs = 0;
-    }
-    Config().SetMaxQuantity(0);
-    Config().SetLocationMask(QString());
-    Config().SetBranchCode(u"B1"_s);
-    TClient::Reset();
-
-    fWindow = std::make_unique<QWidget>();
-    fWindow->resize(360, 720);
-    auto *container = new QWidget(fWindow.get());
-    (new QVBoxLayout(fWindow.get()))->addWidget(container);
-    fMainLayers = std::make_unique<TLayers>(container);
-    fWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(fWindow.get()));
+    fShop = std::make_unique<TShop>();
+    fShop->SetWriteReply(TRecordingServer::Json(kAccepted));
+    GuiTest::ResetSettings(fShop->BaseURL());
+    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fHost->Show();
     Settle();
-    fServer->ClearRequests();
-    fSounds.clear();
+    fCapture.Clear();
   }
 
   void cleanup()
   {
-    fMainLayers->RemoveAll();
+    fHost->Layers()->RemoveAll();
     Settle();
     QVERIFY(!fForm);
-    fMainLayers.reset();
-    fWindow.reset();
+    fHost.reset();
     Settle();
     TClient::Reset();
+    fShop.reset();
     TBeeper::Instance().Stop();
+    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
   }
 
   // --- the whole flow ------------------------------------------------------------
 
   void pickEndToEnd()
   {
-    {
-      QMutexLocker lock(&fLock);
-      fLists["/picking/7"] = ListJson(7, {{42, "3", "0.5"}, {43, "1", "0"}});
-      fProducts[u"A100"_s] =
-          ProductJson(42, "A100", "Blue Pen", "Pack of 10", R"({"BRANCHCODE":"B2","STOCKLEVEL":99},{"BRANCHCODE":"B1","STOCKLEVEL":12.5})");
-    }
+    fShop->SetRecord("/picking/7", ListJson(7, {{42, "3", "0.5"}, {43, "1", "0"}}));
+    fShop->SetProduct(u"A100"_s, ProductJson(42, "A100", "Blue Pen", "Pack of 10", R"({"BRANCHCODE":"B2","STOCKLEVEL":99},{"BRANCHCODE":"B1","STOCKLEVEL":12.5})"));
     CHECKED(Open());
 
     CHECKED(Enter(fForm->PickNoEdit(), u"007"_s));
@@ -312,7 +196,7 @@ private slots:
                                       uR"(PUT /picking/7/42 {"Picked":2,"Location":"B01"})"_s}));
     Settle();
     // List arrived, product matched, quantity card opened; the recording itself is silent.
-    QCOMPARE(fSounds, QList<TBeepType>({TBeepType::Good, TBeepType::Good, TBeepType::Good}));
+    QCOMPARE(fCapture.Sounds, QList<TBeepType>({TBeepType::Good, TBeepType::Good, TBeepType::Good}));
   }
 
   // The last missing quantity: "All Picked" over an empty lower region, focus
@@ -357,7 +241,7 @@ private slots:
     QCOMPARE(focus, QStringList(focus.size(), u"PickNoEdit"_s));
     QCOMPARE(fForm->Layers()->Count(), 1);
     QVERIFY(!fForm->findChild<TPickingListItemForm *>());
-    QCOMPARE(fSounds.last(), TBeepType::Good);  // the information overlay's own sound
+    QCOMPARE(fCapture.Sounds.last(), TBeepType::Good);  // the information overlay's own sound
   }
 
   // --- number entry ----------------------------------------------------------------
@@ -370,7 +254,7 @@ private slots:
     QTest::addColumn<QString>("shown");     // the field afterwards
 
     const QString invalid = u"Invalid Picking List Number"_s;
-    QTest::newRow("empty") << QString() << invalid << QString() << QString();
+    QTest::newRow("empty") << u""_s << invalid << QString() << QString();
     QTest::newRow("letters") << u"abc"_s << invalid << QString() << u"abc"_s;
     QTest::newRow("trailing letter") << u"12a"_s << invalid << QString() << u"12a"_s;
     QTest::newRow("beyond 32 bits") << u"2147483648"_s << invalid << QString() << u"2147483648"_s;
@@ -421,16 +305,13 @@ private slots:
     QTest::keyClick(fForm->PickNoEdit(), Qt::Key_Escape);
     QTest::keyClick(fForm->PickNoEdit(), Qt::Key_Space);
     Settle();
-    QCOMPARE(fServer->RequestCount(), 0);
+    QCOMPARE(fShop->Server().RequestCount(), 0);
     QVERIFY(fForm->Layers()->IsEmpty());
   }
 
   void fetchFailureShowsTheErrorAfterTheBusyOverlay()
   {
-    {
-      QMutexLocker lock(&fLock);
-      fGetReplies << TRecordingServer::Status(500);
-    }
+    fShop->QueueRead(TRecordingServer::Status(500));
     CHECKED(Open());
     CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
     QTRY_VERIFY(!OverlayText(fForm).isEmpty() && OverlayText(fForm) != u"Please Wait..."_s);
@@ -457,10 +338,7 @@ private slots:
     // The old list stays the list of the screen until a new one arrives.
     QVERIFY(!oldList.expired());
 
-    {
-      QMutexLocker lock(&fLock);
-      fLists["/picking/9"] = ListJson(9, {{43, "1", "0"}});
-    }
+    fShop->SetRecord("/picking/9", ListJson(9, {{43, "1", "0"}}));
     fForm->PickNoEdit()->selectAll();
     CHECKED(Enter(fForm->PickNoEdit(), u"9"_s));
     QTRY_VERIFY(Item());
@@ -500,12 +378,9 @@ private slots:
     QFETCH(QString, total);
     QFETCH(QString, picked);
     QFETCH(QString, overlay);
-    {
-      QMutexLocker lock(&fLock);
-      fLists["/picking/7"] = list;
-      if (!product.isEmpty())
-        fProducts[u"A100"_s] = product;
-    }
+    fShop->SetRecord("/picking/7", list);
+    if (!product.isEmpty())
+      fShop->SetProduct(u"A100"_s, product);
     CHECKED(Open());
     CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
     QTRY_VERIFY(Item());
@@ -526,33 +401,24 @@ private slots:
 
   void emptyCodeSendsNothing()
   {
-    {
-      QMutexLocker lock(&fLock);
-      fLists["/picking/7"] = ListJson(7, {{42, "1", "0"}});
-    }
+    fShop->SetRecord("/picking/7", ListJson(7, {{42, "1", "0"}}));
     CHECKED(Open());
     CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
     QTRY_VERIFY(Item());
-    CHECKED(Enter(Item()->CodeEdit(), QString()));
+    CHECKED(Enter(Item()->CodeEdit(), u""_s));
     Settle();
-    QCOMPARE(fServer->RequestCount(), 1);
+    QCOMPARE(fShop->Server().RequestCount(), 1);
     QVERIFY(Item()->Layers()->IsEmpty());
     QCOMPARE(QApplication::focusWidget(), Item()->CodeEdit());
   }
 
   void lookupFailureShowsTheError()
   {
-    {
-      QMutexLocker lock(&fLock);
-      fLists["/picking/7"] = ListJson(7, {{42, "1", "0"}});
-    }
+    fShop->SetRecord("/picking/7", ListJson(7, {{42, "1", "0"}}));
     CHECKED(Open());
     CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
     QTRY_VERIFY(Item());
-    {
-      QMutexLocker lock(&fLock);
-      fGetReplies << TRecordingServer::Status(503);
-    }
+    fShop->QueueRead(TRecordingServer::Status(503));
     CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
     QTRY_VERIFY(!OverlayText(Item()).isEmpty() && OverlayText(Item()) != u"Please Wait..."_s);
     Settle();
@@ -566,10 +432,7 @@ private slots:
   // Busy and finished events that are not this task's change nothing.
   void foreignEventsChangeNothing()
   {
-    {
-      QMutexLocker lock(&fLock);
-      fLists["/picking/7"] = ListJson(7, {{42, "1", "0"}});
-    }
+    fShop->SetRecord("/picking/7", ListJson(7, {{42, "1", "0"}}));
     CHECKED(Open());
     QObject stranger;
     Bus().Post<IFinishedEvent>(std::make_shared<TFinishedEvent>(&stranger));  // no list yet
@@ -594,11 +457,8 @@ private slots:
   void locationMask()
   {
     Config().SetLocationMask(u"^[A-Z][0-9]{2}$"_s);
-    {
-      QMutexLocker lock(&fLock);
-      fLists["/picking/7"] = ListJson(7, {{42, "2", "0"}});
-      fProducts[u"A100"_s] = ProductJson(42, "A100", "Blue Pen");
-    }
+    fShop->SetRecord("/picking/7", ListJson(7, {{42, "2", "0"}}));
+    fShop->SetProduct(u"A100"_s, ProductJson(42, "A100", "Blue Pen"));
     CHECKED(Open());
     CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
     QTRY_VERIFY(Item());
@@ -620,20 +480,17 @@ private slots:
   void emptyLocationWithoutMask()
   {
     CHECKED(Open());
-    {
-      QMutexLocker lock(&fLock);
-      fLists["/picking/7"] = ListJson(7, {{42, "5", "0"}});
-      fProducts[u"A100"_s] = ProductJson(42, "A100", "Blue Pen");
-    }
+    fShop->SetRecord("/picking/7", ListJson(7, {{42, "5", "0"}}));
+    fShop->SetProduct(u"A100"_s, ProductJson(42, "A100", "Blue Pen"));
     CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
     QTRY_VERIFY(Item());
     CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
     QTRY_VERIFY(Location());
-    CHECKED(Enter(Location()->LocationEdit(), QString()));
+    CHECKED(Enter(Location()->LocationEdit(), u""_s));
     QTRY_VERIFY(Qty());
     CHECKED(Enter(Qty()->QuantityEdit(), u"1"_s));
     QTRY_VERIFY(Item() && Item()->Layers()->IsEmpty());
-    QCOMPARE(fServer->LastRequest().Body, QByteArray(R"({"Picked":1,"Location":""})"));
+    QCOMPARE(fShop->Server().LastRequest().Body, QByteArray(R"({"Picked":1,"Location":""})"));
   }
 
   // --- quantities -------------------------------------------------------------------
@@ -659,7 +516,7 @@ private slots:
     QTest::newRow("beyond 32 bits") << 20 << u"9876543210123"_s << u"1"_s << u"9876543210123"_s << QString();
     QTest::newRow("zero") << 20 << u"0"_s << QString() << QString() << QString();
     QTest::newRow("not a number") << 20 << u"abc"_s << QString() << QString() << u"Invalid Quantity"_s;
-    QTest::newRow("empty") << 20 << QString() << QString() << QString() << u"Invalid Quantity"_s;
+    QTest::newRow("empty") << 20 << u""_s << QString() << QString() << u"Invalid Quantity"_s;
   }
 
   void quantity()
@@ -672,7 +529,7 @@ private slots:
 
     Config().SetMaxQuantity(maxQuantity);
     CHECKED(OpenQuantityCard(ListJson(7, {{42, "1000000000", "0"}})));
-    fServer->ClearRequests();
+    fShop->Server().ClearRequests();
     TWebPickingListLine &line = ListLine(0);
 
     QPointer<TPickingListItemQtyForm> card = Qty();
@@ -681,7 +538,7 @@ private slots:
       Settle();
       QCOMPARE(OverlayText(card), warning);
       QTRY_COMPARE(QApplication::focusWidget(), card->QuantityEdit());
-      QCOMPARE(fServer->RequestCount(), 0);
+      QCOMPARE(fShop->Server().RequestCount(), 0);
       QCOMPARE(TLineFields::Picked(line), TCurrency());
       return;
     }
@@ -706,10 +563,7 @@ private slots:
   {
     Config().SetMaxQuantity(20);
     CHECKED(OpenQuantityCard(ListJson(7, {{42, "5", "0"}})));
-    {
-      QMutexLocker lock(&fLock);
-      fPutDelayMs = 300;
-    }
+    fShop->SetWriteDelay(300);
     QPointer<TPickingListItemQtyForm> card = Qty();
     CHECKED(Enter(card->QuantityEdit(), u"4006381333931"_s));
     QTRY_COMPARE(card->QuantityEdit()->text(), u"1"_s);
@@ -732,10 +586,7 @@ private slots:
     QFETCH(TReply, reply);
     QFETCH(QString, message);
     CHECKED(OpenQuantityCard(ListJson(7, {{42, "2", "0"}, {43, "1", "0"}})));
-    {
-      QMutexLocker lock(&fLock);
-      fPutReplies << reply;
-    }
+    fShop->QueueWrite(reply);
     QPointer<TPickingListItemQtyForm> card = Qty();
     CHECKED(Enter(card->QuantityEdit(), u"2"_s));
     QTRY_VERIFY(!OverlayText(card).isEmpty() && OverlayText(card) != u"Please Wait..."_s);
@@ -752,7 +603,7 @@ private slots:
     QTest::keyClick(card->QuantityEdit(), Qt::Key_Return);
     QTRY_VERIFY(!card);
     QCOMPARE(TLineFields::Picked(ListLine(0)), TCurrency::FromInt(2));
-    QCOMPARE(fServer->RequestCount(), 4);
+    QCOMPARE(fShop->Server().RequestCount(), 4);
   }
 
   // Enter again while a recording runs, at once and while the server is still
@@ -760,22 +611,19 @@ private slots:
   void secondEnterPicksOnce()
   {
     CHECKED(OpenQuantityCard(ListJson(7, {{42, "10", "0"}, {43, "1", "0"}})));
-    {
-      QMutexLocker lock(&fLock);
-      fPutDelayMs = 300;
-    }
+    fShop->SetWriteDelay(300);
     QPointer<TPickingListItemQtyForm> card = Qty();
     QLineEdit *edit = card->QuantityEdit();
     CHECKED(Enter(edit, u"2"_s));
     QTest::keyClick(edit, Qt::Key_Return);  // before the first Enter is handled
-    QTRY_COMPARE(fServer->RequestCount(), 3);
+    QTRY_COMPARE(fShop->Server().RequestCount(), 3);
     QVERIFY(edit->isReadOnly());
     QCOMPARE(QApplication::focusWidget(), edit);  // nothing typed goes elsewhere
     QTest::keyClick(edit, Qt::Key_Return);  // while the recording is on the wire
     Settle();
     QVERIFY(!card);
-    QCOMPARE(fServer->RequestCount(), 3);
-    QCOMPARE(fServer->Requests().at(2).Body, QByteArray(R"({"Picked":2,"Location":"B01"})"));
+    QCOMPARE(fShop->Server().RequestCount(), 3);
+    QCOMPARE(fShop->Server().Requests().at(2).Body, QByteArray(R"({"Picked":2,"Location":"B01"})"));
     QCOMPARE(TLineFields::Picked(ListLine(0)), TCurrency::FromInt(2));
     QVERIFY(Item() && Item()->Layers()->IsEmpty());
   }
@@ -785,21 +633,18 @@ private slots:
   void closingDuringARecording()
   {
     CHECKED(OpenQuantityCard(ListJson(7, {{42, "10", "0"}})));
-    {
-      QMutexLocker lock(&fLock);
-      fPutDelayMs = 400;
-    }
+    fShop->SetWriteDelay(400);
     std::weak_ptr<const IPickingListEvent> list = fForm->PickingListEvent();
     CHECKED(Enter(Qty()->QuantityEdit(), u"4"_s));
-    QTRY_COMPARE(fServer->RequestCount(), 3);
+    QTRY_COMPARE(fShop->Server().RequestCount(), 3);
 
-    fMainLayers->RemoveAll();  // back to the menu
+    fHost->Layers()->RemoveAll();  // back to the menu
     TUiQueue::Drain();
     QVERIFY(!fForm);
     QVERIFY(!list.expired());  // held by the recording
     Settle();
     QVERIFY(list.expired());
-    QCOMPARE(fServer->RequestCount(), 3);
+    QCOMPARE(fShop->Server().RequestCount(), 3);
   }
 
   // --- the picked quantities ---------------------------------------------------------
@@ -818,10 +663,7 @@ private slots:
   {
     QFETCH(QByteArray, list);
     QFETCH(bool, allPicked);
-    {
-      QMutexLocker lock(&fLock);
-      fLists["/picking/1"] = list;
-    }
+    fShop->SetRecord("/picking/1", list);
     CHECKED(Open());
     CHECKED(Enter(fForm->PickNoEdit(), u"1"_s));
     QTRY_VERIFY(fForm->PickingListEvent());
@@ -848,13 +690,6 @@ private slots:
   }
 };
 
-int main(int argc, char **argv)
-{
-  // One regional format for every run: "." as the decimal separator.
-  qputenv("LC_ALL", "en_US.UTF-8");
-  QApplication app(argc, argv);
-  TPickingListTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TARNSCAN_GUI_TEST_MAIN_LOCALE(TPickingListTest, "en_US")
 
 #include "tst_pickinglist.moc"

@@ -1,31 +1,31 @@
 // The Product Lookup screen and its product card, typed into like a scanner
 // against a real local HTTP server.
-#include "recordingserver.h"
-
 #include "events/client.h"
 #include "events/events.h"
 #include "events/uiqueue.h"
+#include "guitestmain.h"
+#include "screenfixture.h"
 #include "screens/stock/productinfoform.h"
 #include "screens/stock/productlookupform.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
 #include "shell/messageform.h"
+#include "shop.h"
 #include "web/webproduct.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 
 #include <atomic>
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using ScannerInput::Settle;
 
 namespace {
 
@@ -68,15 +68,11 @@ class TProductLookupTest : public QObject
   Q_OBJECT
 
 private:
-  std::unique_ptr<TRecordingServer> fServer;
-  std::unique_ptr<QWidget> fWindow;
-  QLineEdit *fOther = nullptr;  // somewhere else for the focus to be
-  std::unique_ptr<TLayers> fMainLayers;
+  GuiTest::TCapture fCapture;
+  std::unique_ptr<TShop> fShop;
+  std::unique_ptr<GuiTest::TScreenHost> fHost;  // with a field for the focus to be somewhere else
   QPointer<TProductLookupForm> fForm;
   QStringList fTrace;
-  QList<TBeepType> fSounds;
-  QStringList fReports;
-  QTemporaryDir fSoundDir;
 
   QLineEdit *Code() const { return fForm->CodeEdit(); }
 
@@ -89,62 +85,36 @@ private:
 
   QString SentCode(int index) const
   {
-    const TRecordingServer::TRequest request = fServer->Requests().at(index);
+    const TRecordingServer::TRequest request = fShop->Server().Requests().at(index);
     if (request.Path != "/product")
       return u"<path "_s + QString::fromUtf8(request.Path) + u'>';
     return QUrlQuery(QString::fromUtf8(request.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
   }
 
 private slots:
-  void initTestCase()
-  {
-    QVERIFY(fSoundDir.isValid());
-    TBeeper::SetSoundFolder(fSoundDir.path());
-    TBeeper::SetDebuggerCheck([] { return false; });
-    TBeeper::SetPlayHook([this](TBeepType value, const QString &) { fSounds << value; });
-    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
-  }
-
   void init()
   {
-    fServer = std::make_unique<TRecordingServer>();
-    Config().SetServerAddress(fServer->BaseURL());
-    Config().SetServerUsername(QString());
-    Config().SetServerPassword(QString());
-    Config().SetBranchCode(u"B1"_s);
-    TClient::Reset();
+    fShop = std::make_unique<TShop>();
+    GuiTest::ResetSettings(fShop->BaseURL());
 
-    fWindow = std::make_unique<QWidget>();
-    fWindow->resize(360, 720);
-    auto *layout = new QVBoxLayout(fWindow.get());
-    fOther = new QLineEdit(fWindow.get());
-    layout->addWidget(fOther);
-    auto *container = new QWidget(fWindow.get());
-    layout->addWidget(container, 1);
-    fMainLayers = std::make_unique<TLayers>(container);
-    fForm = fMainLayers->Add(new TProductLookupForm(fWindow.get()));
+    fHost = std::make_unique<GuiTest::TScreenHost>(GuiTest::TScreenHost::TField::Other);
+    fForm = fHost->Layers()->Add(new TProductLookupForm(fHost->Window()));
     fForm->Layers()->OnChange([this](TLayers *layers) { fTrace << Describe(layers); });
-
-    fWindow->show();
-    fWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
-    TUiQueue::Drain();
+    fHost->Show();
     QVERIFY(Code()->hasFocus());  // the screen starts with the focus in the code field
     fTrace.clear();
-    fSounds.clear();
-    fReports.clear();
+    fCapture.Clear();
   }
 
   void cleanup()
   {
-    fMainLayers.reset();
-    fWindow.reset();
-    TUiQueue::Drain();
+    fHost.reset();
+    Settle();
     // Drop the client first: its kept-alive connection would hold up the
     // server's shutdown.
     TClient::Reset();
-    fServer.reset();
-    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+    fShop.reset();
+    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
   }
 
   // The three outcomes: the overlays in the order they are pushed and
@@ -178,7 +148,7 @@ private slots:
     QFETCH(QStringList, trace);
     QFETCH(QList<TBeepType>, sounds);
 
-    fServer->Enqueue("GET", "/product", status == 200 ? TRecordingServer::Json(kProduct) : TRecordingServer::Status(status));
+    fShop->Server().Enqueue("GET", "/product", status == 200 ? TRecordingServer::Json(kProduct) : TRecordingServer::Status(status));
     QTest::keyClicks(Code(), typed);
     QCOMPARE(Code()->text(), sent);  // shown in capitals as typed
     QTest::keyClick(Code(), Qt::Key_Return);
@@ -186,8 +156,8 @@ private slots:
     QTRY_COMPARE(fTrace, trace);
     TUiQueue::Drain();
     QCOMPARE(fTrace, trace);  // nothing after the outcome
-    QCOMPARE(fSounds, sounds);
-    QCOMPARE(fServer->RequestCount(), 1);
+    QCOMPARE(fCapture.Sounds, sounds);
+    QCOMPARE(fShop->Server().RequestCount(), 1);
     QCOMPARE(SentCode(0), sent);
 
     // Ready for the next scan: enabled, focused, the code selected.
@@ -217,16 +187,14 @@ private slots:
   // Enter in an empty field sends nothing and puts the focus there at once.
   void emptyEnter()
   {
-    fOther->setFocus();
+    fHost->Other()->setFocus();
     QVERIFY(!Code()->hasFocus());
     QTest::keyClick(Code(), Qt::Key_Return);
     QVERIFY(Code()->hasFocus());
-    TUiQueue::Drain();
-    QTest::qWait(50);
-    TUiQueue::Drain();
-    QCOMPARE(fServer->RequestCount(), 0);
+    Settle();
+    QCOMPARE(fShop->Server().RequestCount(), 0);
     QVERIFY(fTrace.isEmpty());
-    QVERIFY(fSounds.isEmpty());
+    QVERIFY(fCapture.Sounds.isEmpty());
   }
 
   void busyEvents()
@@ -255,7 +223,7 @@ private slots:
   // A new code closes the previous card before the busy overlay shows.
   void newCodeRemovesCardFirst()
   {
-    fServer->Enqueue("GET", "/product", TRecordingServer::Json(kProduct));
+    fShop->Server().Enqueue("GET", "/product", TRecordingServer::Json(kProduct));
     Scan(u"A1"_s);
     QTRY_COMPARE(fTrace.size(), 4);
     TUiQueue::Drain();
@@ -263,7 +231,7 @@ private slots:
     QVERIFY(qobject_cast<TProductInfoForm *>(firstCard));
 
     fTrace.clear();
-    fServer->Enqueue("GET", "/product", TRecordingServer::Status(404));
+    fShop->Server().Enqueue("GET", "/product", TRecordingServer::Status(404));
     Scan(u"A2"_s);
     QTRY_COMPARE(fTrace, (QStringList{u"0:-"_s, u"1:busy"_s, u"2:notfound"_s, u"1:notfound"_s}));
     TUiQueue::Drain();
@@ -275,7 +243,7 @@ private slots:
   // screen, and another Product Lookup screen shows nothing either.
   void closeDuringLookup()
   {
-    auto *otherScreen = new TProductLookupForm(fWindow.get());
+    auto *otherScreen = new TProductLookupForm(fHost->Window());
     QStringList otherTrace;
     otherScreen->Layers()->OnChange([&](TLayers *layers) { otherTrace << Describe(layers); });
 
@@ -288,23 +256,21 @@ private slots:
                                                                       }));
     TRecordingServer::TReply reply = TRecordingServer::Json(kProduct);
     reply.DelayMs = 300;
-    fServer->Enqueue("GET", "/product", reply);
+    fShop->Server().Enqueue("GET", "/product", reply);
     Scan(u"A1"_s);
-    QTRY_COMPARE(fServer->RequestCount(), 1);
+    QTRY_COMPARE(fShop->Server().RequestCount(), 1);
 
-    fMainLayers->RemoveAll();
+    fHost->Layers()->RemoveAll();
     TUiQueue::Drain();
     QVERIFY(fForm.isNull());
 
     QTRY_VERIFY(ended.load());
-    TUiQueue::Drain();
-    QTest::qWait(20);
-    TUiQueue::Drain();
+    Settle();
     Bus().Unsubscribe(watch);
 
     QVERIFY(otherTrace.isEmpty());
-    QVERIFY(fSounds.isEmpty());
-    const QList<QWidget *> shown = fWindow->findChildren<QWidget *>(u"BodyLayout"_s);
+    QVERIFY(fCapture.Sounds.isEmpty());
+    const QList<QWidget *> shown = fHost->Window()->findChildren<QWidget *>(u"BodyLayout"_s);
     for (QWidget *body : shown)
       QVERIFY2(!body->isVisible(), "a screen shows something after the lookup screen closed");
     delete otherScreen;
@@ -321,12 +287,10 @@ private slots:
     Bus().Post<IProductEvent>(std::make_shared<TProductEvent>(&stranger, std::move(product)));
     Bus().Post<INotFoundEvent>(std::make_shared<TNotFoundEvent>(&stranger));
     Bus().Post<IErrorEvent>(std::make_shared<TErrorEvent>(&stranger, u"boom"_s));
-    TUiQueue::Drain();
-    QTest::qWait(50);
-    TUiQueue::Drain();
+    Settle();
     QVERIFY(fTrace.isEmpty());
-    QVERIFY(fSounds.isEmpty());
-    QCOMPARE(fServer->RequestCount(), 0);
+    QVERIFY(fCapture.Sounds.isEmpty());
+    QCOMPARE(fShop->Server().RequestCount(), 0);
     QVERIFY(Code()->text().isEmpty());
     QVERIFY(Code()->isEnabled());
   }
@@ -368,7 +332,7 @@ private slots:
       product.Stock.push_back({f[0], TCurrency::FromJsonNumber(f[1].toStdString()), TCurrency::FromJsonNumber(f[2].toStdString())});
     }
     Config().SetBranchCode(branch);
-    TProductInfoForm card(fWindow.get(), product);
+    TProductInfoForm card(fHost->Window(), product);
     QCOMPARE(card.StockCodeLabel()->text(), u"A100"_s);
     QCOMPARE(card.Descr1Label()->text(), u"Blue Pen"_s);
     QCOMPARE(card.Descr2Label()->text(), QString());
@@ -380,16 +344,6 @@ private slots:
   }
 };
 
-int main(int argc, char *argv[])
-{
-  // German regional settings (read once by the screens), and a settings
-  // folder of our own.
-  qputenv("LC_ALL", "de_DE.UTF-8");
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  QApplication app(argc, argv);
-  TProductLookupTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TARNSCAN_GUI_TEST_MAIN_LOCALE(TProductLookupTest, "de_DE")
 
 #include "tst_productlookup.moc"

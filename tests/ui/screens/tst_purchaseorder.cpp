@@ -1,6 +1,8 @@
 // The purchase order delivery screens, typed into like a scanner against a
 // real local HTTP server that plays a small shop and records every request.
+#include "guitestmain.h"
 #include "recordingserver.h"
+#include "screenfixture.h"
 
 #include "events/client.h"
 #include "events/events.h"
@@ -27,16 +29,15 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 
 #include <map>
 #include <memory>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
+using ScannerInput::Settle;
 
 namespace {
 
@@ -67,9 +68,12 @@ QByteArray OrderJson(int number, const QList<TLine> &lines)
 
 QByteArray ProductJson(int plu, const char *stockCode, const char *descr1)
 {
-  return "{\"PLUCODE\":" + QByteArray::number(plu) + ",\"STOCKCODE\":\"" + stockCode + "\",\"DESCR_1\":\"" + descr1 +
-         "\",\"DESCR_2\":\"\",\"COSTPRICE\":1,\"SELLPRICE\":2,\"WEBPRICE\":2,\"Stock\":[],\"Barcode\":[],"
-         "\"ReorderCode\":[]}";
+  return GuiTest::ProductJson({.Plu = plu,
+                               .StockCode = stockCode,
+                               .Descr1 = descr1,
+                               .Descr2 = "",
+                               .Prices = R"("COSTPRICE":1,"SELLPRICE":2,"WEBPRICE":2)",
+                               .Stock = ""});
 }
 
 // The worked example: pack size 12, 10 packs ordered, 8 delivered before.
@@ -78,7 +82,7 @@ const TLine kInk{4, 202, "0", "0", "6", "1000", "Black Ink"};
 
 // A small shop behind the recording server: orders by number, products by
 // code; an added barcode makes its code known.
-class TShop
+class TOrderShop
 {
 public:
   void AddOrder(int number, const QByteArray &json) { Locked([&] { fOrders[number] = json; }); }
@@ -169,31 +173,13 @@ class TPurchaseOrderTest : public QObject
   Q_OBJECT
 
 private:
-  std::unique_ptr<TShop> fShop;
+  std::unique_ptr<TOrderShop> fShop;
   std::unique_ptr<TRecordingServer> fServer;
-  std::unique_ptr<QWidget> fWindow;
-  std::unique_ptr<TLayers> fMainLayers;
+  std::unique_ptr<GuiTest::TCapture> fCapture;  // made once the program's look replaced the error report
+  std::unique_ptr<GuiTest::TScreenHost> fHost;
   QPointer<TDeliverPurchaseOrderForm> fForm;
-  QList<TBeepType> fSounds;
-  QStringList fReports;
-  QTemporaryDir fSoundDir;
 
-  // Every request as "METHOD target[ body]".
-  QStringList Sent() const
-  {
-    QStringList sent;
-    for (const TRecordingServer::TRequest &r : fServer->Requests())
-      sent << QString::fromUtf8(r.Method + ' ' + r.Target + (r.Body.isEmpty() ? QByteArray() : ' ' + r.Body));
-    return sent;
-  }
-
-  // Everything queued has run and nothing more is on its way.
-  void Settle()
-  {
-    TUiQueue::Drain();
-    QTest::qWait(30);
-    TUiQueue::Drain();
-  }
+  QStringList Sent() const { return GuiTest::RequestLines(fServer->Requests()); }
 
   static void Type(QLineEdit *edit, const QString &text)
   {
@@ -240,24 +226,16 @@ private:
 private slots:
   void initTestCase()
   {
-    QVERIFY(fSoundDir.isValid());
-    TBeeper::SetSoundFolder(fSoundDir.path());
-    TBeeper::SetDebuggerCheck([] { return false; });
-    TBeeper::SetPlayHook([this](TBeepType value, const QString &) { fSounds << value; });
-    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
+    SetUpApplication(*qApp);  // the program's look: the cards are checked as painted
+    fCapture = std::make_unique<GuiTest::TCapture>();
   }
 
   void init()
   {
-    fShop = std::make_unique<TShop>();
+    fShop = std::make_unique<TOrderShop>();
     fServer = std::make_unique<TRecordingServer>();
     fServer->SetHandler([shop = fShop.get()](const TRecordingServer::TRequest &r) { return shop->Answer(r); });
-    Config().SetServerAddress(fServer->BaseURL());
-    Config().SetServerUsername(QString());
-    Config().SetServerPassword(QString());
-    Config().SetBranchCode(u"B1"_s);
-    Config().SetMaxQuantity(0);
-    TClient::Reset();
+    GuiTest::ResetSettings(fServer->BaseURL());
 
     fShop->AddOrder(5002, OrderJson(5002, {kPen, kInk}));
     fShop->AddProduct(u"4006381333931"_s, 101, ProductJson(101, "A100", "Blue Pen"));
@@ -269,34 +247,24 @@ private slots:
       std::function<void(const TEventPtr<IPurchaseOrderEvent> &)>(
         [this](const TEventPtr<IPurchaseOrderEvent> &event) { fOrderEvent = event; }));
 
-    fWindow = std::make_unique<QWidget>();
-    fWindow->resize(360, 720);
-    auto *layout = new QVBoxLayout(fWindow.get());
-    auto *container = new QWidget(fWindow.get());
-    layout->addWidget(container, 1);
-    fMainLayers = std::make_unique<TLayers>(container);
-    fForm = fMainLayers->Add(new TDeliverPurchaseOrderForm(fWindow.get()));
-    fWindow->show();
-    fWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
-    TUiQueue::Drain();
+    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fForm = fHost->Open(new TDeliverPurchaseOrderForm(fHost->Window()));
     QVERIFY(fForm->PONoEdit()->hasFocus());
     QCOMPARE(fForm->Caption(), u"Deliver Purchase Order"_s);
-    fSounds.clear();
-    fReports.clear();
+    fCapture->Sounds.clear();
+    fCapture->Reports.clear();
   }
 
   void cleanup()
   {
-    fMainLayers.reset();
-    fWindow.reset();
-    TUiQueue::Drain();
+    fHost.reset();
+    Settle();
     Bus().Unsubscribe(fOrderWatch);
     fOrderEvent.reset();
     TClient::Reset();
     fServer.reset();
     fShop.reset();
-    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+    QVERIFY2(fCapture->Reports.isEmpty(), qPrintable(fCapture->Reports.join(u'\n')));
   }
 
   // Order, product, quantity, and back to an empty code field: the exact
@@ -304,9 +272,9 @@ private slots:
   void deliveryFlow()
   {
     OpenOrder(5002);
-    QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Good});
+    QCOMPARE(fCapture->Sounds, QList<TBeepType>{TBeepType::Good});
     OpenLine(u"4006381333931"_s);
-    QCOMPARE(fSounds, (QList<TBeepType>{TBeepType::Good, TBeepType::Good}));
+    QCOMPARE(fCapture->Sounds, (QList<TBeepType>{TBeepType::Good, TBeepType::Good}));
 
     TPurchaseOrderItemInfoForm *info = Info();
     QCOMPARE(info->PreviousLabel()->text(), u"96"_s);
@@ -327,7 +295,7 @@ private slots:
     QCOMPARE(Line(0).Delivery, TCurrency::FromInt(2));
     QVERIFY(Item()->CodeEdit()->text().isEmpty());
     QVERIFY(Item()->CodeEdit()->hasFocus());
-    QCOMPARE(fSounds.size(), 2);  // the booking itself plays nothing
+    QCOMPARE(fCapture->Sounds.size(), 2);  // the booking itself plays nothing
 
     // A card opened afterwards for the same line counts the booking.
     OpenLine(u"4006381333931"_s);
@@ -498,13 +466,13 @@ private slots:
     QFETCH(QByteArray, order);
     fShop->AddOrder(5002, order);
     OpenOrder(5002);
-    fSounds.clear();
+    fCapture->Sounds.clear();
     Type(Item()->CodeEdit(), u"MUG"_s);
     QTRY_VERIFY(!Item()->Layers()->IsEmpty() && !Item()->BusyForm());
     Settle();
     QCOMPARE(Item()->Layers()->Count(), 1);
     QCOMPARE(Top(Item()->Layers()), u"message:C300 Tea Mug Is Not On This Purchase Order"_s);
-    QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Bad});
+    QCOMPARE(fCapture->Sounds, QList<TBeepType>{TBeepType::Bad});
     QVERIFY(Item()->CodeEdit()->hasFocus());
   }
 
@@ -579,13 +547,13 @@ private slots:
   void addBarcode()
   {
     OpenOrder(5002);
-    fSounds.clear();
+    fCapture->Sounds.clear();
     Type(Item()->CodeEdit(), u"new-1"_s);
     QTRY_VERIFY(Item()->MsgForm());
     Settle();
     QCOMPARE(Item()->Layers()->Count(), 2);
     QCOMPARE(Top(Item()->Layers()), u"question:Add New Barcode To Product On This Purchase Order?"_s);
-    QCOMPARE(fSounds, (QList<TBeepType>{TBeepType::Bad, TBeepType::Notify}));
+    QCOMPARE(fCapture->Sounds, (QList<TBeepType>{TBeepType::Bad, TBeepType::Notify}));
     Item()->MsgForm()->YesButtonClick();
     TUiQueue::Drain();
 
@@ -835,14 +803,14 @@ private slots:
     Type(Info()->UnitQtyEdit(), u"24"_s);
     QTRY_COMPARE(fServer->RequestCount(), 3);
     fOrderEvent.reset();
-    fMainLayers->RemoveAll();
+    fHost->Layers()->RemoveAll();
     TUiQueue::Drain();
     QVERIFY(fForm.isNull());
-    fSounds.clear();
+    fCapture->Sounds.clear();
     // Only this test keeps the order now; the booking lands in it.
     QTRY_COMPARE(order->Value().Lines[0].Delivery, TCurrency::FromInt(2));
     Settle();
-    QVERIFY(fSounds.isEmpty());
+    QVERIFY(fCapture->Sounds.isEmpty());
     fOrderEvent = order;
   }
 
@@ -880,17 +848,6 @@ private slots:
   }
 };
 
-int main(int argc, char *argv[])
-{
-  // German regional settings (read once by the screens), and a settings
-  // folder of our own.
-  qputenv("LC_ALL", "de_DE.UTF-8");
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  QApplication app(argc, argv);
-  SetUpApplication(app);  // the program's look: the cards are checked as painted
-  TPurchaseOrderTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TARNSCAN_GUI_TEST_MAIN_LOCALE(TPurchaseOrderTest, "de_DE")
 
 #include "tst_purchaseorder.moc"

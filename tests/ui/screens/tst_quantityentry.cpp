@@ -5,11 +5,10 @@
 #include "events/eventbus.h"
 #include "events/events.h"
 #include "events/uiqueue.h"
+#include "guitestmain.h"
 #include "screens/stock/quantityentry.h"
 #include "settings/config.h"
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -134,14 +133,6 @@ private slots:
   }
 };
 
-int main(int argc, char *argv[])
-{
-  qputenv("LC_ALL", "en_US.UTF-8");
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  QCoreApplication app(argc, argv);
-  TQuantityEntryTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TARNSCAN_GUI_TEST_MAIN(TQuantityEntryTest)
 
 #include "tst_quantityentry.moc"

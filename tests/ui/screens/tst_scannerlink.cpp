@@ -3,8 +3,8 @@
 #include "events/client.h"
 #include "events/events.h"
 #include "events/uiqueue.h"
-#include "recordingserver.h"
-#include "scannerinput.h"
+#include "guitestmain.h"
+#include "screenfixture.h"
 #include "screens/stock/productinfoform.h"
 #include "screens/stock/scannerlinkform.h"
 #include "screens/stock/scannerlinkitemform.h"
@@ -12,40 +12,31 @@
 #include "shell/beeper.h"
 #include "shell/layers.h"
 #include "shell/messageform.h"
+#include "shop.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
-#include <QUrlQuery>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using GuiTest::Lookup;
 
 namespace {
 
+const QList<std::pair<QString, int>> kProducts{
+  {u"P1"_s, 101}, {u"5012"_s, 5012}, {u"4006381333931"_s, 4711}, {u"0012345"_s, 12345}, {u"1234567890123456"_s, 4712}};
+
+// A blue pen, 12 in stock at branch B1.
 QByteArray ProductJson(int plu, const QString &stockCode)
 {
-  return R"({"PLUCODE":)" + QByteArray::number(plu) + R"(,"STOCKCODE":")" + stockCode.toUtf8() +
-         R"(","DESCR_1":"Blue Pen","DESCR_2":"","SELLPRICE":2.5,"WEBPRICE":2,)"
-         R"("Stock":[{"BRANCHCODE":"B1","COSTPRICE":1,"STOCKLEVEL":12}],"Barcode":[],"ReorderCode":[]})";
-}
-
-QString Line(const TRecordingServer::TRequest &r)
-{
-  QString out = QString::fromUtf8(r.Method + ' ' + r.Target);
-  if (!r.Body.isEmpty())
-    out += u' ' + QString::fromUtf8(r.Body);
-  return out;
-}
-
-QString Lookup(const QString &code)
-{
-  return u"GET /product?code="_s + QString::fromUtf8(QUrl::toPercentEncoding(code)) + u"&embed=stock,barcode,reordercode"_s;
+  return GuiTest::ProductJson({.Plu = plu,
+                               .StockCode = stockCode.toUtf8(),
+                               .Descr1 = "Blue Pen",
+                               .Descr2 = "",
+                               .Prices = R"("SELLPRICE":2.5,"WEBPRICE":2)",
+                               .Stock = R"({"BRANCHCODE":"B1","COSTPRICE":1,"STOCKLEVEL":12})"});
 }
 
 // What a stack shows: "<count>:<top>".
@@ -64,14 +55,6 @@ QString Describe(TLayers *layers)
 
 }  // namespace
 
-// Stop the test function when a helper has failed.
-#define CHECKED(call)                                                                                                  \
-  do {                                                                                                                 \
-    call;                                                                                                              \
-    if (QTest::currentTestFailed())                                                                                    \
-      return;                                                                                                          \
-  } while (false)
-
 using ScannerInput::Enter;
 using ScannerInput::Settle;
 
@@ -80,34 +63,17 @@ class TScannerLinkTest : public QObject
   Q_OBJECT
 
 private:
-  std::unique_ptr<TRecordingServer> fServer;
-  QMutex fLock;                                   // guards the script below
-  QMap<QString, int> fProducts;                   // code -> PLU code
-  QList<TRecordingServer::TReply> fSendReplies;   // then 200
-
-  std::unique_ptr<QWidget> fWindow;
-  std::unique_ptr<TLayers> fMainLayers;
+  GuiTest::TCapture fCapture;
+  std::unique_ptr<TShop> fShop;
+  std::unique_ptr<GuiTest::TScreenHost> fHost;
   QPointer<TScannerLinkForm> fForm;
-  QList<TBeepType> fSounds;
-  QStringList fReports;
-  QTemporaryDir fSoundDir;
 
   TScannerLinkItemForm *Item() const
   {
     return fForm ? qobject_cast<TScannerLinkItemForm *>(fForm->Layers()->GetLayer()) : nullptr;
   }
-  static QString OverlayText(const TScanForm *form)
-  {
-    auto *overlay = form ? qobject_cast<TMessageForm *>(form->Layers()->GetLayer()) : nullptr;
-    return overlay ? overlay->Message() : QString();
-  }
-  QStringList Requests() const
-  {
-    QStringList out;
-    for (const auto &r : fServer->Requests())
-      out << Line(r);
-    return out;
-  }
+  static QString OverlayText(const TScanForm *form) { return GuiTest::OverlayText(form ? form->Layers() : nullptr); }
+  QStringList Requests() const { return fShop->Lines(); }
 
   // Product "P1" (PLU 101) found: the item card with the focus in its field.
   void OpenItem()
@@ -119,72 +85,27 @@ private:
   }
 
 private slots:
-  void initTestCase()
-  {
-    QVERIFY(fSoundDir.isValid());
-    TBeeper::SetSoundFolder(fSoundDir.path());
-    TBeeper::SetDebuggerCheck([] { return false; });
-    TBeeper::SetPlayHook([this](TBeepType value, const QString &) { fSounds << value; });
-    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
-  }
-
   void init()
   {
-    fServer = std::make_unique<TRecordingServer>();
-    {
-      QMutexLocker lock(&fLock);
-      fProducts = {{u"P1"_s, 101},
-                   {u"5012"_s, 5012},
-                   {u"4006381333931"_s, 4711},
-                   {u"0012345"_s, 12345},
-                   {u"1234567890123456"_s, 4712}};
-      fSendReplies.clear();
-    }
-    fServer->SetHandler([this](const TRecordingServer::TRequest &r) {
-      QMutexLocker lock(&fLock);
-      if (r.Method == "PUT")
-        return fSendReplies.isEmpty() ? TRecordingServer::Status(200) : fSendReplies.takeFirst();
-      if (r.Method == "GET" && r.Path == "/product") {
-        const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
-        if (fProducts.contains(code))
-          return TRecordingServer::Json(ProductJson(fProducts.value(code), code));
-      }
-      return TRecordingServer::Status(404);
-    });
+    fShop = std::make_unique<TShop>();
+    for (const auto &[code, plu] : kProducts)
+      fShop->SetProduct(code, ProductJson(plu, code));
+    GuiTest::ResetSettings(fShop->BaseURL());
 
-    Config().SetServerAddress(fServer->BaseURL());
-    Config().SetServerUsername(QString());
-    Config().SetServerPassword(QString());
-    Config().SetBranchCode(u"B1"_s);
-    Config().SetUserCode(u"U7"_s);
-    Config().SetMaxQuantity(0);
-    TClient::Reset();
-
-    fWindow = std::make_unique<QWidget>();
-    fWindow->resize(360, 720);
-    auto *layout = new QVBoxLayout(fWindow.get());
-    auto *container = new QWidget(fWindow.get());
-    layout->addWidget(container, 1);
-    fMainLayers = std::make_unique<TLayers>(container);
-    fForm = fMainLayers->Add(new TScannerLinkForm(fWindow.get()));
+    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fForm = fHost->Open(new TScannerLinkForm(fHost->Window()));
     QCOMPARE(fForm->Caption(), u"Scanner Link"_s);
-    fWindow->show();
-    fWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
-    TUiQueue::Drain();
     QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
-    fSounds.clear();
-    fReports.clear();
+    fCapture.Clear();
   }
 
   void cleanup()
   {
-    fMainLayers.reset();
-    fWindow.reset();
+    fHost.reset();
     Settle();
     TClient::Reset();
-    fServer.reset();
-    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+    fShop.reset();
+    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
   }
 
   // The item card: the quantity field over the product card.
@@ -197,10 +118,10 @@ private slots:
     QCOMPARE(product->StockLevelLabel()->text(), u"12"_s);
     QVERIFY(product->Body()->isVisible());
     // Below the quantity field.
-    QVERIFY(Item()->QuantityEdit()->mapTo(fWindow.get(), QPoint(0, Item()->QuantityEdit()->height())).y() <=
-            product->Body()->mapTo(fWindow.get(), QPoint()).y());
+    QVERIFY(Item()->QuantityEdit()->mapTo(fHost->Window(), QPoint(0, Item()->QuantityEdit()->height())).y() <=
+            product->Body()->mapTo(fHost->Window(), QPoint()).y());
     QCOMPARE(Item()->PLUCode(), 101);
-    QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Good});
+    QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Good});
   }
 
   // One sending: the quantity under the configured user code; a number above
@@ -255,7 +176,7 @@ private slots:
       QVERIFY(fForm->Layers()->IsEmpty());
       QCOMPARE(fForm->CodeEdit()->text(), QString());
       QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
-      QCOMPARE(fSounds, QList<TBeepType>{TBeepType::Good});  // none for the sending
+      QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Good});  // none for the sending
     } else {
       QVERIFY(Item());
       QCOMPARE(fForm->CodeEdit()->text(), nextCode);
@@ -301,10 +222,7 @@ private slots:
   // editable and focused with its text selected, and Enter sends again.
   void failedSendingRetried()
   {
-    {
-      QMutexLocker lock(&fLock);
-      fSendReplies << TRecordingServer::Status(500);
-    }
+    fShop->QueueWrite(TRecordingServer::Status(500));
     CHECKED(OpenItem());
     QPointer<TScannerLinkItemForm> item = Item();
     QStringList trace;
@@ -367,7 +285,7 @@ private slots:
   {
     QFETCH(int, status);
     QFETCH(QString, overlay);
-    fServer->Enqueue("GET", "/product", TRecordingServer::Status(status));
+    fShop->Server().Enqueue("GET", "/product", TRecordingServer::Status(status));
     CHECKED(Enter(fForm->CodeEdit(), u"X9"_s));
     Settle();
     QVERIFY2(OverlayText(fForm).contains(overlay), qPrintable(OverlayText(fForm)));
@@ -376,14 +294,6 @@ private slots:
   }
 };
 
-int main(int argc, char *argv[])
-{
-  qputenv("LC_ALL", "de_DE.UTF-8");
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  QApplication app(argc, argv);
-  TScannerLinkTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TARNSCAN_GUI_TEST_MAIN_LOCALE(TScannerLinkTest, "de_DE")
 
 #include "tst_scannerlink.moc"

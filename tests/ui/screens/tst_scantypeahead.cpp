@@ -2,6 +2,8 @@
 // with its tasks opened from the menu, a local server that answers late, and
 // keys typed the way the window system delivers a scanner's keys (to the
 // focused widget, or to the window when nothing has the focus).
+#include "guitestmain.h"
+#include "screenfixture.h"
 #include "recordingserver.h"
 
 #include "events/client.h"
@@ -23,44 +25,27 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using GuiTest::Lookup;
 
 namespace {
 
 // Late enough that a whole scan is typed long before the answer.
 constexpr int kLate = 300;
 
-QByteArray ProductJson(int plu)
-{
-  return R"({"PLUCODE":)" + QByteArray::number(plu) +
-         R"(,"STOCKCODE":"SC","DESCR_1":"Garden hose","DESCR_2":"25 m","SELLPRICE":19.99,"WEBPRICE":18,)"
-         R"("Stock":[{"BRANCHCODE":"B1","COSTPRICE":12.25,"STOCKLEVEL":7}],"Barcode":[],"ReorderCode":[]})";
-}
-
 // Pack size 12, 10 packs ordered, 8 delivered: 36 units are one pack over.
 const QByteArray kOrder =
   R"({"PURCHORDNO":5002,"Line":[{"COUNT":3,"PLUCODE":101,"DELIVERY":0,"DELIVERED":8,"PACKQTY":12,"QTY":10,)"
   R"("DESCR1":"Blue Pen","DESCR2":"Box"}]})";
 
-// Every request as "METHOD target[ body]".
 QStringList Sent(const TRecordingServer &server)
 {
-  QStringList sent;
-  for (const TRecordingServer::TRequest &r : server.Requests())
-    sent << QString::fromUtf8(r.Method + ' ' + r.Target + (r.Body.isEmpty() ? QByteArray() : ' ' + r.Body));
-  return sent;
-}
-
-QString Lookup(const QString &code)
-{
-  return u"GET /product?code="_s + QString::fromUtf8(QUrl::toPercentEncoding(code)) +
-         u"&embed=stock,barcode,reordercode"_s;
+  return GuiTest::RequestLines(server.Requests());
 }
 
 // A scan as the scanner sends it: the characters, then Enter, to whatever
@@ -84,9 +69,7 @@ class TScanTypeAheadTest : public QObject
   Q_OBJECT
 
 private:
-  QTemporaryDir fSoundDir;
-  QList<TBeepType> fSounds;
-  QStringList fReports;
+  GuiTest::TCapture fCapture;
   std::unique_ptr<TRecordingServer> fServer;
   std::unique_ptr<TMainForm> fWindow;
 
@@ -109,11 +92,6 @@ private:
 private slots:
   void initTestCase()
   {
-    QVERIFY(fSoundDir.isValid());
-    TBeeper::SetSoundFolder(fSoundDir.path());
-    TBeeper::SetDebuggerCheck([] { return false; });
-    TBeeper::SetPlayHook([this](TBeepType value, const QString &) { fSounds << value; });
-    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
     TMainForm::SetGreetingDelay(1);
   }
 
@@ -123,7 +101,7 @@ private slots:
     fServer->SetHandler([](const TRecordingServer::TRequest &r) {
       TRecordingServer::TReply reply = TRecordingServer::Status(404);
       if (r.Method == "GET" && r.Path == "/product")
-        reply = TRecordingServer::Json(ProductJson(101));
+        reply = TRecordingServer::Json(GuiTest::ProductJson({.Plu = 101, .StockCode = "SC"}));
       else if (r.Method == "GET" && r.Path == "/purchaseorder/5002")
         reply = TRecordingServer::Json(kOrder);
       else if (r.Method == "PUT")
@@ -131,13 +109,7 @@ private slots:
       reply.DelayMs = kLate;
       return reply;
     });
-    Config().SetServerAddress(fServer->BaseURL());
-    Config().SetServerUsername(QString());
-    Config().SetServerPassword(QString());
-    Config().SetBranchCode(u"B1"_s);
-    Config().SetMaxQuantity(0);
-    Config().SetLocationMask(QString());
-    TClient::Reset();
+    GuiTest::ResetSettings(fServer->BaseURL());
 
     fWindow = std::make_unique<TMainForm>();
     fWindow->show();
@@ -145,8 +117,7 @@ private slots:
     QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
     QTRY_VERIFY(fWindow->findChild<QPushButton *>(u"CloseButton"_s)->isVisible());
     TUiQueue::Drain();
-    fSounds.clear();
-    fReports.clear();
+    fCapture.Clear();
   }
 
   void cleanup()
@@ -155,7 +126,7 @@ private slots:
     fWindow.reset();
     TUiQueue::Drain();
     fServer.reset();
-    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
   }
 
   // The report that started it all: the second code typed straight after the
@@ -175,7 +146,7 @@ private slots:
     QCOMPARE(Sent(*fServer), (QStringList{Lookup(u"0012345001079"_s), Lookup(u"0034567003594"_s)}));
     QCOMPARE(form->CodeEdit()->text(), u"0034567003594"_s);
     QVERIFY(qobject_cast<TProductInfoForm *>(form->Layers()->GetLayer()));
-    QCOMPARE(fSounds, (QList<TBeepType>{TBeepType::Good, TBeepType::Good}));
+    QCOMPARE(fCapture.Sounds, (QList<TBeepType>{TBeepType::Good, TBeepType::Good}));
     // Ready for the next scan: focused, the last code selected.
     QCOMPARE(Focused(), form->CodeEdit());
     QCOMPARE(form->CodeEdit()->selectedText(), form->CodeEdit()->text());
@@ -281,11 +252,11 @@ private slots:
     QTRY_VERIFY(Idle(*fWindow));
     QCOMPARE(Sent(*fServer), (QStringList{Lookup(u"1111"_s), Lookup(u"22222"_s), Lookup(u"44"_s)}));
     QCOMPARE(warnings, QStringList{TTypeAhead::kOverflowMessage});
-    QVERIFY(fSounds.contains(TBeepType::Bad));
+    QVERIFY(fCapture.Sounds.contains(TBeepType::Bad));
     QCOMPARE(form->CodeEdit()->text(), u"44"_s);
     form->Layers()->OnChange({});
   }
 };
 
-QTEST_MAIN(TScanTypeAheadTest)
+TARNSCAN_GUI_TEST_MAIN(TScanTypeAheadTest)
 #include "tst_scantypeahead.moc"

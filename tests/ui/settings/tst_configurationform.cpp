@@ -2,6 +2,7 @@
 // window closes (saved to the file and the Secret Service, server client
 // dropped), the password kept only for its own server, and a Max Quantity
 // that is not a whole number reported with nothing applied.
+#include "guitestmain.h"
 #include "recordingserver.h"
 
 #include "events/client.h"
@@ -444,11 +445,6 @@ private slots:
   }
 };
 
-int main(int argc, char *argv[])
-{
-  QApplication app(argc, argv);
-  TConfigurationFormTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TARNSCAN_GUI_TEST_MAIN(TConfigurationFormTest)
 
 #include "tst_configurationform.moc"

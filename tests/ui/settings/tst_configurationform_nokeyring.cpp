@@ -3,6 +3,7 @@
 // process touches D-Bus, so it is a process of its own). The password cannot
 // be stored; closing the screen says so and still drops the server client, so
 // the next request goes to the new server.
+#include "guitestmain.h"
 #include "recordingserver.h"
 
 #include "events/client.h"
@@ -85,14 +86,9 @@ private slots:
   }
 };
 
-int main(int argc, char *argv[])
-{
-  // Before the application object: nothing may have reached a real bus.
-  QTemporaryDir noBus;
-  qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=") + QFile::encodeName(noBus.filePath(u"no-such-bus"_s)));
-  QApplication app(argc, argv);
-  TConfigurationFormNoKeyringTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+// Before the application object: nothing may have reached a real bus.
+TARNSCAN_GUI_TEST_MAIN_PREPARED(TConfigurationFormNoKeyringTest, "en_US",
+                                qputenv("DBUS_SESSION_BUS_ADDRESS",
+                                        QByteArray("unix:path=") + QFile::encodeName(environment.Home()) + "/no-such-bus"))
 
 #include "tst_configurationform_nokeyring.moc"

@@ -1,6 +1,7 @@
 // Sound clips: the file rules, the order of queued sounds, the debugger rule
 // and the failures that reach the general error report.
 #include "events/uiqueue.h"
+#include "guitestmain.h"
 #include "shell/beeper.h"
 
 #include <QFile>
@@ -262,5 +263,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TBeeperTest)
+TARNSCAN_GUI_TEST_MAIN(TBeeperTest)
 #include "tst_beeper.moc"

@@ -1,5 +1,6 @@
 // The screen stack, the delayed steps and the general error report.
 #include "events/uiqueue.h"
+#include "guitestmain.h"
 #include "shell/delayed.h"
 #include "shell/errorreport.h"
 #include "shell/layers.h"
@@ -342,5 +343,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TLayersTest)
+TARNSCAN_GUI_TEST_MAIN(TLayersTest)
 #include "tst_layers.moc"

@@ -1,5 +1,6 @@
 // The seven animations load, have their size, rate and length, and draw
 // something; looping and one-shot playing.
+#include "guitestmain.h"
 #include "shell/lottieview.h"
 
 #include <QTest>
@@ -116,5 +117,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TLottieViewTest)
+TARNSCAN_GUI_TEST_MAIN(TLottieViewTest)
 #include "tst_lottieview.moc"

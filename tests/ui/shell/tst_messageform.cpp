@@ -1,5 +1,6 @@
 // Message overlays: text, buttons, callback, loop or once, sound.
 #include "events/uiqueue.h"
+#include "guitestmain.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
 #include "shell/lottieview.h"
@@ -227,5 +228,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TMessageFormTest)
+TARNSCAN_GUI_TEST_MAIN(TMessageFormTest)
 #include "tst_messageform.moc"

@@ -2,6 +2,7 @@
 // into the field that next can, one scan at a time.
 #include "events/task.h"
 #include "events/uiqueue.h"
+#include "guitestmain.h"
 #include "shell/typeahead.h"
 
 #include <QApplication>
@@ -206,5 +207,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TTypeAheadTest)
+TARNSCAN_GUI_TEST_MAIN(TTypeAheadTest)
 #include "tst_typeahead.moc"

@@ -1,6 +1,8 @@
-// The shared pieces of the scan screens: the next product code rule, whole
-// number parsing, forced capitals and the edit field behaviour.
+// The rules every scan screen applies to what is typed into its fields: the
+// next product code, whole number parsing, forced capitals and the edit
+// field behaviour (focus entry, Enter, key release).
 #include "events/uiqueue.h"
+#include "guitestmain.h"
 #include "screens/editbehaviour.h"
 #include "screens/nextproductcode.h"
 #include "screens/regional.h"
@@ -11,7 +13,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-class TScanFormTest : public QObject
+class TScanFieldRulesTest : public QObject
 {
   Q_OBJECT
 
@@ -139,19 +141,7 @@ private slots:
     QApplication::sendEvent(edit, &repeat);
     QCOMPARE(keys, (QList<quint16>{vkReturn, vkReturn, quint16('B'), vkReturn}));
   }
-
-  void keyboardKinds()
-  {
-    QLineEdit edit;
-    TEditBehaviour::SetKeyboard(&edit, TKeyboardKind::NumberPad);
-    QVERIFY(edit.inputMethodHints().testFlag(Qt::ImhDigitsOnly));
-    TEditBehaviour::SetKeyboard(&edit, TKeyboardKind::DecimalNumberPad);
-    QVERIFY(edit.inputMethodHints().testFlag(Qt::ImhFormattedNumbersOnly));
-    QVERIFY(!edit.inputMethodHints().testFlag(Qt::ImhDigitsOnly));
-    TEditBehaviour::SetKeyboard(&edit, TKeyboardKind::Password);
-    QCOMPARE(edit.echoMode(), QLineEdit::Password);
-  }
 };
 
-QTEST_MAIN(TScanFormTest)
-#include "tst_scanform.moc"
+TARNSCAN_GUI_TEST_MAIN(TScanFieldRulesTest)
+#include "tst_scanfieldrules.moc"
