@@ -345,7 +345,7 @@ private slots:
       }
       QVERIFY(other.RequestCount() > 0);
       for (const TRecordingServer::TRequest &r : other.Requests())
-        QVERIFY2(!QByteArray::fromBase64(r.Header("Authorization").mid(6)).contains("old-pw"), r.Header("Authorization"));
+        QVERIFY2(!QByteArray::fromBase64(r.Header("Authorization").mid(6)).contains("old-pw"), r.Header("Authorization").constData());
     }
     // Leave no password in the keyring for the next test.
     Config().SetServerPassword(QString());
