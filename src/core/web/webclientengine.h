@@ -21,9 +21,9 @@
 class TWebClientEngine
 {
 public:
-  // Replies longer than this are cut off with an EWebClientError. The server's
-  // largest replies (a product with all its rows, a long picking list) are
-  // far below it.
+  // Replies longer than this are cut off with an EWebClientError of kind
+  // TooLarge. The server's largest replies (a product with all its rows, a
+  // long picking list) are far below it.
   static constexpr std::size_t kMaxReplyBytes = 16u * 1024u * 1024u;
 
   TWebClientEngine();
