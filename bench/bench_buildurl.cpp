@@ -18,8 +18,7 @@ const TWebClient &Client()
 // The product lookup: one code, one embed list.
 void BM_BuildURL_Product(benchmark::State &state)
 {
-  const TURLParams params{{u"code"_s, u"4006381333931"_s},
-                          {u"embed"_s, u"stock,barcode,reordercode"_s}};
+  const TURLParams params{{u"code"_s, u"4006381333931"_s}, {u"embed"_s, u"stock,barcode,reordercode"_s}};
   for (auto _ : state)
     benchmark::DoNotOptimize(Client().BuildURL(u"/product"_s, params));
 }
@@ -41,11 +40,10 @@ BENCHMARK(BM_BuildURL_FiveParams);
 void BM_JoinPath(benchmark::State &state)
 {
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-      TWebClient::JoinPath(u"https://tarnwick.example:8080"_s, u"/scannerlink/U1/42"_s));
+    benchmark::DoNotOptimize(TWebClient::JoinPath(u"https://tarnwick.example:8080"_s, u"/scannerlink/U1/42"_s));
 }
 BENCHMARK(BM_JoinPath);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

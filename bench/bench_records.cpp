@@ -106,18 +106,48 @@ void DumpFloor(benchmark::State &state, const std::string &text)
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
-void BM_Product_ParseFloor(benchmark::State &s) { ParseFloor(s, ProductText()); }
-void BM_Product_Read(benchmark::State &s) { ReadRecord<TWebProduct>(s, ProductText()); }
-void BM_Product_ReadFromTree(benchmark::State &s) { ReadRecordFromTree<TWebProduct>(s, ProductText()); }
-void BM_Product_Write(benchmark::State &s) { WriteRecord<TWebProduct>(s, ProductText()); }
-void BM_Product_DumpFloor(benchmark::State &s) { DumpFloor(s, ProductText()); }
-void BM_PurchaseOrder_ParseFloor(benchmark::State &s) { ParseFloor(s, OrderText()); }
-void BM_PurchaseOrder_Read(benchmark::State &s) { ReadRecord<TWebPurchaseOrder>(s, OrderText()); }
-void BM_PurchaseOrder_ReadFromTree(benchmark::State &s) { ReadRecordFromTree<TWebPurchaseOrder>(s, OrderText()); }
-void BM_PurchaseOrder_Write(benchmark::State &s) { WriteRecord<TWebPurchaseOrder>(s, OrderText()); }
-void BM_PurchaseOrder_DumpFloor(benchmark::State &s) { DumpFloor(s, OrderText()); }
+void BM_Product_ParseFloor(benchmark::State &s)
+{
+  ParseFloor(s, ProductText());
+}
+void BM_Product_Read(benchmark::State &s)
+{
+  ReadRecord<TWebProduct>(s, ProductText());
+}
+void BM_Product_ReadFromTree(benchmark::State &s)
+{
+  ReadRecordFromTree<TWebProduct>(s, ProductText());
+}
+void BM_Product_Write(benchmark::State &s)
+{
+  WriteRecord<TWebProduct>(s, ProductText());
+}
+void BM_Product_DumpFloor(benchmark::State &s)
+{
+  DumpFloor(s, ProductText());
+}
+void BM_PurchaseOrder_ParseFloor(benchmark::State &s)
+{
+  ParseFloor(s, OrderText());
+}
+void BM_PurchaseOrder_Read(benchmark::State &s)
+{
+  ReadRecord<TWebPurchaseOrder>(s, OrderText());
+}
+void BM_PurchaseOrder_ReadFromTree(benchmark::State &s)
+{
+  ReadRecordFromTree<TWebPurchaseOrder>(s, OrderText());
+}
+void BM_PurchaseOrder_Write(benchmark::State &s)
+{
+  WriteRecord<TWebPurchaseOrder>(s, OrderText());
+}
+void BM_PurchaseOrder_DumpFloor(benchmark::State &s)
+{
+  DumpFloor(s, OrderText());
+}
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_Product_ParseFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Product_Read)->Unit(benchmark::kMicrosecond);

@@ -56,7 +56,8 @@ size_t Collect(char *data, size_t size, size_t count, void *target)
 double Percentile(std::vector<double> values, double p)
 {
   std::sort(values.begin(), values.end());
-  const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5));
+  const size_t index =
+    std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5));
   return values[index];
 }
 
@@ -164,7 +165,8 @@ int main(int argc, char *argv[])
   Report("scan to card", scan);
   Report("libcurl GET (floor)", floor);
   Report("overhead (per scan)", overhead);
-  std::printf("%-22s %8.3f ms (median scan - median floor)\n", "overhead of medians", Percentile(scan, 0.5) - Percentile(floor, 0.5));
+  std::printf("%-22s %8.3f ms (median scan - median floor)\n", "overhead of medians",
+              Percentile(scan, 0.5) - Percentile(floor, 0.5));
 
   curl_easy_cleanup(curl);
   curl_global_cleanup();

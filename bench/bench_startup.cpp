@@ -100,8 +100,7 @@ bool SpawnOnce(const char *self, const char *mode, TSample &sample)
   return true;
 }
 
-template <class T>
-T Median(std::vector<T> values)
+template <class T> T Median(std::vector<T> values)
 {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];

@@ -35,14 +35,16 @@ QByteArray ToBytes(const std::string &text)
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-} // namespace
+}  // namespace
 
 TAuthenticator::TAuthenticator(TAuthMode mode, std::string user, std::string password,
                                std::int64_t tokenLifetimeSeconds)
-  : fMode(mode), fUser(std::move(user)), fPassword(std::move(password)),
-    fTokenLifetimeSeconds(tokenLifetimeSeconds), fTokens(TJsonWebToken::RandomKey())
-{
-}
+  : fMode(mode)
+  , fUser(std::move(user))
+  , fPassword(std::move(password))
+  , fTokenLifetimeSeconds(tokenLifetimeSeconds)
+  , fTokens(TJsonWebToken::RandomKey())
+{}
 
 std::string TAuthenticator::ModeDisplayName() const
 {
@@ -88,24 +90,18 @@ TAuthenticator::TOutcome TAuthenticator::CheckBasic(const std::string &authoriza
 TAuthenticator::TOutcome TAuthenticator::Check(const std::string &authorization) const
 {
   switch (fMode) {
-  case TAuthMode::None:
-    return {true, {}, {}};
-  case TAuthMode::Basic:
-    return CheckBasic(authorization);
-  case TAuthMode::Jwt:
-    break;
+  case TAuthMode::None: return {true, {}, {}};
+  case TAuthMode::Basic: return CheckBasic(authorization);
+  case TAuthMode::Jwt: break;
   }
   std::string token;
   if (!TakeScheme(authorization, "Bearer", token))
     return Refuse("A bearer token from /api/jwt is required");
   switch (fTokens.Verify(token, NowMilliseconds() / 1000)) {
-  case TJsonWebToken::TVerdict::Valid:
-    return {true, {}, {}};
-  case TJsonWebToken::TVerdict::Expired:
-    return Refuse("The token has expired", true);
+  case TJsonWebToken::TVerdict::Valid: return {true, {}, {}};
+  case TJsonWebToken::TVerdict::Expired: return Refuse("The token has expired", true);
   case TJsonWebToken::TVerdict::BadSignature:
-  case TJsonWebToken::TVerdict::Malformed:
-    break;
+  case TJsonWebToken::TVerdict::Malformed: break;
   }
   return Refuse("The token is not valid", true);
 }

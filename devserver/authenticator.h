@@ -19,14 +19,14 @@ public:
   struct TOutcome
   {
     bool Allowed = false;
-    std::string Challenge; // value of WWW-Authenticate for a 401
-    std::string Message;   // why the request was refused
+    std::string Challenge;  // value of WWW-Authenticate for a 401
+    std::string Message;    // why the request was refused
   };
 
   struct TToken
   {
     std::string Token;
-    std::int64_t ExpiresAt = 0; // seconds since the epoch, UTC
+    std::int64_t ExpiresAt = 0;  // seconds since the epoch, UTC
   };
 
   TAuthenticator(TAuthMode mode, std::string user, std::string password, std::int64_t tokenLifetimeSeconds);

@@ -108,12 +108,12 @@ CREATE TABLE IF NOT EXISTS labelprint (
 );
 )SQL";
 
-} // namespace
+}  // namespace
 
 TDatabase::TDatabase(const std::string &path)
 {
-  const int rc = sqlite3_open_v2(path.c_str(), &fDb,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc =
+    sqlite3_open_v2(path.c_str(), &fDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = fDb ? sqlite3_errmsg(fDb) : sqlite3_errstr(rc);
     sqlite3_close(fDb);
@@ -192,6 +192,8 @@ void TDatabase::SetMeta(const std::string &key, const std::string &value)
 {
   Transaction([&] {
     Prepare("INSERT INTO meta(key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value")
-      .Bind(1, key).Bind(2, value).Exec();
+      .Bind(1, key)
+      .Bind(2, value)
+      .Exec();
   });
 }

@@ -45,5 +45,5 @@ private:
 
   sqlite3 *fDb = nullptr;
   std::recursive_mutex fMutex;
-  bool fInTransaction = false; // guarded by fMutex
+  bool fInTransaction = false;  // guarded by fMutex
 };

@@ -17,10 +17,11 @@ std::string Printable(std::string text)
   return text;
 }
 
-} // namespace
+}  // namespace
 
 TDevServer::TDevServer(const TServerOptions &options, TMobileStore &store, const TAuthenticator &auth)
-  : fOptions(options), fRoutes(store, auth, options.MaxRequestSize)
+  : fOptions(options)
+  , fRoutes(store, auth, options.MaxRequestSize)
 {
   const int threads = fOptions.Threads;
   fServer.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };

@@ -32,7 +32,7 @@ QByteArray ToBytes(const std::string &text)
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-} // namespace
+}  // namespace
 
 TJsonWebToken::TJsonWebToken(QByteArray key) : fKey(std::move(key)) {}
 

@@ -58,7 +58,7 @@ private:
   bool fRequested = false;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -98,12 +98,13 @@ const std::vector<TRoute> &KnownRoutes()
   return routes;
 }
 
-} // namespace
+}  // namespace
 
 TMobileRoutes::TMobileRoutes(TMobileStore &store, const TAuthenticator &auth, std::size_t maxRequestSize)
-  : fStore(store), fAuth(auth), fMaxRequestSize(maxRequestSize)
-{
-}
+  : fStore(store)
+  , fAuth(auth)
+  , fMaxRequestSize(maxRequestSize)
+{}
 
 void TMobileRoutes::Answer(httplib::Response &res, const THandler &handler, const httplib::Request &req)
 {
@@ -173,30 +174,28 @@ void TMobileRoutes::Register(httplib::Server &server)
 
   // Statuses that the library sets itself (no route, body too large, bad
   // request line) get the same JSON error body as the handlers' refusals.
-  server.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request &req,
-                                                                      httplib::Response &res) {
-    if (!res.body.empty())
-      return httplib::Server::HandlerResponse::Unhandled;
-    switch (res.status) {
-    case 404:
-      for (const TRoute &route : KnownRoutes())
-        if (std::regex_match(req.path, route.Pattern)) {
-          res.set_header("Allow", route.Method);
-          TJsonReply::Error(res, 405, "Use " + route.Method + " on " + req.path);
-          return httplib::Server::HandlerResponse::Handled;
-        }
-      TJsonReply::Error(res, 404, "There is no resource " + req.path);
-      break;
-    case 413:
-      TJsonReply::Error(res, 413, "The request is larger than MaxRequestSize (" + std::to_string(fMaxRequestSize) +
-                                    " bytes)");
-      break;
-    default:
-      TJsonReply::Error(res, res.status, TJsonReply::Reason(res.status));
-      break;
-    }
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  server.set_error_handler(
+    httplib::Server::HandlerWithResponse([this](const httplib::Request &req, httplib::Response &res) {
+      if (!res.body.empty())
+        return httplib::Server::HandlerResponse::Unhandled;
+      switch (res.status) {
+      case 404:
+        for (const TRoute &route : KnownRoutes())
+          if (std::regex_match(req.path, route.Pattern)) {
+            res.set_header("Allow", route.Method);
+            TJsonReply::Error(res, 405, "Use " + route.Method + " on " + req.path);
+            return httplib::Server::HandlerResponse::Handled;
+          }
+        TJsonReply::Error(res, 404, "There is no resource " + req.path);
+        break;
+      case 413:
+        TJsonReply::Error(res, 413,
+                          "The request is larger than MaxRequestSize (" + std::to_string(fMaxRequestSize) + " bytes)");
+        break;
+      default: TJsonReply::Error(res, res.status, TJsonReply::Reason(res.status)); break;
+      }
+      return httplib::Server::HandlerResponse::Handled;
+    }));
 
   server.set_exception_handler([](const httplib::Request &req, httplib::Response &res, std::exception_ptr ep) {
     std::string what = "unknown exception";
@@ -246,8 +245,8 @@ void TMobileRoutes::GetProduct(const httplib::Request &req, httplib::Response &r
   const std::string code = req.get_param_value("code");
   if (code.empty())
     throw TApiError::BadRequest("The query needs a code: /product?code=...");
-  const auto product = fStore.FindProduct(code, Embeds(req, "stock"), Embeds(req, "barcode"),
-                                          Embeds(req, "reordercode"));
+  const auto product =
+    fStore.FindProduct(code, Embeds(req, "stock"), Embeds(req, "barcode"), Embeds(req, "reordercode"));
   if (!product)
     throw TApiError::NotFound("No product has the barcode, stock code or PLU code " + code);
   TJsonReply::Send(res, TJsonSerializer::Write(*product));

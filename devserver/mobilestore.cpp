@@ -38,7 +38,7 @@ bool ParsePlu(const std::string &text, qint32 &plu)
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
-} // namespace
+}  // namespace
 
 bool TMobileStore::ProductExists(qint32 plu)
 {
@@ -100,7 +100,8 @@ std::optional<TWebProduct> TMobileStore::FindProduct(const std::string &code, bo
     p.SellPrice = C(q.Int64(5));
     p.WebPrice = C(q.Int64(6));
     if (stock) {
-      auto s = fDb.Prepare("SELECT branchcode, costprice, stocklevel FROM stock WHERE plucode = ?1 ORDER BY branchcode");
+      auto s =
+        fDb.Prepare("SELECT branchcode, costprice, stocklevel FROM stock WHERE plucode = ?1 ORDER BY branchcode");
       s.Bind(1, p.PLUCode);
       while (s.Step())
         p.Stock.push_back({Q(s.Text(0)), C(s.Int64(1)), C(s.Int64(2))});
@@ -135,9 +136,13 @@ TWebScanItem TMobileStore::AddScannerItem(const std::string &user, qint32 plu, T
     if (total.Qty < TCurrency())
       throw TApiError::Conflict("The scanner list of " + user + " holds " + Decimal(before) + " of product " +
                                 std::to_string(plu) + ": cannot take away " + Decimal(-qty));
-    fDb.Prepare("INSERT INTO scanneritem(usercode, plucode, qty) VALUES (?1, ?2, ?3) "
-                "ON CONFLICT(usercode, plucode) DO UPDATE SET qty = excluded.qty")
-      .Bind(1, user).Bind(2, plu).Bind(3, total.Qty.Scaled()).Exec();
+    fDb
+      .Prepare("INSERT INTO scanneritem(usercode, plucode, qty) VALUES (?1, ?2, ?3) "
+               "ON CONFLICT(usercode, plucode) DO UPDATE SET qty = excluded.qty")
+      .Bind(1, user)
+      .Bind(2, plu)
+      .Bind(3, total.Qty.Scaled())
+      .Exec();
   });
   return total;
 }
@@ -169,8 +174,8 @@ std::optional<TWebPurchaseOrder> TMobileStore::FindPurchaseOrder(qint32 no, bool
                            "FROM purchaseorderline WHERE purchordno = ?1 ORDER BY count");
       l.Bind(1, no);
       while (l.Step())
-        order.Lines.push_back({l.Int(0), l.Int(1), C(l.Int64(2)), C(l.Int64(3)), C(l.Int64(4)), C(l.Int64(5)),
-                               Q(l.Text(6)), Q(l.Text(7))});
+        order.Lines.push_back(
+          {l.Int(0), l.Int(1), C(l.Int64(2)), C(l.Int64(3)), C(l.Int64(4)), C(l.Int64(5)), Q(l.Text(6)), Q(l.Text(7))});
     }
     result = std::move(order);
   });
@@ -188,14 +193,16 @@ TWebPurchaseOrderLine TMobileStore::SetDelivery(qint32 no, qint32 count, TCurren
     if (!order.Step())
       throw TApiError::NotFound("Purchase order " + std::to_string(no) + " does not exist");
     fDb.Prepare("UPDATE purchaseorderline SET delivery = ?3 WHERE purchordno = ?1 AND count = ?2")
-      .Bind(1, no).Bind(2, count).Bind(3, delivery.Scaled()).Exec();
+      .Bind(1, no)
+      .Bind(2, count)
+      .Bind(3, delivery.Scaled())
+      .Exec();
     auto l = fDb.Prepare("SELECT count, plucode, delivery, delivered, packqty, qty, descr1, descr2 "
                          "FROM purchaseorderline WHERE purchordno = ?1 AND count = ?2");
     l.Bind(1, no).Bind(2, count);
     if (!l.Step())
       throw TApiError::NotFound("Purchase order " + std::to_string(no) + " has no line " + std::to_string(count));
-    line = {l.Int(0), l.Int(1), C(l.Int64(2)), C(l.Int64(3)), C(l.Int64(4)), C(l.Int64(5)), Q(l.Text(6)),
-            Q(l.Text(7))};
+    line = {l.Int(0), l.Int(1), C(l.Int64(2)), C(l.Int64(3)), C(l.Int64(4)), C(l.Int64(5)), Q(l.Text(6)), Q(l.Text(7))};
   });
   return line;
 }
@@ -225,11 +232,16 @@ TWebBarcode TMobileStore::AddBarcode(const TWebBarcode &barcode)
                                   std::to_string(existing.Int(0)));
       stored.Qty = C(existing.Int64(1));
       stored.Price = C(existing.Int64(2));
-      return; // already there: nothing to change
+      return;  // already there: nothing to change
     }
-    fDb.Prepare("INSERT INTO barcode(barcode, plucode, qty, price, seq) VALUES (?1, ?2, ?3, ?4, "
-                "(SELECT COALESCE(MAX(seq), -1) + 1 FROM barcode WHERE plucode = ?2))")
-      .Bind(1, code).Bind(2, barcode.PLUCode).Bind(3, stored.Qty.Scaled()).Bind(4, stored.Price.Scaled()).Exec();
+    fDb
+      .Prepare("INSERT INTO barcode(barcode, plucode, qty, price, seq) VALUES (?1, ?2, ?3, ?4, "
+               "(SELECT COALESCE(MAX(seq), -1) + 1 FROM barcode WHERE plucode = ?2))")
+      .Bind(1, code)
+      .Bind(2, barcode.PLUCode)
+      .Bind(3, stored.Qty.Scaled())
+      .Bind(4, stored.Price.Scaled())
+      .Exec();
   });
   return stored;
 }
@@ -272,7 +284,8 @@ TMobileStore::TPickResult TMobileStore::Pick(qint32 no, qint32 plu, TCurrency pi
       TCurrency Picked;
     };
     std::vector<Line> lines;
-    auto l = fDb.Prepare("SELECT line, qty, picked FROM pickinglistline WHERE pickno = ?1 AND plucode = ?2 ORDER BY line");
+    auto l =
+      fDb.Prepare("SELECT line, qty, picked FROM pickinglistline WHERE pickno = ?1 AND plucode = ?2 ORDER BY line");
     l.Bind(1, no).Bind(2, plu);
     while (l.Step())
       lines.push_back({l.Int(0), C(l.Int64(1)), C(l.Int64(2))});
@@ -289,8 +302,9 @@ TMobileStore::TPickResult TMobileStore::Pick(qint32 no, qint32 plu, TCurrency pi
     for (const Line &line : lines)
       total += line.Picked;
     if (total + picked < TCurrency()) {
-      result = {kPickBelowZero, "Only " + Decimal(total) + " of product " + std::to_string(plu) +
-                                  " have been picked: cannot take back " + Decimal(-picked)};
+      result = {kPickBelowZero,
+                "Only " + Decimal(total) + " of product " + std::to_string(plu) +
+                  " have been picked: cannot take back " + Decimal(-picked)};
       return;
     }
 
@@ -322,7 +336,12 @@ TMobileStore::TPickResult TMobileStore::Pick(qint32 no, qint32 plu, TCurrency pi
       update.Reset();
     }
     fDb.Prepare("INSERT INTO pick(pickno, line, plucode, location, picked) VALUES (?1, ?2, ?3, ?4, ?5)")
-      .Bind(1, no).Bind(2, lines.front().Number).Bind(3, plu).Bind(4, location).Bind(5, picked.Scaled()).Exec();
+      .Bind(1, no)
+      .Bind(2, lines.front().Number)
+      .Bind(3, plu)
+      .Bind(4, location)
+      .Bind(5, picked.Scaled())
+      .Exec();
     result = {0, ""};
   });
   return result;
@@ -349,11 +368,17 @@ std::vector<TWebStockLocation> TMobileStore::BookStockLocations(const std::vecto
                                   std::to_string(item.PLUCode) + ": cannot take away " + Decimal(-item.Quantity));
       if (now.IsZero())
         fDb.Prepare("DELETE FROM stocklocation WHERE location = ?1 AND plucode = ?2")
-          .Bind(1, location).Bind(2, item.PLUCode).Exec();
+          .Bind(1, location)
+          .Bind(2, item.PLUCode)
+          .Exec();
       else
-        fDb.Prepare("INSERT INTO stocklocation(location, plucode, quantity) VALUES (?1, ?2, ?3) "
-                    "ON CONFLICT(location, plucode) DO UPDATE SET quantity = excluded.quantity")
-          .Bind(1, location).Bind(2, item.PLUCode).Bind(3, now.Scaled()).Exec();
+        fDb
+          .Prepare("INSERT INTO stocklocation(location, plucode, quantity) VALUES (?1, ?2, ?3) "
+                   "ON CONFLICT(location, plucode) DO UPDATE SET quantity = excluded.quantity")
+          .Bind(1, location)
+          .Bind(2, item.PLUCode)
+          .Bind(3, now.Scaled())
+          .Exec();
       after.push_back({item.Location, item.PLUCode, now});
     }
   });
@@ -423,12 +448,19 @@ TWebLabelPrint TMobileStore::AddLabelPrint(const std::string &user, const TWebLa
       queued.Price = request.Price;
     if (total == 0)
       fDb.Prepare("DELETE FROM labelprint WHERE usercode = ?1 AND plucode = ?2")
-        .Bind(1, user).Bind(2, request.PLUCode).Exec();
+        .Bind(1, user)
+        .Bind(2, request.PLUCode)
+        .Exec();
     else
-      fDb.Prepare("INSERT INTO labelprint(usercode, plucode, printcount, price) VALUES (?1, ?2, ?3, ?4) "
-                  "ON CONFLICT(usercode, plucode) DO UPDATE SET printcount = excluded.printcount, "
-                  "price = excluded.price")
-        .Bind(1, user).Bind(2, request.PLUCode).Bind(3, total).Bind(4, queued.Price.Scaled()).Exec();
+      fDb
+        .Prepare("INSERT INTO labelprint(usercode, plucode, printcount, price) VALUES (?1, ?2, ?3, ?4) "
+                 "ON CONFLICT(usercode, plucode) DO UPDATE SET printcount = excluded.printcount, "
+                 "price = excluded.price")
+        .Bind(1, user)
+        .Bind(2, request.PLUCode)
+        .Bind(3, total)
+        .Bind(4, queued.Price.Scaled())
+        .Exec();
   });
   return queued;
 }

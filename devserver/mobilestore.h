@@ -17,7 +17,7 @@ public:
   // Outcome of a pick, reported in the reply's "Result" object.
   struct TPickResult
   {
-    int Code = 0; // 0 = recorded; see the Pick* constants
+    int Code = 0;  // 0 = recorded; see the Pick* constants
     std::string Message;
   };
   static constexpr int kPickUnknownList = 1;

@@ -7,8 +7,7 @@
 
 namespace {
 
-template <typename T>
-bool ParseNumber(const std::string &text, T &value, T min, T max)
+template <typename T> bool ParseNumber(const std::string &text, T &value, T min, T max)
 {
   T parsed{};
   const char *end = text.data() + text.size();
@@ -30,7 +29,7 @@ bool ReadPasswordFile(const std::string &path, std::string &password)
   return true;
 }
 
-} // namespace
+}  // namespace
 
 const char *TServerOptions::AuthModeName(TAuthMode mode)
 {
@@ -49,44 +48,100 @@ TServerOptionsParseResult TServerOptions::Parse(const std::vector<std::string> &
 
   using Setter = std::function<bool(const std::string &, std::string &)>;
   const std::map<std::string, Setter> valued = {
-    {"--db", [&](const std::string &v, std::string &err) {
-       if (v.empty()) { err = "--db needs a file name"; return false; }
-       o.DbPath = v; return true; }},
-    {"--port", [&](const std::string &v, std::string &err) {
-       if (!ParseNumber(v, o.Port, 0, 65535)) { err = "--port must be a number from 0 to 65535"; return false; }
-       return true; }},
-    {"--bind", [&](const std::string &v, std::string &err) {
-       if (v.empty()) { err = "--bind needs an address"; return false; }
-       o.Bind = v; return true; }},
-    {"--auth", [&](const std::string &v, std::string &err) {
-       if (v == "none") o.Auth = TAuthMode::None;
-       else if (v == "basic") o.Auth = TAuthMode::Basic;
-       else if (v == "jwt") o.Auth = TAuthMode::Jwt;
-       else { err = "--auth must be none, basic or jwt"; return false; }
-       return true; }},
-    {"--user", [&](const std::string &v, std::string &) { o.User = v; return true; }},
-    {"--password", [&](const std::string &v, std::string &) { o.Password = v; return true; }},
-    {"--password-file", [&](const std::string &v, std::string &err) {
-       if (!ReadPasswordFile(v, o.Password)) { err = "cannot read the password file " + v; return false; }
-       return true; }},
-    {"--token-lifetime", [&](const std::string &v, std::string &err) {
+    {"--db",
+     [&](const std::string &v, std::string &err) {
+       if (v.empty()) {
+         err = "--db needs a file name";
+         return false;
+       }
+       o.DbPath = v;
+       return true;
+     }},
+    {"--port",
+     [&](const std::string &v, std::string &err) {
+       if (!ParseNumber(v, o.Port, 0, 65535)) {
+         err = "--port must be a number from 0 to 65535";
+         return false;
+       }
+       return true;
+     }},
+    {"--bind",
+     [&](const std::string &v, std::string &err) {
+       if (v.empty()) {
+         err = "--bind needs an address";
+         return false;
+       }
+       o.Bind = v;
+       return true;
+     }},
+    {"--auth",
+     [&](const std::string &v, std::string &err) {
+       if (v == "none")
+         o.Auth = TAuthMode::None;
+       else if (v == "basic")
+         o.Auth = TAuthMode::Basic;
+       else if (v == "jwt")
+         o.Auth = TAuthMode::Jwt;
+       else {
+         err = "--auth must be none, basic or jwt";
+         return false;
+       }
+       return true;
+     }},
+    {"--user",
+     [&](const std::string &v, std::string &) {
+       o.User = v;
+       return true;
+     }},
+    {"--password",
+     [&](const std::string &v, std::string &) {
+       o.Password = v;
+       return true;
+     }},
+    {"--password-file",
+     [&](const std::string &v, std::string &err) {
+       if (!ReadPasswordFile(v, o.Password)) {
+         err = "cannot read the password file " + v;
+         return false;
+       }
+       return true;
+     }},
+    {"--token-lifetime",
+     [&](const std::string &v, std::string &err) {
        if (!ParseNumber<std::int64_t>(v, o.TokenLifetimeSeconds, 1, 31LL * 24 * 3600)) {
-         err = "--token-lifetime must be a number of seconds from 1 to 2678400"; return false; }
-       return true; }},
-    {"--max-request-size", [&](const std::string &v, std::string &err) {
+         err = "--token-lifetime must be a number of seconds from 1 to 2678400";
+         return false;
+       }
+       return true;
+     }},
+    {"--max-request-size",
+     [&](const std::string &v, std::string &err) {
        if (!ParseNumber<std::size_t>(v, o.MaxRequestSize, 64, std::size_t(256) * 1024 * 1024)) {
-         err = "--max-request-size must be a number of bytes from 64 to 268435456"; return false; }
-       return true; }},
-    {"--delay-ms", [&](const std::string &v, std::string &err) {
-       if (!ParseNumber(v, o.DelayMs, 0, 60000)) { err = "--delay-ms must be a number of milliseconds from 0 to 60000"; return false; }
-       return true; }},
-    {"--threads", [&](const std::string &v, std::string &err) {
-       if (!ParseNumber(v, o.Threads, 1, 256)) { err = "--threads must be a number from 1 to 256"; return false; }
-       return true; }},
+         err = "--max-request-size must be a number of bytes from 64 to 268435456";
+         return false;
+       }
+       return true;
+     }},
+    {"--delay-ms",
+     [&](const std::string &v, std::string &err) {
+       if (!ParseNumber(v, o.DelayMs, 0, 60000)) {
+         err = "--delay-ms must be a number of milliseconds from 0 to 60000";
+         return false;
+       }
+       return true;
+     }},
+    {"--threads",
+     [&](const std::string &v, std::string &err) {
+       if (!ParseNumber(v, o.Threads, 1, 256)) {
+         err = "--threads must be a number from 1 to 256";
+         return false;
+       }
+       return true;
+     }},
   };
   const std::map<std::string, bool *> flags = {
-    {"--seed-large", &o.SeedLarge}, {"--quiet", &o.Quiet},
-    {"--help", &o.ShowHelp}, {"-h", &o.ShowHelp}, {"--version", &o.ShowVersion},
+    {"--seed-large", &o.SeedLarge}, {"--quiet", &o.Quiet}, {"--help", &o.ShowHelp}, {"-h", &o.ShowHelp},
+    {"--version", &o.ShowVersion},
   };
 
   for (std::size_t i = 0; i < args.size(); ++i) {

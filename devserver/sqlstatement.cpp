@@ -70,7 +70,8 @@ std::string TSqlStatement::Text(int column) const
   const auto *text = sqlite3_column_text(fStmt, column);
   if (!text)
     return {};
-  return std::string(reinterpret_cast<const char *>(text), static_cast<std::size_t>(sqlite3_column_bytes(fStmt, column)));
+  return std::string(reinterpret_cast<const char *>(text),
+                     static_cast<std::size_t>(sqlite3_column_bytes(fStmt, column)));
 }
 
 bool TSqlStatement::IsNull(int column) const

@@ -71,7 +71,7 @@ void ExerciseRules(const TConfig &config)
   (void)config.IsValidPrice(TCurrency::FromScaled(99990000));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

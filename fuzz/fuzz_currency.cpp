@@ -66,7 +66,10 @@ std::string Str(TInt128 v)
 
 enum class EResult { Ok, Invalid, OutOfRange };
 
-bool Digit(char c) { return c >= '0' && c <= '9'; }
+bool Digit(char c)
+{
+  return c >= '0' && c <= '9';
+}
 
 // The value of text (sign, digits with at most one '.', at least one digit,
 // optional exponent) scaled by 10^4 and rounded half to even, by moving the
@@ -197,10 +200,10 @@ const std::vector<QLocale> &Locales()
   static const std::vector<QLocale> locales = {
     QLocale::c(),
     QLocale(QLocale::German, QLocale::Germany),
-    QLocale(QLocale::French, QLocale::France),         // narrow no-break space groups
-    QLocale(QLocale::German, QLocale::Switzerland),    // apostrophe groups
-    QLocale(QLocale::Arabic, QLocale::Egypt),          // Arabic-Indic digits and signs
-    QLocale(QLocale::English, QLocale::India),         // groups of two
+    QLocale(QLocale::French, QLocale::France),       // narrow no-break space groups
+    QLocale(QLocale::German, QLocale::Switzerland),  // apostrophe groups
+    QLocale(QLocale::Arabic, QLocale::Egypt),        // Arabic-Indic digits and signs
+    QLocale(QLocale::English, QLocale::India),       // groups of two
   };
   return locales;
 }
@@ -221,8 +224,8 @@ void CheckRegional(const QString &text)
     const QString shown = tried->ToString(locale);
     const std::optional<TCurrency> back = TCurrency::TryFromText(shown, locale);
     if (back != tried)
-      Fail("ToString does not read back", text.toStdString() + " -> " + shown.toStdString() + " in " +
-                                              locale.name().toStdString());
+      Fail("ToString does not read back",
+           text.toStdString() + " -> " + shown.toStdString() + " in " + locale.name().toStdString());
     (void)tried->ToCurrencyString(locale);
   }
 
@@ -265,8 +268,9 @@ void Expect(const char *what, TCurrency a, TCurrency b, const std::optional<TCur
 {
   const bool fits = exact >= kMin && exact <= kMax;
   if (got.has_value() != fits || (got && TInt128(got->Scaled()) != exact))
-    Fail(what, std::to_string(a.Scaled()) + ", " + std::to_string(b.Scaled()) + " -> " +
-                 (got ? std::to_string(got->Scaled()) : std::string("error")) + ", want " + Str(exact));
+    Fail(what,
+         std::to_string(a.Scaled()) + ", " + std::to_string(b.Scaled()) + " -> " +
+           (got ? std::to_string(got->Scaled()) : std::string("error")) + ", want " + Str(exact));
 }
 
 // Rounds n / d (d > 0) to the nearest integer, ties to even.
@@ -288,7 +292,12 @@ void CheckArithmetic(TCurrency a, TCurrency b)
   Expect("sum", a, b, Try([&] { return a + b; }), x + y);
   Expect("difference", a, b, Try([&] { return a - b; }), x - y);
   Expect("negation", a, a, Try([&] { return -a; }), -x);
-  Expect("compound sum", a, b, Try([&] { TCurrency c = a; c += b; return c; }), x + y);
+  Expect("compound sum", a, b, Try([&] {
+           TCurrency c = a;
+           c += b;
+           return c;
+         }),
+         x + y);
   Expect("product", a, b, Try([&] { return a * b; }), RoundDiv(x * y, TCurrency::kScale));
 
   const std::optional<TCurrency> quotient = Try([&] { return TCurrency::Divide(a, b); });
@@ -308,9 +317,9 @@ void CheckArithmetic(TCurrency a, TCurrency b)
     // Exact up to the double rounding while the scaled dividend is exact.
     const bool exactDividend = n < (TInt128(1) << 53) && n > -(TInt128(1) << 53);
     if (!quotient || (exactDividend && (error > 1 || error < -1)))
-      Fail("quotient", std::to_string(a.Scaled()) + " / " + std::to_string(b.Scaled()) + " -> " +
-                         (quotient ? std::to_string(quotient->Scaled()) : std::string("error")) +
-                         ", want " + Str(exact));
+      Fail("quotient",
+           std::to_string(a.Scaled()) + " / " + std::to_string(b.Scaled()) + " -> " +
+             (quotient ? std::to_string(quotient->Scaled()) : std::string("error")) + ", want " + Str(exact));
   }
 }
 
@@ -331,7 +340,7 @@ void CheckFromDouble(double value)
     Fail("FromDouble is not the nearest value", std::to_string(value));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

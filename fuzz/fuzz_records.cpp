@@ -145,7 +145,7 @@ constexpr TReader kReaders[32] = {
   &ReadTree<TWebProduct>,
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

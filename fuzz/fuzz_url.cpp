@@ -145,9 +145,9 @@ void CheckResource(const QString &base, const QString &resource)
 
   // Under a base: exactly one "/" between the base and the path.
   const QString url = TWebClient::JoinPath(base, resource);
-  const QString joined = base.isEmpty() ? path
-                         : base.endsWith(QLatin1Char('/')) && !path.isEmpty() ? base + path.mid(1)
-                                                                              : base + path;
+  const QString joined = base.isEmpty()                  ? path
+    : base.endsWith(QLatin1Char('/')) && !path.isEmpty() ? base + path.mid(1)
+                                                         : base + path;
   if (url != joined)
     Fail("JoinPath did not put the path under the base", base + QLatin1Char(' ') + resource, url);
 }
@@ -173,13 +173,13 @@ void CheckQuery(const TURLParams &params)
     const QList<QByteArray> parts = pairs[i].split('=');
     QByteArray key;
     QByteArray value;
-    if (parts.size() != 2 || !Decode(parts[0], key) || !Decode(parts[1], value) ||
-        key != sent[i].Key.toUtf8() || value != sent[i].Value.toUtf8())
+    if (parts.size() != 2 || !Decode(parts[0], key) || !Decode(parts[1], value) || key != sent[i].Key.toUtf8() ||
+        value != sent[i].Value.toUtf8())
       Fail("query does not decode to its parameters", sent[i].Key + QLatin1Char('=') + sent[i].Value, query);
   }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -101,7 +101,7 @@ bool TBookingLedger::ReadRows(const QString &databasePath, TRows &rows, QString 
                [&](sqlite3_stmt *s) {
                  rows.Stock.insert(StockKey(Text(s, 0), sqlite3_column_int(s, 1)), sqlite3_column_int64(s, 2));
                }) &&
-         query("SELECT plucode, qty FROM scanneritem WHERE usercode = ?1", [&](sqlite3_stmt *s) {
+    query("SELECT plucode, qty FROM scanneritem WHERE usercode = ?1", [&](sqlite3_stmt *s) {
            rows.Scanner.insert(QString::number(sqlite3_column_int(s, 0)), sqlite3_column_int64(s, 1));
          });
 }

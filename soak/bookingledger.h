@@ -24,11 +24,11 @@ class TBookingLedger
 public:
   struct TResult
   {
-    int Done = 0;         // bookings the app reported done
-    int Failed = 0;       // bookings the app reported failed
-    int Verified = 0;     // done bookings found on the server, once
-    int Keys = 0;         // rows checked
-    QStringList Problems; // one line per row that differs
+    int Done = 0;          // bookings the app reported done
+    int Failed = 0;        // bookings the app reported failed
+    int Verified = 0;      // done bookings found on the server, once
+    int Keys = 0;          // rows checked
+    QStringList Problems;  // one line per row that differs
     bool Ok() const { return Problems.isEmpty() && Failed == 0 && Verified == Done; }
   };
 
@@ -44,8 +44,8 @@ public:
 private:
   struct TKeyTotal
   {
-    qint64 Done = 0;      // sum of the quantities reported done
-    qint64 Failed = 0;    // sum of the quantities reported failed
+    qint64 Done = 0;    // sum of the quantities reported done
+    qint64 Failed = 0;  // sum of the quantities reported failed
     int DoneCount = 0;
     int FailedCount = 0;
   };
@@ -57,9 +57,8 @@ private:
 
   static QString StockKey(const QString &location, qint32 plu);
   bool ReadRows(const QString &databasePath, TRows &rows, QString *error) const;
-  static void Compare(const QString &what, const QHash<QString, qint64> &before,
-                      const QHash<QString, qint64> &after, const QHash<QString, TKeyTotal> &booked,
-                      TResult &result);
+  static void Compare(const QString &what, const QHash<QString, qint64> &before, const QHash<QString, qint64> &after,
+                      const QHash<QString, TKeyTotal> &booked, TResult &result);
 
   QString fUserCode;
   TRows fBaseline;

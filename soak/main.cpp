@@ -26,16 +26,18 @@ int main(int argc, char *argv[])
                               QStringLiteral("path"));
   const QCommandLineOption scans(QStringLiteral("scans"), QStringLiteral("Product scans in all (10000)."),
                                  QStringLiteral("count"), QStringLiteral("10000"));
-  const QCommandLineOption warmUp(QStringLiteral("warm-up"), QStringLiteral("Scans before the reference sample (1000)."),
-                                  QStringLiteral("count"), QStringLiteral("1000"));
+  const QCommandLineOption warmUp(QStringLiteral("warm-up"),
+                                  QStringLiteral("Scans before the reference sample (1000)."), QStringLiteral("count"),
+                                  QStringLiteral("1000"));
   const QCommandLineOption every(QStringLiteral("every"), QStringLiteral("Scans between samples (500)."),
                                  QStringLiteral("count"), QStringLiteral("500"));
   const QCommandLineOption bound(QStringLiteral("rss-bound"),
                                  QStringLiteral("Largest resident memory growth after warm-up, KiB (8192)."),
                                  QStringLiteral("KiB"), QStringLiteral("8192"));
-  const QCommandLineOption pace(QStringLiteral("pace"),
-                                QStringLiteral("Paced mode: Product Lookup codes typed per second, not waiting for the app."),
-                                QStringLiteral("codes"), QStringLiteral("0"));
+  const QCommandLineOption pace(
+    QStringLiteral("pace"),
+    QStringLiteral("Paced mode: Product Lookup codes typed per second, not waiting for the app."),
+    QStringLiteral("codes"), QStringLiteral("0"));
   const QCommandLineOption burst(QStringLiteral("burst"), QStringLiteral("Paced mode: codes per burst (20)."),
                                  QStringLiteral("codes"), QStringLiteral("20"));
   const QCommandLineOption serverLog(QStringLiteral("server-log"),

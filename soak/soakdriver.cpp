@@ -81,12 +81,11 @@ QString Location(int index)
 // Plain lookups: the demo shop's products by barcode (with and without the
 // leading zero), stock code and PLU code, a few bulk items, and one unknown
 // code now and then.
-const std::array<const char *, 12> kLookupCodes = {
-  "0012345001079", "4012345001075", "PN101",         "1001", "8712345001148", "0034567003594",
-  "0045678004431", "0056789006115", "9999999999999", "5067890007378", "0089012008631", "BK00042"};
+const std::array<const char *, 12> kLookupCodes = {"0012345001079", "4012345001075", "PN101",         "1001",
+                                                   "8712345001148", "0034567003594", "0045678004431", "0056789006115",
+                                                   "9999999999999", "5067890007378", "0089012008631", "BK00042"};
 
-template <class T>
-T *Top(const TScanForm *form)
+template <class T> T *Top(const TScanForm *form)
 {
   return form && form->Layers() ? qobject_cast<T *>(form->Layers()->GetLayer()) : nullptr;
 }
@@ -106,11 +105,7 @@ bool Focused(const QWidget *widget)
 
 }  // namespace
 
-TSoakDriver::TSoakDriver(TMainForm &window, TSoakOptions options)
-  : fWindow(window)
-  , fOptions(std::move(options))
-{
-}
+TSoakDriver::TSoakDriver(TMainForm &window, TSoakOptions options) : fWindow(window), fOptions(std::move(options)) {}
 
 void TSoakDriver::Fail(const QString &message)
 {
@@ -147,7 +142,7 @@ bool TSoakDriver::Settle()
   return WaitUntil(
     [] {
       return QThreadPool::globalInstance()->activeThreadCount() == 0 && TUiQueue::Pending() == 0 &&
-             TBeeper::Instance().Player()->playbackState() == QMediaPlayer::StoppedState;
+        TBeeper::Instance().Player()->playbackState() == QMediaPlayer::StoppedState;
     },
     QStringLiteral("the app to settle"));
 }
@@ -161,7 +156,7 @@ bool TSoakDriver::TypeInto(QLineEdit *edit, const QString &text)
   if (!WaitUntil(
         [&] {
           return field && Focused(field) && field->isEnabled() &&
-                 (field->text().isEmpty() || field->selectedText() == field->text());
+            (field->text().isEmpty() || field->selectedText() == field->text());
         },
         QStringLiteral("the focus in %1 with its text selected").arg(edit ? edit->objectName() : QString())))
     return false;
@@ -175,9 +170,9 @@ bool TSoakDriver::TypeInto(QLineEdit *edit, const QString &text)
 
 bool TSoakDriver::OpenTask(TTask task)
 {
-  const QString name = task == TTask::LocateStock   ? QStringLiteral("LocateStockButton")
-                       : task == TTask::ScannerLink ? QStringLiteral("ScannerLinkButton")
-                                                    : QStringLiteral("ProductLookupButton");
+  const QString name = task == TTask::LocateStock ? QStringLiteral("LocateStockButton")
+    : task == TTask::ScannerLink                  ? QStringLiteral("ScannerLinkButton")
+                                                  : QStringLiteral("ProductLookupButton");
   auto *button = fWindow.findChild<QPushButton *>(name);
   if (!button) {
     Fail(QStringLiteral("no menu button %1").arg(name));
@@ -241,10 +236,10 @@ TSoakDriver::TEntry TSoakDriver::EntryFor(int booking, bool lastOfBlock) const
 // an overlay on `messageCard` is a failure; a next code takes `stackCard` off
 // the screen's stack; otherwise the screen is back at an empty, focused code
 // field.
-TSoakDriver::TBookingStep TSoakDriver::EnterQuantity(TScanForm *form, QLineEdit *codeEdit, QPointer<TScanForm> stackCard,
-                                                     QPointer<TScanForm> messageCard, QLineEdit *quantityEdit,
-                                                     TEntry entry, int bookings, const std::function<qint32()> &nextPlu,
-                                                     const QString &what)
+TSoakDriver::TBookingStep TSoakDriver::EnterQuantity(TScanForm *form, QLineEdit *codeEdit,
+                                                     QPointer<TScanForm> stackCard, QPointer<TScanForm> messageCard,
+                                                     QLineEdit *quantityEdit, TEntry entry, int bookings,
+                                                     const std::function<qint32()> &nextPlu, const QString &what)
 {
   TBookingStep step;
   QString text;
@@ -292,7 +287,7 @@ bool TSoakDriver::RunLocateStock(int scans)
           [&] {
             card = Top<TLocateStockItemForm>(form);
             return card && form->Layers()->Count() == 1 && card->StockCodeLabel()->text() == StockCode(plu) &&
-                   Focused(card->LocationEdit());
+              Focused(card->LocationEdit());
           },
           QStringLiteral("the location card of %1").arg(plu)))
       return false;
@@ -305,16 +300,15 @@ bool TSoakDriver::RunLocateStock(int scans)
           [&] {
             qtyCard = card ? Top<TLocateStockItemQtyForm>(card) : nullptr;
             return qtyCard && Focused(qtyCard->QuantityEdit()) &&
-                   qtyCard->QuantityEdit()->selectedText() == QStringLiteral("1");
+              qtyCard->QuantityEdit()->selectedText() == QStringLiteral("1");
           },
           QStringLiteral("the quantity card of %1").arg(plu)))
       return false;
 
     const TEntry entry = EntryFor(fLocateBookings++, n + 1 == scans);
-    const TBookingStep step =
-      EnterQuantity(form, form->CodeEdit(), card.data(), qtyCard.data(), qtyCard->QuantityEdit(), entry,
-                    fLocateBookings, [this] { return NextLocatePlu(); },
-                    QStringLiteral("the booking of %1 at %2").arg(plu).arg(location));
+    const TBookingStep step = EnterQuantity(
+      form, form->CodeEdit(), card.data(), qtyCard.data(), qtyCard->QuantityEdit(), entry, fLocateBookings,
+      [this] { return NextLocatePlu(); }, QStringLiteral("the booking of %1 at %2").arg(plu).arg(location));
     if (!step.Done)
       return false;
     const bool failed = step.Failed;
@@ -351,14 +345,15 @@ bool TSoakDriver::RunScannerLink(int scans)
           [&] {
             item = Top<TScannerLinkItemForm>(form);
             return item && form->Layers()->Count() == 1 && item->PLUCode() == plu && Focused(item->QuantityEdit()) &&
-                   item->QuantityEdit()->selectedText() == QStringLiteral("1");
+              item->QuantityEdit()->selectedText() == QStringLiteral("1");
           },
           QStringLiteral("the item card of %1").arg(plu)))
       return false;
 
     const TEntry entry = EntryFor(fScannerBookings++, n + 1 == scans);
-    const TBookingStep step =
-      EnterQuantity(form, form->CodeEdit(), item.data(), item.data(), item->QuantityEdit(), entry, fScannerBookings, [this] { return NextScannerPlu(); }, QStringLiteral("the sending of %1").arg(plu));
+    const TBookingStep step = EnterQuantity(
+      form, form->CodeEdit(), item.data(), item.data(), item->QuantityEdit(), entry, fScannerBookings,
+      [this] { return NextScannerPlu(); }, QStringLiteral("the sending of %1").arg(plu));
     if (!step.Done)
       return false;
     const bool failed = step.Failed;
@@ -429,8 +424,8 @@ bool TSoakDriver::TakeSample()
   sample.Seconds = static_cast<double>(fClock.elapsed()) / 1000.0;
   fSamples.push_back(sample);
   std::printf("%7d %8d %9.1f %9lld %9lld %5d %7d %7d\n", sample.Scans, sample.Bookings, sample.Seconds,
-              static_cast<long long>(sample.RssKiB), static_cast<long long>(sample.HwmKiB), sample.Fds,
-              sample.Threads, sample.Widgets);
+              static_cast<long long>(sample.RssKiB), static_cast<long long>(sample.HwmKiB), sample.Fds, sample.Threads,
+              sample.Widgets);
   std::fflush(stdout);
   return true;
 }
@@ -463,9 +458,9 @@ int TSoakDriver::Run()
       scans = std::min(scans, nextSample - fScans);
     if (!OpenTask(task))
       break;
-    const bool ok = task == TTask::LocateStock   ? RunLocateStock(scans)
-                    : task == TTask::ScannerLink ? RunScannerLink(scans)
-                                                 : RunProductLookup(scans);
+    const bool ok = task == TTask::LocateStock ? RunLocateStock(scans)
+      : task == TTask::ScannerLink             ? RunScannerLink(scans)
+                                               : RunProductLookup(scans);
     if (!ok || !CloseTask())
       break;
     if (ErrorReports() > 0)
@@ -483,7 +478,8 @@ int TSoakDriver::Run()
   QTextStream out(stdout);
   int status = 0;
   const double seconds = static_cast<double>(fClock.elapsed()) / 1000.0;
-  out << "\n" << fScans << " scans (" << fKeys << " Enter presses, " << fLocateBookings << " Locate Stock and "
+  out << "\n"
+      << fScans << " scans (" << fKeys << " Enter presses, " << fLocateBookings << " Locate Stock and "
       << fScannerBookings << " Scanner Link bookings, " << fLookups << " lookups) in "
       << QString::number(seconds, 'f', 1) << " s\n";
   for (QWidget *widget : QApplication::topLevelWidgets())
@@ -496,15 +492,16 @@ int TSoakDriver::Run()
     status = 1;
   }
 
-  const auto reference = std::find_if(fSamples.begin(), fSamples.end(),
-                                      [&](const TProcessSample &s) { return s.Scans >= fOptions.WarmUp; });
+  const auto reference =
+    std::find_if(fSamples.begin(), fSamples.end(), [&](const TProcessSample &s) { return s.Scans >= fOptions.WarmUp; });
   if (reference != fSamples.end() && reference + 1 < fSamples.end()) {
     const TProcessSample &first = *reference;
     const TProcessSample &last = fSamples.back();
     const auto most = [&](auto member) {
-      return (*std::max_element(reference, fSamples.end(),
-                                [&](const TProcessSample &a, const TProcessSample &b) { return a.*member < b.*member; }))
-        .*member;
+      return (*std::max_element(
+               reference, fSamples.end(),
+               [&](const TProcessSample &a, const TProcessSample &b) { return a.*member < b.*member; })).*
+        member;
     };
     // Least-squares slope of the resident size over the samples after the
     // warm-up: the growth per scan that a leak would show as.
@@ -516,9 +513,9 @@ int TSoakDriver::Run()
     const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     const qint64 growth = last.RssKiB - first.RssKiB;
     out << "after the warm-up of " << first.Scans << " scans: ";
-    out << "RSS " << first.RssKiB << " KiB, at the end " << last.RssKiB << " KiB (growth " << growth
-        << " KiB, bound " << fOptions.RssBoundKiB << " KiB, highest sample " << most(&TProcessSample::RssKiB)
-        << " KiB); trend " << QString::number(slope, 'f', 0) << " bytes per scan; HWM " << last.HwmKiB << " KiB\n";
+    out << "RSS " << first.RssKiB << " KiB, at the end " << last.RssKiB << " KiB (growth " << growth << " KiB, bound "
+        << fOptions.RssBoundKiB << " KiB, highest sample " << most(&TProcessSample::RssKiB) << " KiB); trend "
+        << QString::number(slope, 'f', 0) << " bytes per scan; HWM " << last.HwmKiB << " KiB\n";
     out << "fds " << first.Fds << " -> " << last.Fds << " (highest " << most(&TProcessSample::Fds) << "), threads "
         << first.Threads << " -> " << last.Threads << " (highest " << most(&TProcessSample::Threads) << "), widgets "
         << first.Widgets << " -> " << last.Widgets << " (highest " << most(&TProcessSample::Widgets) << ")\n";
@@ -544,8 +541,8 @@ int TSoakDriver::Run()
   }
 
   const TBookingLedger::TResult result = fLedger.Verify(fOptions.DatabasePath, &error);
-  out << "bookings: " << result.Done << " reported done, " << result.Failed << " reported failed, "
-      << result.Verified << " found on the server exactly once (" << result.Keys << " rows checked)\n";
+  out << "bookings: " << result.Done << " reported done, " << result.Failed << " reported failed, " << result.Verified
+      << " found on the server exactly once (" << result.Keys << " rows checked)\n";
   for (const QString &problem : result.Problems)
     out << "  " << problem << "\n";
   if (!result.Ok()) {
@@ -568,7 +565,7 @@ int TSoakDriver::RunPaced()
   auto *form = qobject_cast<TProductLookupForm *>(fWindow.Layers()->GetLayer());
   const auto idle = [&] {
     return ::TTask::Outstanding() == 0 && TUiQueue::Pending() == 0 && !fWindow.TypeAhead()->IsHolding() &&
-           Focused(form->CodeEdit());
+      Focused(form->CodeEdit());
   };
 
   // The bulk products of the large seed: a different code for every scan,
@@ -597,7 +594,8 @@ int TSoakDriver::RunPaced()
       if (!WaitUntil(idle, QStringLiteral("the answers to a burst")))
         break;
       if (form->CodeEdit()->text() != code)
-        Fail(QStringLiteral("the code field shows %1 after the burst ending in %2").arg(form->CodeEdit()->text(), code));
+        Fail(
+          QStringLiteral("the code field shows %1 after the burst ending in %2").arg(form->CodeEdit()->text(), code));
       pace.restart();
       due = 0;
     }

@@ -16,13 +16,13 @@ class TScanForm;
 
 struct TSoakOptions
 {
-  int Scans = 10000;          // product scans in all
-  int WarmUp = 1000;          // scans before the reference sample
-  int Every = 500;            // scans between samples
-  int BlockScans = 50;        // scans per visit of a task screen
+  int Scans = 10000;    // product scans in all
+  int WarmUp = 1000;    // scans before the reference sample
+  int Every = 500;      // scans between samples
+  int BlockScans = 50;  // scans per visit of a task screen
   qint64 RssBoundKiB = 8 * 1024;
-  int TimeoutMs = 30000;      // longest wait for one step of the app
-  QString DatabasePath;       // the development server's SQLite file
+  int TimeoutMs = 30000;  // longest wait for one step of the app
+  QString DatabasePath;   // the development server's SQLite file
   // Paced mode (Pace > 0): Product Lookup scans typed at this many codes a
   // second whatever the app is doing, in bursts of Burst codes, then the
   // server's request log (ServerLog) must hold every code whole, in order,
@@ -93,8 +93,8 @@ private:
   QElapsedTimer fClock;
   QString fFailure;
   int fScans = 0;
-  int fKeys = 0;            // Enter presses
-  int fBookings = 0;        // reported done
+  int fKeys = 0;      // Enter presses
+  int fBookings = 0;  // reported done
   int fLocateBookings = 0;
   int fScannerBookings = 0;
   int fLookups = 0;

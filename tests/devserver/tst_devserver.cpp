@@ -20,7 +20,7 @@ namespace {
 
 struct TReply
 {
-  int Status = 0; // 0: no reply at all
+  int Status = 0;  // 0: no reply at all
   std::string Body;
   std::string Header(const char *name) const
   {
@@ -70,14 +70,14 @@ bool IsValidEan13(const std::string &code)
   return code[12] - '0' == (10 - sum % 10) % 10;
 }
 
-} // namespace
+}  // namespace
 
 class TDevServerTest : public QObject
 {
   Q_OBJECT
 
 private:
-  TDevServerProcess fServer; // the shared server in auth mode none (demo data)
+  TDevServerProcess fServer;  // the shared server in auth mode none (demo data)
   int Port() const { return fServer.Port(); }
   TReply Get(const std::string &path) { return Send(Port(), "GET", path); }
   TReply Put(const std::string &path, const std::string &body) { return Send(Port(), "PUT", path, body); }
@@ -96,10 +96,10 @@ private slots:
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"--token-lifetime"_s;
-    QTest::newRow("basic without credentials") << QStringList{u"--auth"_s, u"basic"_s} << 2
-                                               << u"needs --user and --password"_s;
-    QTest::newRow("jwt without password") << QStringList{u"--auth=jwt"_s, u"--user"_s, u"u"_s} << 2
-                                          << u"needs --user and --password"_s;
+    QTest::newRow("basic without credentials")
+      << QStringList{u"--auth"_s, u"basic"_s} << 2 << u"needs --user and --password"_s;
+    QTest::newRow("jwt without password")
+      << QStringList{u"--auth=jwt"_s, u"--user"_s, u"u"_s} << 2 << u"needs --user and --password"_s;
     QTest::newRow("unknown auth") << QStringList{u"--auth"_s, u"digest"_s} << 2 << u"none, basic or jwt"_s;
     QTest::newRow("bad port") << QStringList{u"--port"_s, u"70000"_s} << 2 << u"--port"_s;
     QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << 2 << u"unknown option"_s;
@@ -134,13 +134,13 @@ private slots:
     QFETCH(QString, name);
     TDevServerProcess server;
     QVERIFY(server.Start(args + QStringList{u"--max-request-size"_s, u"4096"_s}));
-    const TReply r = Send(server.Port(), "GET", "/api/system"); // open in every mode
+    const TReply r = Send(server.Port(), "GET", "/api/system");  // open in every mode
     QCOMPARE(r.Status, 200);
     const Json info = r.Parsed();
     QCOMPARE(QString::fromStdString(info.value("Authentication", "")), name);
     QCOMPARE(info.value("MaxRequestSize", 0), 4096);
     QVERIFY(info.value("DateTime", "").size() > 10);
-    QCOMPARE(server.Stop(), 0); // SIGTERM stops it cleanly
+    QCOMPARE(server.Stop(), 0);  // SIGTERM stops it cleanly
   }
 
   void productLookup_data()
@@ -187,7 +187,7 @@ private slots:
     QVERIFY(p["Stock"].empty());
     QVERIFY(!p["Barcode"].empty());
     QVERIFY(p["ReorderCode"].empty());
-    QCOMPARE(Get("/product").Status, 400); // no code at all
+    QCOMPARE(Get("/product").Status, 400);  // no code at all
   }
 
   void demoData()
@@ -247,7 +247,7 @@ private slots:
   void purchaseOrderDeliverySetsDelivery()
   {
     QCOMPARE(Put("/purchaseorder/5002/3", R"({"Delivery":1})").Status, 200);
-    const TReply r = Put("/purchaseorder/5002/3", R"({"Delivery":2.5})"); // the new value, not an addition
+    const TReply r = Put("/purchaseorder/5002/3", R"({"Delivery":2.5})");  // the new value, not an addition
     QCOMPARE(r.Status, 200);
     const Json order = Get("/purchaseorder/5002?embed=line").Parsed();
     QCOMPARE(order["Line"][2]["COUNT"].get<int>(), 3);
@@ -263,7 +263,7 @@ private slots:
     const std::string body = R"({"PLUCODE":1010,"BARCODE":"2000000000015","QTY":0,"PRICE":0})";
     QCOMPARE(Post("/barcode", body).Status, 200);
     QCOMPARE(Get("/product?code=2000000000015").Parsed().value("PLUCODE", 0), 1010);
-    QCOMPARE(Post("/barcode", body).Status, 200); // the same again is fine
+    QCOMPARE(Post("/barcode", body).Status, 200);  // the same again is fine
     // A barcode that another product already uses is refused.
     const TReply taken = Post("/barcode", R"({"PLUCODE":1011,"BARCODE":"2000000000015","QTY":0,"PRICE":0})");
     QCOMPARE(taken.Status, 409);
@@ -340,11 +340,11 @@ private slots:
     QCOMPARE(Get(path).Status, 404);
     QCOMPARE(Post(path, R"({"PLUCode":1030,"Quantity":3,"Price":1.99})").Status, 200);
     QCOMPARE(Post(path, R"({"PLUCode":1030,"Quantity":2,"Price":0})").Body,
-             std::string(R"({"PLUCode":1030,"Quantity":5,"Price":1.99})")); // adds; price 0 keeps the price
+             std::string(R"({"PLUCode":1030,"Quantity":5,"Price":1.99})"));  // adds; price 0 keeps the price
     QCOMPARE(Post(path, R"({"PLUCode":1030,"Quantity":1,"Price":2.49})").Body,
              std::string(R"({"PLUCode":1030,"Quantity":6,"Price":2.49})"));
     QCOMPARE(Post(path, R"({"PLUCode":1030,"Quantity":-7,"Price":0})").Status, 409);
-    QCOMPARE(Post(path, R"({"PLUCode":1031,"Quantity":1,"Price":0})").Status, 422); // body and path disagree
+    QCOMPARE(Post(path, R"({"PLUCode":1031,"Quantity":1,"Price":0})").Status, 422);  // body and path disagree
     QCOMPARE(Post("/api/labelprinting/LBL/1031", R"({"PLUCode":1031,"Quantity":1,"Price":0})").Status, 200);
     QCOMPARE(Get("/api/labelprinting/LBL").Parsed().size(), std::size_t(2));
     const TReply deleted = Send(Port(), "DELETE", "/api/labelprinting/LBL");
@@ -364,20 +364,18 @@ private slots:
     const QString json = u"application/json"_s;
     QTest::newRow("malformed json") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"{\"Qty\":"_s << json << 400;
     QTest::newRow("not json at all") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"Qty=1"_s << json << 400;
-    QTest::newRow("string for a number") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"{\"Qty\":\"1\"}"_s << json
-                                         << 400;
+    QTest::newRow("string for a number") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"{\"Qty\":\"1\"}"_s << json << 400;
     QTest::newRow("fraction for an integer") << u"POST"_s << u"/api/labelprinting/U/1001"_s
                                              << u"{\"PLUCode\":1001,\"Quantity\":1.5,\"Price\":0}"_s << json << 400;
-    QTest::newRow("array for an object") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"[{\"Qty\":1}]"_s << json
-                                         << 400;
+    QTest::newRow("array for an object") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"[{\"Qty\":1}]"_s << json << 400;
     QTest::newRow("object for an array") << u"PUT"_s << u"/stocklocation"_s
                                          << u"{\"Location\":\"A01-01\",\"PLUCode\":1001,\"Quantity\":1}"_s << json
                                          << 400;
     QTest::newRow("missing key") << u"PUT"_s << u"/picking/7001/1002"_s << u"{\"Picked\":1}"_s << json << 400;
     QTest::newRow("null value") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"{\"Qty\":null}"_s << json << 400;
     QTest::newRow("empty body") << u"PUT"_s << u"/scannerlink/U/1001"_s << QString() << json << 400;
-    QTest::newRow("wrong content type") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"{\"Qty\":1}"_s
-                                        << u"text/plain"_s << 415;
+    QTest::newRow("wrong content type") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"{\"Qty\":1}"_s << u"text/plain"_s
+                                        << 415;
     QTest::newRow("huge number") << u"PUT"_s << u"/scannerlink/U/1001"_s << u"{\"Qty\":1e300}"_s << json << 400;
     QTest::newRow("deep nesting") << u"PUT"_s << u"/scannerlink/U/1001"_s
                                   << (u"{\"Qty\":"_s + QString(20000, u'[') + QString(20000, u']') + u"}"_s) << json
@@ -386,9 +384,9 @@ private slots:
     QTest::newRow("wrong verb") << u"DELETE"_s << u"/product"_s << QString() << json << 405;
     QTest::newRow("number that is not one") << u"GET"_s << u"/purchaseorder/12x"_s << QString() << json << 400;
     QTest::newRow("number out of range") << u"GET"_s << u"/picking/99999999999"_s << QString() << json << 400;
-    QTest::newRow("body over MaxRequestSize") << u"PUT"_s << u"/scannerlink/U/1001"_s
-                                              << (u"{\"Qty\":1,\"pad\":\""_s + QString(1100000, u'x') + u"\"}"_s)
-                                              << json << 413;
+    QTest::newRow("body over MaxRequestSize")
+      << u"PUT"_s << u"/scannerlink/U/1001"_s << (u"{\"Qty\":1,\"pad\":\""_s + QString(1100000, u'x') + u"\"}"_s)
+      << json << 413;
   }
   void badInput()
   {
@@ -397,8 +395,8 @@ private slots:
     QFETCH(QString, body);
     QFETCH(QString, contentType);
     QFETCH(int, status);
-    const TReply r = Send(Port(), method.toStdString(), path.toStdString(), body.toStdString(), {},
-                          contentType.toStdString());
+    const TReply r =
+      Send(Port(), method.toStdString(), path.toStdString(), body.toStdString(), {}, contentType.toStdString());
     QCOMPARE(r.Status, status);
     const Json error = r.Parsed();
     QVERIFY2(error.is_object(), r.Body.c_str());
@@ -455,12 +453,15 @@ private slots:
     const std::size_t dot1 = token.find('.'), dot2 = token.rfind('.');
     const std::string forgedClaims =
       QByteArray(R"({"iss":"tarnwick-devserver","sub":"anna","iat":0,"exp":99999999999})")
-        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
-    const std::string unsigned_ =
-      QByteArray(R"({"alg":"none","typ":"JWT"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
-        .toStdString() + "." + forgedClaims + ".";
-    for (const std::string &bad : {badSignature, respelled, token.substr(0, dot1 + 1) + forgedClaims + token.substr(dot2),
-                                   unsigned_, std::string("x.y.z"), std::string("garbage")})
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+        .toStdString();
+    const std::string unsigned_ = QByteArray(R"({"alg":"none","typ":"JWT"})")
+                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+                                    .toStdString() +
+      "." + forgedClaims + ".";
+    for (const std::string &bad :
+         {badSignature, respelled, token.substr(0, dot1 + 1) + forgedClaims + token.substr(dot2), unsigned_,
+          std::string("x.y.z"), std::string("garbage")})
       QCOMPARE(Send(server.Port(), "GET", path, {}, {{"Authorization", "Bearer " + bad}}).Status, 401);
 
     // A restart makes a new key: the old token is no longer valid.
@@ -511,11 +512,10 @@ private slots:
       QCOMPARE(Send(server.Port(), "PUT", "/scannerlink/KEEP/1001", R"({"Qty":4})").Status, 200);
       QCOMPARE(server.Stop(), 0);
     }
-    TDevServerProcess again; // the demo data is not seeded twice, the booking is still there
+    TDevServerProcess again;  // the demo data is not seeded twice, the booking is still there
     QVERIFY(again.Start({u"--db"_s, db}));
     QCOMPARE(Send(again.Port(), "PUT", "/scannerlink/KEEP/1001", R"({"Qty":1})").Body, std::string(R"({"Qty":5})"));
-    QCOMPARE(Send(again.Port(), "GET", "/product?code=1001&embed=barcode").Parsed()["Barcode"].size(),
-             std::size_t(2));
+    QCOMPARE(Send(again.Port(), "GET", "/product?code=1001&embed=barcode").Parsed()["Barcode"].size(), std::size_t(2));
   }
 
   void largeSeed()

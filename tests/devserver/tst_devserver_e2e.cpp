@@ -81,7 +81,7 @@ private:
   TWebClientEngine fEngine;
 };
 
-} // namespace
+}  // namespace
 
 class TDevServerE2ETest : public QObject
 {
@@ -109,7 +109,7 @@ private slots:
     // 1. Product lookup, by a barcode with leading zeros.
     auto product = client.GetProduct(u"0012345001079"_s);
     QVERIFY(product);
-    QCOMPARE(client.Authentication(), reached); // the client stepped up as far as needed
+    QCOMPARE(client.Authentication(), reached);  // the client stepped up as far as needed
     QCOMPARE(product->PLUCode, 1001);
     QCOMPARE(product->StockCode, u"PN101"_s);
     QCOMPARE(product->Stock.size(), std::size_t(2));
@@ -125,7 +125,8 @@ private slots:
     client.PutScannerLink(u"E2E"_s, u"1001"_s, item);
     QVERIFY(client.GetJson(u"/scannerlink/E2E"_s, {}).contains(u"\"Qty\":5"_s));
     int status = 0;
-    QCOMPARE(Failure([&] { client.PutScannerLink(u"E2E"_s, u"999999"_s, item); }, &status), u"HTTP Error 404 Not Found"_s);
+    QCOMPARE(Failure([&] { client.PutScannerLink(u"E2E"_s, u"999999"_s, item); }, &status),
+             u"HTTP Error 404 Not Found"_s);
 
     // 3. and 5. Purchase orders: fetch, deliver a line.
     auto order = client.GetPurchaseOrder(5002);

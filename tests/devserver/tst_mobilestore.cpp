@@ -89,7 +89,7 @@ struct TShop
   }
 };
 
-} // namespace
+}  // namespace
 
 class TMobileStoreTest : public QObject
 {
@@ -103,7 +103,7 @@ private slots:
 
   void productLookup_data()
   {
-    QTest::addColumn<QString>("barcodeFirst"); // "PLU|BARCODE|QTY|PRICE" added before the lookup
+    QTest::addColumn<QString>("barcodeFirst");  // "PLU|BARCODE|QTY|PRICE" added before the lookup
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("plu");
     QTest::newRow("barcode with leading zeros") << QString() << u"0012345001079"_s << 1001;
@@ -130,7 +130,7 @@ private slots:
     const auto found = fShop->Store.FindProduct(code.toStdString(), false, false, false);
     QCOMPARE(found ? found->PLUCode : 0, plu);
     if (found)
-      QVERIFY(found->Stock.empty() && found->Barcode.empty() && found->ReorderCode.empty()); // only when asked
+      QVERIFY(found->Stock.empty() && found->Barcode.empty() && found->ReorderCode.empty());  // only when asked
   }
 
   void productEmbeds()
@@ -151,32 +151,32 @@ private slots:
   {
     QTest::addColumn<int>("no");
     QTest::addColumn<int>("plu");
-    QTest::addColumn<QStringList>("picks"); // all but the last are recorded first
+    QTest::addColumn<QStringList>("picks");  // all but the last are recorded first
     QTest::addColumn<QString>("location");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QStringList>("picked"); // Picked of the product's lines afterwards
+    QTest::addColumn<QStringList>("picked");  // Picked of the product's lines afterwards
 
     const QString ok;
     QTest::newRow("recorded") << 7001 << 1002 << QStringList{u"2"_s} << u"A01-01"_s << 0 << ok << QStringList{u"2"_s};
     QTest::newRow("fraction") << 7005 << 1091 << QStringList{u"1.25"_s} << u"A01-01"_s << 0 << ok
                               << QStringList{u"1.25"_s};
-    QTest::newRow("beyond a fully picked line") << 7002 << 1025 << QStringList{u"1"_s} << u"A01-01"_s << 0 << ok
-                                                << QStringList{u"5"_s};
+    QTest::newRow("beyond a fully picked line")
+      << 7002 << 1025 << QStringList{u"1"_s} << u"A01-01"_s << 0 << ok << QStringList{u"5"_s};
     QTest::newRow("take back part") << 7002 << 1025 << QStringList{u"-1.5"_s} << u"A01-01"_s << 0 << ok
                                     << QStringList{u"2.5"_s};
 
     // 7003 holds product 1073 on line 1 (6, 2 picked) and line 5 (4, none).
-    QTest::newRow("fills the lines in order") << 7003 << 1073 << QStringList{u"7"_s} << u"B02-03"_s << 0 << ok
-                                              << QStringList{u"6"_s, u"3"_s};
+    QTest::newRow("fills the lines in order")
+      << 7003 << 1073 << QStringList{u"7"_s} << u"B02-03"_s << 0 << ok << QStringList{u"6"_s, u"3"_s};
     QTest::newRow("fills both exactly") << 7003 << 1073 << QStringList{u"8"_s} << u"B02-03"_s << 0 << ok
                                         << QStringList{u"6"_s, u"4"_s};
-    QTest::newRow("beyond every line to the first") << 7003 << 1073 << QStringList{u"10"_s} << u"B02-03"_s << 0
-                                                    << ok << QStringList{u"8"_s, u"4"_s};
-    QTest::newRow("take back from the last line first") << 7003 << 1073 << QStringList{u"7"_s, u"-4"_s}
-                                                        << u"B02-03"_s << 0 << ok << QStringList{u"5"_s, u"0"_s};
-    QTest::newRow("take back everything") << 7003 << 1073 << QStringList{u"7"_s, u"-9"_s} << u"B02-03"_s << 0 << ok
-                                          << QStringList{u"0"_s, u"0"_s};
+    QTest::newRow("beyond every line to the first")
+      << 7003 << 1073 << QStringList{u"10"_s} << u"B02-03"_s << 0 << ok << QStringList{u"8"_s, u"4"_s};
+    QTest::newRow("take back from the last line first")
+      << 7003 << 1073 << QStringList{u"7"_s, u"-4"_s} << u"B02-03"_s << 0 << ok << QStringList{u"5"_s, u"0"_s};
+    QTest::newRow("take back everything")
+      << 7003 << 1073 << QStringList{u"7"_s, u"-9"_s} << u"B02-03"_s << 0 << ok << QStringList{u"0"_s, u"0"_s};
 
     QTest::newRow("1 unknown list") << 4711 << 1002 << QStringList{u"1"_s} << u"A01-01"_s << 1
                                     << u"Picking list 4711 does not exist"_s << QStringList{};
@@ -194,12 +194,12 @@ private slots:
                                       << u"Location  does not exist"_s << QStringList{u"0"_s};
     QTest::newRow("3 before taking back too much") << 7001 << 1002 << QStringList{u"-1"_s} << u"A09-01"_s << 3
                                                    << u"Location A09-01 does not exist"_s << QStringList{u"0"_s};
-    QTest::newRow("4 nothing picked yet") << 7001 << 1002 << QStringList{u"-1"_s} << u"A01-01"_s << 4
-                                          << u"Only 0 of product 1002 have been picked: cannot take back 1"_s
-                                          << QStringList{u"0"_s};
-    QTest::newRow("4 more than both lines hold") << 7003 << 1073 << QStringList{u"7"_s, u"-9.5"_s} << u"B02-03"_s
-                                                 << 4 << u"Only 9 of product 1073 have been picked: cannot take back 9.5"_s
-                                                 << QStringList{u"6"_s, u"3"_s};
+    QTest::newRow("4 nothing picked yet")
+      << 7001 << 1002 << QStringList{u"-1"_s} << u"A01-01"_s << 4
+      << u"Only 0 of product 1002 have been picked: cannot take back 1"_s << QStringList{u"0"_s};
+    QTest::newRow("4 more than both lines hold")
+      << 7003 << 1073 << QStringList{u"7"_s, u"-9.5"_s} << u"B02-03"_s << 4
+      << u"Only 9 of product 1073 have been picked: cannot take back 9.5"_s << QStringList{u"6"_s, u"3"_s};
   }
   void pick()
   {
@@ -228,16 +228,16 @@ private slots:
   {
     QTest::addColumn<QString>("user");
     QTest::addColumn<int>("plu");
-    QTest::addColumn<QStringList>("requests"); // "QUANTITY PRICE"; all but the last go through first
+    QTest::addColumn<QStringList>("requests");  // "QUANTITY PRICE"; all but the last go through first
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("queued"); // "QUANTITY PRICE" afterwards, empty for no entry
+    QTest::addColumn<QString>("queued");  // "QUANTITY PRICE" afterwards, empty for no entry
 
     const QString none;
     QTest::newRow("first request") << u"LBL"_s << 1030 << QStringList{u"3 1.99"_s} << 200 << u"3 1.99"_s;
-    QTest::newRow("adds, price 0 keeps the price") << u"LBL"_s << 1030 << QStringList{u"3 1.99"_s, u"2 0"_s} << 200
-                                                   << u"5 1.99"_s;
-    QTest::newRow("a price replaces the price") << u"LBL"_s << 1030 << QStringList{u"3 1.99"_s, u"1 2.49"_s} << 200
-                                                << u"4 2.49"_s;
+    QTest::newRow("adds, price 0 keeps the price")
+      << u"LBL"_s << 1030 << QStringList{u"3 1.99"_s, u"2 0"_s} << 200 << u"5 1.99"_s;
+    QTest::newRow("a price replaces the price")
+      << u"LBL"_s << 1030 << QStringList{u"3 1.99"_s, u"1 2.49"_s} << 200 << u"4 2.49"_s;
     QTest::newRow("only a new price") << u"LBL"_s << 1030 << QStringList{u"3 1.99"_s, u"0 2.49"_s} << 200
                                       << u"3 2.49"_s;
     QTest::newRow("reaching 0 removes") << u"LBL"_s << 1030 << QStringList{u"3 1.99"_s, u"-3 0"_s} << 200 << none;
@@ -245,10 +245,9 @@ private slots:
     QTest::newRow("below 0 refused") << u"LBL"_s << 1030 << QStringList{u"3 1.99"_s, u"-4 2.49"_s} << 409
                                      << u"3 1.99"_s;
     QTest::newRow("below 0 from nothing") << u"LBL"_s << 1030 << QStringList{u"-1 0"_s} << 409 << none;
-    QTest::newRow("negative price") << u"LBL"_s << 1030 << QStringList{u"3 1.99"_s, u"1 -0.01"_s} << 422
-                                    << u"3 1.99"_s;
-    QTest::newRow("more than a count holds") << u"LBL"_s << 1030 << QStringList{u"2147483647 0"_s, u"1 0"_s} << 422
-                                             << u"2147483647 0"_s;
+    QTest::newRow("negative price") << u"LBL"_s << 1030 << QStringList{u"3 1.99"_s, u"1 -0.01"_s} << 422 << u"3 1.99"_s;
+    QTest::newRow("more than a count holds")
+      << u"LBL"_s << 1030 << QStringList{u"2147483647 0"_s, u"1 0"_s} << 422 << u"2147483647 0"_s;
     QTest::newRow("unknown product") << u"LBL"_s << 999999 << QStringList{u"1 0"_s} << 404 << none;
   }
   void labelRequests()
@@ -271,7 +270,7 @@ private slots:
 
     const auto entry = fShop->Store.FindLabelPrint(u, plu);
     QCOMPARE(entry ? QString::number(entry->Quantity) + u' ' + D(entry->Price) : QString(), queued);
-    if (answer) // the answer is what is queued now (quantity 0 once removed)
+    if (answer)  // the answer is what is queued now (quantity 0 once removed)
       QCOMPARE(QString::number(answer->Quantity) + u' ' + D(answer->Price),
                entry ? queued : u"0 "_s + D(answer->Price));
     // Another user's queue is not touched.
@@ -281,27 +280,25 @@ private slots:
 
   void stockLocationBooking_data()
   {
-    QTest::addColumn<QStringList>("items"); // "LOCATION PLU QUANTITY"
+    QTest::addColumn<QStringList>("items");  // "LOCATION PLU QUANTITY"
     QTest::addColumn<int>("status");
-    QTest::addColumn<QStringList>("rows"); // "LOCATION PLU QUANTITY" changed rows afterwards; 0: none left
+    QTest::addColumn<QStringList>("rows");  // "LOCATION PLU QUANTITY" changed rows afterwards; 0: none left
 
     // Product 1020 lies only at C08-04 (1 to 60 of it); F08-03 and F08-04 hold none of it.
     QTest::newRow("a new row") << QStringList{u"F08-04 1020 10"_s} << 200 << QStringList{u"F08-04 1020 10"_s};
     QTest::newRow("signed items add up") << QStringList{u"F08-04 1020 10"_s, u"F08-04 1020 -2.5"_s} << 200
                                          << QStringList{u"F08-04 1020 7.5"_s};
-    QTest::newRow("reaching 0 removes the row") << QStringList{u"F08-04 1020 3"_s, u"F08-04 1020 -3"_s} << 200
-                                                << QStringList{u"F08-04 1020 0"_s};
+    QTest::newRow("reaching 0 removes the row")
+      << QStringList{u"F08-04 1020 3"_s, u"F08-04 1020 -3"_s} << 200 << QStringList{u"F08-04 1020 0"_s};
     QTest::newRow("several places and products") << QStringList{u"F08-04 1020 1"_s, u"F08-03 1021 0.5"_s} << 200
                                                  << QStringList{u"F08-04 1020 1"_s, u"F08-03 1021 0.5"_s};
     QTest::newRow("below zero") << QStringList{u"F08-03 1020 5"_s, u"F08-04 1020 -1"_s} << 409 << QStringList{};
-    QTest::newRow("below zero of seeded stock") << QStringList{u"F08-03 1020 5"_s, u"C08-04 1020 -61"_s} << 409
-                                                << QStringList{};
-    QTest::newRow("below zero after an earlier item") << QStringList{u"F08-04 1020 2"_s, u"F08-04 1020 -3"_s} << 409
-                                                      << QStringList{};
-    QTest::newRow("unknown location") << QStringList{u"F08-03 1020 5"_s, u"Z99-99 1020 1"_s} << 422
-                                      << QStringList{};
-    QTest::newRow("unknown product") << QStringList{u"F08-03 1020 5"_s, u"F08-04 999999 1"_s} << 422
-                                     << QStringList{};
+    QTest::newRow("below zero of seeded stock")
+      << QStringList{u"F08-03 1020 5"_s, u"C08-04 1020 -61"_s} << 409 << QStringList{};
+    QTest::newRow("below zero after an earlier item")
+      << QStringList{u"F08-04 1020 2"_s, u"F08-04 1020 -3"_s} << 409 << QStringList{};
+    QTest::newRow("unknown location") << QStringList{u"F08-03 1020 5"_s, u"Z99-99 1020 1"_s} << 422 << QStringList{};
+    QTest::newRow("unknown product") << QStringList{u"F08-03 1020 5"_s, u"F08-04 999999 1"_s} << 422 << QStringList{};
     QTest::newRow("nothing to book") << QStringList{} << 422 << QStringList{};
   }
   void stockLocationBooking()
@@ -338,10 +335,10 @@ private slots:
   {
     QTest::addColumn<int>("no");
     QTest::addColumn<int>("count");
-    QTest::addColumn<QString>("first"); // set first on order 5002 line 3, empty for nothing
+    QTest::addColumn<QString>("first");  // set first on order 5002 line 3, empty for nothing
     QTest::addColumn<QString>("delivery");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("after"); // DELIVERY of order 5002 line 3 afterwards
+    QTest::addColumn<QString>("after");  // DELIVERY of order 5002 line 3 afterwards
 
     QTest::newRow("sets") << 5002 << 3 << QString() << u"2.5"_s << 200 << u"2.5"_s;
     QTest::newRow("replaces, never adds") << 5002 << 3 << u"1"_s << u"2.5"_s << 200 << u"2.5"_s;
@@ -369,7 +366,7 @@ private slots:
     const std::vector<TWebPurchaseOrderLine> lines = fShop->Store.FindPurchaseOrder(5002, true)->Lines;
     QCOMPARE(lines.size(), before.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      QCOMPARE(D(lines[i].Delivered), D(before[i].Delivered)); // earlier deliveries are never touched
+      QCOMPARE(D(lines[i].Delivered), D(before[i].Delivered));  // earlier deliveries are never touched
       QCOMPARE(D(lines[i].Delivery), lines[i].Count == 3 ? after : D(before[i].Delivery));
     }
     if (answer) {
@@ -382,9 +379,9 @@ private slots:
   void scannerList_data()
   {
     QTest::addColumn<int>("plu");
-    QTest::addColumn<QStringList>("quantities"); // all but the last go through first
+    QTest::addColumn<QStringList>("quantities");  // all but the last go through first
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("total"); // the list's entry afterwards, empty for none
+    QTest::addColumn<QString>("total");  // the list's entry afterwards, empty for none
 
     QTest::newRow("first") << 1003 << QStringList{u"2.5"_s} << 200 << u"2.5"_s;
     QTest::newRow("adds up") << 1003 << QStringList{u"2.5"_s, u"1.25"_s} << 200 << u"3.75"_s;
@@ -409,24 +406,23 @@ private slots:
     const auto list = fShop->Store.ScannerList("SCAN1");
     QCOMPARE(list.empty() ? QString() : D(list.front().second.Qty), total);
     QVERIFY(list.size() <= 1);
-    QVERIFY(fShop->Store.ScannerList("SCAN2").empty()); // every user has a list of their own
+    QVERIFY(fShop->Store.ScannerList("SCAN2").empty());  // every user has a list of their own
   }
 
   void newBarcode_data()
   {
-    QTest::addColumn<QStringList>("barcodes"); // "PLU|BARCODE|QTY|PRICE"; all but the last go through first
+    QTest::addColumn<QStringList>("barcodes");  // "PLU|BARCODE|QTY|PRICE"; all but the last go through first
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("stored"); // "PLU|BARCODE|QTY|PRICE" as stored afterwards, empty for none
+    QTest::addColumn<QString>("stored");  // "PLU|BARCODE|QTY|PRICE" as stored afterwards, empty for none
 
     QTest::newRow("new, one unit") << QStringList{u"1010|2000000000015|0|0"_s} << 200 << u"1010|2000000000015|1|0"_s;
-    QTest::newRow("a case of 6") << QStringList{u"1010|2000000000015|6|5.5"_s} << 200
-                                 << u"1010|2000000000015|6|5.5"_s;
+    QTest::newRow("a case of 6") << QStringList{u"1010|2000000000015|6|5.5"_s} << 200 << u"1010|2000000000015|6|5.5"_s;
     QTest::newRow("same product again keeps the first")
       << QStringList{u"1010|2000000000015|6|0"_s, u"1010|2000000000015|12|1"_s} << 200 << u"1010|2000000000015|6|0"_s;
     QTest::newRow("another product") << QStringList{u"1010|2000000000015|0|0"_s, u"1011|2000000000015|0|0"_s} << 409
                                      << u"1010|2000000000015|1|0"_s;
-    QTest::newRow("a seeded barcode of another product") << QStringList{u"1010|0012345001079|0|0"_s} << 409
-                                                         << u"1001|0012345001079|1|4.39"_s;
+    QTest::newRow("a seeded barcode of another product")
+      << QStringList{u"1010|0012345001079|0|0"_s} << 409 << u"1001|0012345001079|1|4.39"_s;
     QTest::newRow("unknown product") << QStringList{u"999999|2000000000015|0|0"_s} << 422 << QString();
     QTest::newRow("empty") << QStringList{u"1010||0|0"_s} << 422 << QString();
     QTest::newRow("a blank inside") << QStringList{u"1010|2000 000000015|0|0"_s} << 422 << QString();
@@ -463,7 +459,7 @@ private slots:
     QCOMPARE(asText(*it), stored);
     if (answer)
       QCOMPARE(asText(*answer), stored);
-    if (added) // a new barcode comes after the product's others
+    if (added)  // a new barcode comes after the product's others
       QCOMPARE(owner->Barcode.back().Barcode, code);
   }
 };

@@ -97,8 +97,8 @@ struct TFaultServer::TState
   bool Stopping = false;
   TFault Fault = TFault::None;
   TMatcher Matches;
-  bool Listening = false;   // what the acceptor has made true
-  std::set<int> Open;       // connection sockets
+  bool Listening = false;  // what the acceptor has made true
+  std::set<int> Open;      // connection sockets
   QList<TRequest> Requests;
 
   std::thread Acceptor;
@@ -242,8 +242,9 @@ void TFaultServer::TState::Answer(int fd, const TRequest &request, bool &keepOpe
       reply = TRecordingServer::Json(R"({"expires":3600})");
     else
       reply = TRecordingServer::Json(QByteArray(R"({"token":")") + kToken + "\"}");
-  } else if (hit && (fault == TFault::Unauthorized ||
-                     (tokenFault && request.Header("Authorization") != QByteArray("Bearer ") + kToken))) {
+  } else if (hit &&
+             (fault == TFault::Unauthorized ||
+              (tokenFault && request.Header("Authorization") != QByteArray("Bearer ") + kToken))) {
     reply = TRecordingServer::Status(401);
   } else {
     try {
@@ -255,9 +256,7 @@ void TFaultServer::TState::Answer(int fd, const TRequest &request, bool &keepOpe
 
   if (hit) {
     switch (fault) {
-    case TFault::ClosedBeforeReply:
-      keepOpen = false;
-      return;
+    case TFault::ClosedBeforeReply: keepOpen = false; return;
     case TFault::SlowerThanTimeout:
       // Hold the reply back until the client hangs up (or the server stops).
       for (;;) {
@@ -295,8 +294,8 @@ void TFaultServer::TState::Answer(int fd, const TRequest &request, bool &keepOpe
     case TFault::TruncatedJson:
       reply.Status = 200;
       reply.ContentType = "application/json";
-      reply.Body = reply.Body.size() >= 2 ? reply.Body.left(reply.Body.size() / 2)
-                                          : QByteArray(R"({"Result":{"Code":0,"Mes)");
+      reply.Body =
+        reply.Body.size() >= 2 ? reply.Body.left(reply.Body.size() / 2) : QByteArray(R"({"Result":{"Code":0,"Mes)");
       break;
     case TFault::Huge: {
       reply.Status = 200;
@@ -310,13 +309,12 @@ void TFaultServer::TState::Answer(int fd, const TRequest &request, bool &keepOpe
       reply.Body = body;
       break;
     }
-    default:
-      break;
+    default: break;
     }
   }
 
-  const QByteArray head = Head(reply.Status, reply.Body.isEmpty() ? QByteArray() : reply.ContentType,
-                               reply.Body.size(), reply.Headers);
+  const QByteArray head =
+    Head(reply.Status, reply.Body.isEmpty() ? QByteArray() : reply.ContentType, reply.Body.size(), reply.Headers);
   if (!SendAll(fd, head.constData(), size_t(head.size())) ||
       !SendAll(fd, reply.Body.constData(), size_t(reply.Body.size())))
     keepOpen = false;
@@ -343,8 +341,7 @@ void TFaultServer::TState::Serve(int fd)
   ::close(fd);
 }
 
-TFaultServer::TFaultServer(THandler healthy)
-  : fState(std::make_shared<TState>())
+TFaultServer::TFaultServer(THandler healthy) : fState(std::make_shared<TState>())
 {
   fState->Healthy = std::move(healthy);
   const int listenFd = Listen(0);
@@ -395,7 +392,7 @@ TFaultServer::TMatcher TFaultServer::Matching(const QByteArray &method, const QB
 {
   return [method, path](const TRequest &request) {
     return request.Method == method &&
-           (request.Path == path || request.Path.startsWith(path.endsWith('/') ? path : path + '/'));
+      (request.Path == path || request.Path.startsWith(path.endsWith('/') ? path : path + '/'));
   };
 }
 

@@ -36,8 +36,7 @@ public:
   using THandler = TRecordingServer::THandler;
   using TMatcher = std::function<bool(const TRequest &)>;
 
-  enum class TFault
-  {
+  enum class TFault {
     None,
     // Nothing listens on the port while armed (open connections are closed
     // too): every request, matched or not, is refused.

@@ -105,16 +105,15 @@ void TRecordingServer::TState::Handle(const httplib::Request &req, httplib::Resp
     // Announce the whole body, send the first half, then fail the write:
     // the library drops the connection.
     auto body = std::make_shared<std::string>(reply.Body.toStdString());
-    res.set_content_provider(
-      body->size(), reply.ContentType.toStdString(),
-      [body](size_t offset, size_t, httplib::DataSink &sink) {
-        const size_t half = body->size() / 2;
-        if (offset < half) {
-          sink.write(body->data() + offset, half - offset);
-          return true;
-        }
-        return false;
-      });
+    res.set_content_provider(body->size(), reply.ContentType.toStdString(),
+                             [body](size_t offset, size_t, httplib::DataSink &sink) {
+                               const size_t half = body->size() / 2;
+                               if (offset < half) {
+                                 sink.write(body->data() + offset, half - offset);
+                                 return true;
+                               }
+                               return false;
+                             });
   } else if (!reply.Body.isEmpty()) {
     res.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
   }
@@ -125,13 +124,10 @@ void TRecordingServer::TState::Handle(const httplib::Request &req, httplib::Resp
   }
 }
 
-TRecordingServer::TRecordingServer()
-  : fState(std::make_unique<TState>())
+TRecordingServer::TRecordingServer() : fState(std::make_unique<TState>())
 {
   TState *state = fState.get();
-  const auto handler = [state](const httplib::Request &req, httplib::Response &res) {
-    state->Handle(req, res);
-  };
+  const auto handler = [state](const httplib::Request &req, httplib::Response &res) { state->Handle(req, res); };
   const std::string any = ".*";
   state->Server.Get(any, handler);
   state->Server.Post(any, handler);
@@ -178,8 +174,7 @@ QString TRecordingServer::BaseURL() const
   return QStringLiteral("http://127.0.0.1:") + QString::number(fState->Port);
 }
 
-void TRecordingServer::Enqueue(const QByteArray &Method, const QByteArray &Path,
-                               const TReply &Reply)
+void TRecordingServer::Enqueue(const QByteArray &Method, const QByteArray &Path, const TReply &Reply)
 {
   std::lock_guard lock(fState->Mutex);
   fState->Queued[{Method, Path}].push_back(Reply);
@@ -245,7 +240,6 @@ int TRecordingServer::MaxConcurrency() const
 bool TRecordingServer::WaitForRequests(int Count, int TimeoutMs) const
 {
   std::unique_lock lock(fState->Mutex);
-  return fState->Changed.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [&] {
-    return fState->Requests.size() >= Count;
-  });
+  return fState->Changed.wait_for(lock, std::chrono::milliseconds(TimeoutMs),
+                                  [&] { return fState->Requests.size() >= Count; });
 }

@@ -44,11 +44,11 @@ class TRecordingServer
 public:
   struct TRequest
   {
-    QByteArray Method;   // "GET", "POST", ...
-    QByteArray Target;   // path and query as sent: "/product?code=A%20B"
-    QByteArray Path;     // Target up to the "?"
-    QByteArray Query;    // Target after the "?" (empty when there is none)
-    QList<QPair<QByteArray, QByteArray>> Headers; // as received
+    QByteArray Method;                             // "GET", "POST", ...
+    QByteArray Target;                             // path and query as sent: "/product?code=A%20B"
+    QByteArray Path;                               // Target up to the "?"
+    QByteArray Query;                              // Target after the "?" (empty when there is none)
+    QList<QPair<QByteArray, QByteArray>> Headers;  // as received
     QByteArray Body;
     int RemotePort = 0;  // client's port: equal ports mean a reused connection
 
@@ -59,12 +59,12 @@ public:
 
   struct TReply
   {
-    int Status = 200;          // sent with its standard reason phrase
+    int Status = 200;  // sent with its standard reason phrase
     QList<QPair<QByteArray, QByteArray>> Headers;
     QByteArray ContentType = QByteArrayLiteral("application/json");
     QByteArray Body;
-    int DelayMs = 0;           // wait this long before answering
-    bool CloseMidReply = false; // send half the body, then drop the connection
+    int DelayMs = 0;             // wait this long before answering
+    bool CloseMidReply = false;  // send half the body, then drop the connection
   };
 
   using THandler = std::function<TReply(const TRequest &)>;

@@ -4,8 +4,7 @@
 
 // Background work started (true) or ended (false).
 class IBusyEvent : public virtual IValueEvent<bool>
-{
-};
+{};
 
 class TBusyEvent final : public TValueEvent<bool>, public IBusyEvent
 {

@@ -12,8 +12,7 @@ namespace {
 std::shared_ptr<IWebMobileClient> CreateFromSettings()
 {
   TConfig &config = Config();
-  return std::make_shared<TWebMobileClient>(config.ServerAddress(), config.ServerUsername(),
-                                            config.ServerPassword());
+  return std::make_shared<TWebMobileClient>(config.ServerAddress(), config.ServerUsername(), config.ServerPassword());
 }
 
 // The runner's process-wide state. It is never destroyed, so a pool task

@@ -4,8 +4,7 @@
 
 // A scanned or typed code, unchanged (no trimming).
 class ICodeEvent : public virtual IValueEvent<QString>
-{
-};
+{};
 
 class TCodeEvent final : public TValueEvent<QString>, public ICodeEvent
 {

@@ -4,8 +4,7 @@
 
 // The message of a failure in a background task, shown as the error overlay.
 class IErrorEvent : public virtual IValueEvent<QString>
-{
-};
+{};
 
 class TErrorEvent final : public TValueEvent<QString>, public IErrorEvent
 {

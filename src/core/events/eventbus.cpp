@@ -20,10 +20,7 @@ thread_local std::vector<const void *> tDelivering;
 class TEventBus::TSubscription final : public IEventSubscription
 {
 public:
-  TSubscription(TDeliveryMode mode, TErasedHandler handler)
-    : fMode(mode), fHandler(std::move(handler))
-  {
-  }
+  TSubscription(TDeliveryMode mode, TErasedHandler handler) : fMode(mode), fHandler(std::move(handler)) {}
 
   TDeliveryMode Mode() const { return fMode; }
 

@@ -19,8 +19,7 @@
 
 // Events travel as shared, read-only references: the poster, every pending
 // delivery and every handler that keeps the pointer share one event object.
-template <class T>
-using TEventPtr = std::shared_ptr<const T>;
+template <class T> using TEventPtr = std::shared_ptr<const T>;
 
 // The process-wide event bus between the screens and their background tasks.
 //
@@ -69,8 +68,7 @@ public:
   static TEventBus &Instance();
 
   // Subscribe a handler that takes the event as T.
-  template <class T>
-  TEventSubscription Subscribe(TDeliveryMode mode, std::function<void(const TEventPtr<T> &)> handler)
+  template <class T> TEventSubscription Subscribe(TDeliveryMode mode, std::function<void(const TEventPtr<T> &)> handler)
   {
     CheckEventType<T>();
     if (!handler)
@@ -93,22 +91,21 @@ public:
       throw std::invalid_argument("TEventBus::Subscribe: no object or method");
     if constexpr (std::is_base_of_v<QObject, C>) {
       QPointer<C> guard(object);
-      return Subscribe<T>(mode, std::function<void(const TEventPtr<T> &)>(
-                                    [guard, method](const TEventPtr<T> &event) {
-                                      if (C *target = guard.data())
-                                        (target->*method)(event);
-                                    }));
+      return Subscribe<T>(mode, std::function<void(const TEventPtr<T> &)>([guard, method](const TEventPtr<T> &event) {
+                            if (C *target = guard.data())
+                              (target->*method)(event);
+                          }));
     } else {
-      return Subscribe<T>(mode, std::function<void(const TEventPtr<T> &)>(
-                                    [object, method](const TEventPtr<T> &event) { (object->*method)(event); }));
+      return Subscribe<T>(mode, std::function<void(const TEventPtr<T> &)>([object, method](const TEventPtr<T> &event) {
+                            (object->*method)(event);
+                          }));
     }
   }
 
   // Post an event as type T: every subscription to exactly T that is active
   // now gets it, in the order of subscription, each in its own mode. Posting
   // an event nobody subscribes to does nothing. A null event is refused.
-  template <class T>
-  void Post(TEventPtr<T> event)
+  template <class T> void Post(TEventPtr<T> event)
   {
     CheckEventType<T>();
     if (!event)
@@ -123,11 +120,7 @@ public:
   void Unsubscribe(const TEventSubscription &subscription);
 
   // Active subscriptions to exactly T (for tests and diagnostics).
-  template <class T>
-  int SubscriberCount() const
-  {
-    return SubscriberCountErased(std::type_index(typeid(T)));
-  }
+  template <class T> int SubscriberCount() const { return SubscriberCountErased(std::type_index(typeid(T))); }
 
   TEventSubscription SubscribeErased(std::type_index type, TDeliveryMode mode, TErasedHandler handler);
   void PostErased(std::type_index type, const std::shared_ptr<const void> &event);
@@ -136,8 +129,7 @@ public:
 private:
   class TSubscription;
 
-  template <class T>
-  static constexpr void CheckEventType()
+  template <class T> static constexpr void CheckEventType()
   {
     static_assert(std::is_base_of_v<IBaseEvent, T>, "events derive from IBaseEvent");
     static_assert(!std::is_const_v<T>, "name the event interface without const");

@@ -15,8 +15,8 @@ QString Detail(const std::exception &e)
 // The advice after an answer the program could not use.
 QString UnreadableAnswer(const QString &detail)
 {
-  return QStringLiteral("The server's answer could not be read") + detail
-         + QStringLiteral(". Try again; if it keeps happening, tell the server's administrator.");
+  return QStringLiteral("The server's answer could not be read") + detail +
+    QStringLiteral(". Try again; if it keeps happening, tell the server's administrator.");
 }
 
 QString EngineText(const EWebClientError &e)
@@ -24,8 +24,8 @@ QString EngineText(const EWebClientError &e)
   switch (e.Kind()) {
   case TWebClientErrorKind::Unreachable:
     return QStringLiteral("Cannot reach the server. Check the network connection and the server address under "
-                          "Configuration.")
-           + Detail(e);
+                          "Configuration.") +
+      Detail(e);
   case TWebClientErrorKind::TimedOut:
     return QStringLiteral("The server did not answer in time. Check the network connection and try again.") + Detail(e);
   case TWebClientErrorKind::BrokeOff:
@@ -33,8 +33,7 @@ QString EngineText(const EWebClientError &e)
   case TWebClientErrorKind::TooLarge:
     // The server did answer, with more than the program takes in.
     return UnreadableAnswer(Detail(e));
-  case TWebClientErrorKind::Other:
-    break;
+  case TWebClientErrorKind::Other: break;
   }
   return QStringLiteral("The server could not be reached.") + Detail(e);
 }

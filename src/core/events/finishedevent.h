@@ -5,8 +5,7 @@
 // A recording step is done (or was cancelled): the parent screen closes its
 // follow-on cards and gets ready for the next code.
 class IFinishedEvent : public virtual IBaseEvent
-{
-};
+{};
 
 class TFinishedEvent final : public TBaseEvent, public IFinishedEvent
 {

@@ -19,14 +19,12 @@
 // queue between the threads orders them before the handlers that read them.
 template <class T>
 inline constexpr bool kIsPlainEventValue =
-    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, QString> || std::is_same_v<T, TCurrency>;
+  std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, QString> || std::is_same_v<T, TCurrency>;
 
-template <class T>
-using TEventValueRef = std::conditional_t<kIsPlainEventValue<T>, const T &, T &>;
+template <class T> using TEventValueRef = std::conditional_t<kIsPlainEventValue<T>, const T &, T &>;
 
 // An event that carries one value of type T.
-template <class T>
-class IValueEvent : public virtual IBaseEvent
+template <class T> class IValueEvent : public virtual IBaseEvent
 {
 public:
   virtual TEventValueRef<T> Value() const = 0;

@@ -18,9 +18,10 @@ class TLabelPrintEvent final : public TBaseEvent, public ILabelPrintEvent
 {
 public:
   TLabelPrintEvent(const QObject *sender, qint32 quantity, TCurrency price)
-    : TBaseEvent(sender), fQuantity(quantity), fPrice(price)
-  {
-  }
+    : TBaseEvent(sender)
+    , fQuantity(quantity)
+    , fPrice(price)
+  {}
 
   qint32 Quantity() const override { return fQuantity; }
   TCurrency Price() const override { return fPrice; }

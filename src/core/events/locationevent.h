@@ -4,8 +4,7 @@
 
 // A storage location code entered on a location card.
 class ILocationEvent : public virtual IValueEvent<QString>
-{
-};
+{};
 
 class TLocationEvent final : public TValueEvent<QString>, public ILocationEvent
 {

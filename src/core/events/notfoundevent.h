@@ -4,8 +4,7 @@
 
 // The server has no record for the code or number that was looked up.
 class INotFoundEvent : public virtual IBaseEvent
-{
-};
+{};
 
 class TNotFoundEvent final : public TBaseEvent, public INotFoundEvent
 {

@@ -8,8 +8,7 @@
 // when the poster, every pending delivery and every handler that kept the
 // event have let it go. A handler that needs the record after its own call
 // keeps the event, not the record.
-template <class T>
-class TObjectEvent : public TValueEvent<T>
+template <class T> class TObjectEvent : public TValueEvent<T>
 {
   static_assert(!kIsPlainEventValue<T>, "plain values are copied: use TValueEvent");
 

@@ -5,8 +5,7 @@
 
 // A picking list number entered on the picking list screen.
 class IPickNoEvent : public virtual IValueEvent<qint32>
-{
-};
+{};
 
 class TPickNoEvent final : public TValueEvent<qint32>, public IPickNoEvent
 {

@@ -5,8 +5,7 @@
 
 // A purchase order number entered on the order number screen.
 class IPONOEvent : public virtual IValueEvent<qint32>
-{
-};
+{};
 
 class TPONoEvent final : public TValueEvent<qint32>, public IPONOEvent
 {

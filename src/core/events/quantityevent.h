@@ -4,8 +4,7 @@
 
 // A quantity entered on a quantity card (fixed-point, four decimals).
 class IQuantityEvent : public virtual IValueEvent<TCurrency>
-{
-};
+{};
 
 class TQuantityEvent final : public TValueEvent<TCurrency>, public IQuantityEvent
 {

@@ -126,11 +126,9 @@ bool TTask::MayHaveReachedServer(const std::exception_ptr &failure)
     switch (e.Kind()) {
     case TWebClientErrorKind::TimedOut:
     case TWebClientErrorKind::BrokeOff:
-    case TWebClientErrorKind::TooLarge:
-      return true;
+    case TWebClientErrorKind::TooLarge: return true;
     case TWebClientErrorKind::Unreachable:
-    case TWebClientErrorKind::Other:
-      return false;
+    case TWebClientErrorKind::Other: return false;
     }
     return false;
   } catch (const EJsonError &) {

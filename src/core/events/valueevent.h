@@ -9,8 +9,7 @@
 // a record is only pointed at and must be kept alive by its owner for as long
 // as the event may be used (the order line of a purchase order, which the
 // order's event keeps alive).
-template <class T>
-class TValueEvent : public TBaseEvent, public virtual IValueEvent<T>
+template <class T> class TValueEvent : public TBaseEvent, public virtual IValueEvent<T>
 {
 public:
   using TStored = std::conditional_t<kIsPlainEventValue<T>, T, T *>;

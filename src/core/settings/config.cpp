@@ -48,21 +48,18 @@ QString WithDetail(const QString &message, const QString &detail)
   return detail.isEmpty() ? message : message + QStringLiteral(" (%1)").arg(detail);
 }
 
-std::mutex gInstanceMutex;                       // serialises creation and reset
-std::atomic<TConfig *> gInstance{nullptr};   // set once the first load has run
+std::mutex gInstanceMutex;                  // serialises creation and reset
+std::atomic<TConfig *> gInstance{nullptr};  // set once the first load has run
 std::atomic<int> gInstanceLoads{0};
 
 }  // namespace
 
-TConfig::TConfig()
-  : TConfig(DefaultPath(), kPasswordKey)
-{
-}
+TConfig::TConfig() : TConfig(DefaultPath(), kPasswordKey) {}
 
 TConfig::TConfig(QString filePath, QString passwordKey)
-  : fFilePath(std::move(filePath)), fPasswordKey(std::move(passwordKey))
-{
-}
+  : fFilePath(std::move(filePath))
+  , fPasswordKey(std::move(passwordKey))
+{}
 
 QString TConfig::DefaultPath()
 {
@@ -288,15 +285,15 @@ template <class Document> void TConfig::CopyFrom(const Document &document)
         field = value;
     } else {
       static_assert(std::is_same_v<std::decay_t<decltype(field)>, qint32>);
-      const bool inRange =
-        (it->is_number_integer() && !it->is_number_unsigned() &&
-         it->template get<std::int64_t>() >= std::numeric_limits<qint32>::min() &&
-         it->template get<std::int64_t>() <= std::numeric_limits<qint32>::max()) ||
+      const bool inRange = (it->is_number_integer() && !it->is_number_unsigned() &&
+                            it->template get<std::int64_t>() >= std::numeric_limits<qint32>::min() &&
+                            it->template get<std::int64_t>() <= std::numeric_limits<qint32>::max()) ||
         (it->is_number_unsigned() &&
          it->template get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint32>::max()));
       if (!inRange)
-        ThrowReadError(fFilePath, QStringLiteral("\"%1\" is not a whole number from -2147483648 to 2147483647")
-                                    .arg(QString::fromUtf8(name)));
+        ThrowReadError(
+          fFilePath,
+          QStringLiteral("\"%1\" is not a whole number from -2147483648 to 2147483647").arg(QString::fromUtf8(name)));
       std::lock_guard lock(fLock);
       field = static_cast<qint32>(it->template get<std::int64_t>());
     }
@@ -372,9 +369,7 @@ void TConfig::LoadPassword()
     fStoreState = TStoreState::Synced;
     fStoredPassword.clear();
     break;
-  default:
-    fStoreState = TStoreState::Unread;
-    break;
+  default: fStoreState = TStoreState::Unread; break;
   }
 }
 
@@ -411,7 +406,9 @@ void TConfig::SavePassword(const TPasswordToSave &toSave)
     if (storeState == TStoreState::Synced || forget)
       throw EPasswordStoreError(
         WithDetail(QStringLiteral("The old password could not be removed from the Secret Service. "
-                                  "The other settings were saved."), removed.Message).toStdString());
+                                  "The other settings were saved."),
+                   removed.Message)
+          .toStdString());
     return;
   }
 
@@ -465,11 +462,12 @@ bool TConfig::IsValidLocation(const QString &location) const
     return true;
   if (!fLocationRegex.isValid()) {
     const QString engineMessage = fLocationRegex.errorString();
-    throw ELocationMaskError(QStringLiteral("The location mask \"%1\" is not a valid regular expression: %2 (at offset %3)")
-                               .arg(fLocationMask, engineMessage)
-                               .arg(fLocationRegex.patternErrorOffset())
-                               .toStdString(),
-                             engineMessage);
+    throw ELocationMaskError(
+      QStringLiteral("The location mask \"%1\" is not a valid regular expression: %2 (at offset %3)")
+        .arg(fLocationMask, engineMessage)
+        .arg(fLocationRegex.patternErrorOffset())
+        .toStdString(),
+      engineMessage);
   }
   // A mask such as "[0-9]*" matches the empty text at the start of any code;
   // only a match that covers at least one character counts.

@@ -114,8 +114,7 @@ public:
 
 private:
   // What the Secret Service is known to hold for our entry.
-  enum class TStoreState
-  {
+  enum class TStoreState {
     Unknown,  // not looked at: Save may write or remove freely
     Synced,   // holds fStoredPassword ("" means no entry)
     Unread,   // could not be read (or the file failed): Save writes a
@@ -123,8 +122,7 @@ private:
   };
 
   // How a key's field is kept.
-  enum class TKeyKind
-  {
+  enum class TKeyKind {
     Plain,
     Password,      // read from an older file, always written as ""
     LocationMask,  // set through SetLocationMaskLocked (compiles the mask)

@@ -1,6 +1,3 @@
 #include "settings/econfigfileerror.h"
 
-EConfigFileError::EConfigFileError(const std::string &message)
-  : std::runtime_error(message)
-{
-}
+EConfigFileError::EConfigFileError(const std::string &message) : std::runtime_error(message) {}

@@ -1,6 +1,3 @@
 #include "settings/epasswordstoreerror.h"
 
-EPasswordStoreError::EPasswordStoreError(const std::string &message)
-  : std::runtime_error(message)
-{
-}
+EPasswordStoreError::EPasswordStoreError(const std::string &message) : std::runtime_error(message) {}

@@ -78,19 +78,15 @@ bool PostToWorker(std::function<void()> step)
 TPasswordStore::TStatus StatusOf(QKeychain::Error error)
 {
   switch (error) {
-  case QKeychain::NoError:
-    return TPasswordStore::TStatus::Ok;
-  case QKeychain::EntryNotFound:
-    return TPasswordStore::TStatus::NotFound;
-  case QKeychain::AccessDenied:
-    return TPasswordStore::TStatus::Denied;
+  case QKeychain::NoError: return TPasswordStore::TStatus::Ok;
+  case QKeychain::EntryNotFound: return TPasswordStore::TStatus::NotFound;
+  case QKeychain::AccessDenied: return TPasswordStore::TStatus::Denied;
   case QKeychain::NoBackendAvailable:
   case QKeychain::OtherError:
     // On Linux, "no session bus" and "org.freedesktop.secrets was not
     // provided by any .service files" both arrive as OtherError.
     return TPasswordStore::TStatus::Unavailable;
-  default:
-    return TPasswordStore::TStatus::Failed;
+  default: return TPasswordStore::TStatus::Failed;
   }
 }
 
@@ -98,16 +94,13 @@ struct TPending
 {
   std::mutex Mutex;
   std::condition_variable Finished;
-  bool Done = false;                // guarded by Mutex
-  TPasswordStore::TResult Result;   // guarded by Mutex
+  bool Done = false;               // guarded by Mutex
+  TPasswordStore::TResult Result;  // guarded by Mutex
 };
 
 }  // namespace
 
-TPasswordStore::TPasswordStore(QString service, QString key)
-  : fService(std::move(service)), fKey(std::move(key))
-{
-}
+TPasswordStore::TPasswordStore(QString service, QString key) : fService(std::move(service)), fKey(std::move(key)) {}
 
 TPasswordStore::TResult TPasswordStore::Read() const
 {
@@ -136,18 +129,14 @@ TPasswordStore::TResult TPasswordStore::Run(TOperation operation, const QString 
   auto step = [pending, operation, service = fService, key = fKey, password] {
     QKeychain::Job *job = nullptr;
     switch (operation) {
-    case TOperation::Read:
-      job = new QKeychain::ReadPasswordJob(service);
-      break;
+    case TOperation::Read: job = new QKeychain::ReadPasswordJob(service); break;
     case TOperation::Write: {
       auto *write = new QKeychain::WritePasswordJob(service);
       write->setTextData(password);
       job = write;
       break;
     }
-    case TOperation::Remove:
-      job = new QKeychain::DeletePasswordJob(service);
-      break;
+    case TOperation::Remove: job = new QKeychain::DeletePasswordJob(service); break;
     }
     job->setKey(key);
     job->setInsecureFallback(false);  // never a clear-text file behind our back

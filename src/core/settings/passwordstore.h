@@ -15,13 +15,12 @@
 class TPasswordStore
 {
 public:
-  enum class TStatus
-  {
-    Ok,          // done; for Read, Password holds the stored text
-    NotFound,    // Read: there is no such entry
-    Unavailable, // no Secret Service could be reached (no session bus, no service)
-    Denied,      // the service refused (for example a locked keyring)
-    Failed,      // any other failure, or no answer in time
+  enum class TStatus {
+    Ok,           // done; for Read, Password holds the stored text
+    NotFound,     // Read: there is no such entry
+    Unavailable,  // no Secret Service could be reached (no session bus, no service)
+    Denied,       // the service refused (for example a locked keyring)
+    Failed,       // any other failure, or no answer in time
   };
 
   struct TResult

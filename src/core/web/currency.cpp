@@ -17,7 +17,10 @@ enum class EParse { Ok, Invalid, OutOfRange };
 constexpr std::uint64_t kLimitPositive = std::uint64_t(INT64_MAX);
 constexpr std::uint64_t kLimitNegative = std::uint64_t(INT64_MAX) + 1u;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+  return c >= '0' && c <= '9';
+}
 
 // Exact decimal parse of ASCII text: optional sign, digits with an optional
 // '.', optional exponent. At least one mantissa digit is required. The value
@@ -204,7 +207,7 @@ std::optional<std::string> Normalize(const QString &input, const QLocale &locale
   return number->ToAscii();
 }
 
-} // namespace
+}  // namespace
 
 void TCurrency::ThrowOutOfRange(std::int64_t whole)
 {
@@ -377,7 +380,7 @@ TCurrency operator*(TCurrency a, TCurrency b)
   const TInt128 product = TInt128(a.fScaled) * TInt128(b.fScaled);
   const TInt128 scale = TCurrency::kScale;
   TInt128 quotient = product / scale;
-  const TInt128 remainder = product % scale; // same sign as product
+  const TInt128 remainder = product % scale;  // same sign as product
   const TInt128 twice = remainder < 0 ? -remainder * 2 : remainder * 2;
   if (twice > scale || (twice == scale && (quotient % 2 != 0)))
     quotient += product < 0 ? -1 : 1;

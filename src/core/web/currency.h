@@ -27,7 +27,12 @@ public:
   static constexpr std::int64_t kScale = 10000;
 
   constexpr TCurrency() = default;
-  static constexpr TCurrency FromScaled(std::int64_t scaled) { TCurrency c; c.fScaled = scaled; return c; }
+  static constexpr TCurrency FromScaled(std::int64_t scaled)
+  {
+    TCurrency c;
+    c.fScaled = scaled;
+    return c;
+  }
   // Whole units; raises EArithmeticError when whole * 10000 does not fit.
   static constexpr TCurrency FromInt(std::int64_t whole)
   {

@@ -1,6 +1,3 @@
 #include "web/earithmeticerror.h"
 
-EArithmeticError::EArithmeticError(const std::string &message)
-  : std::runtime_error(message)
-{
-}
+EArithmeticError::EArithmeticError(const std::string &message) : std::runtime_error(message) {}

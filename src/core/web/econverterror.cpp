@@ -1,6 +1,3 @@
 #include "web/econverterror.h"
 
-EConvertError::EConvertError(const std::string &message)
-  : std::runtime_error(message)
-{
-}
+EConvertError::EConvertError(const std::string &message) : std::runtime_error(message) {}

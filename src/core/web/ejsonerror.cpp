@@ -1,6 +1,3 @@
 #include "web/ejsonerror.h"
 
-EJsonError::EJsonError(const std::string &message)
-  : std::runtime_error(message)
-{
-}
+EJsonError::EJsonError(const std::string &message) : std::runtime_error(message) {}

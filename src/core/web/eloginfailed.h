@@ -14,8 +14,7 @@ public:
   virtual ~ILoginFailure() = default;
 };
 
-template <class E>
-class ELoginFailed : public E, public ILoginFailure
+template <class E> class ELoginFailed : public E, public ILoginFailure
 {
 public:
   using E::E;

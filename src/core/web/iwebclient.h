@@ -27,8 +27,7 @@ public:
 
   // POST the JSON text Value to Resource (no query) with the header
   // "ObjectClass" set to ObjectClass, with 2-second time-outs.
-  virtual void SendEvent(const QString &Resource, const QString &ObjectClass,
-                         const QString &Value) = 0;
+  virtual void SendEvent(const QString &Resource, const QString &ObjectClass, const QString &Value) = 0;
 
   // The same with a record written as JSON; "ObjectClass" is the record's
   // qualified class name ("Web.TWebScanItem").
@@ -42,6 +41,5 @@ public:
   virtual QString GetJson(const QString &Resource, const TURLParams &Params) = 0;
 
   // POST the JSON text Body; returns the 200 response.
-  virtual THTTPResponse PostJson(const QString &Resource, const TURLParams &Params,
-                                 const QString &Body) = 0;
+  virtual THTTPResponse PostJson(const QString &Resource, const TURLParams &Params, const QString &Body) = 0;
 };

@@ -33,11 +33,9 @@ public:
   // GET /product?code=<Code>&embed=stock,barcode,reordercode
   virtual std::unique_ptr<TWebProduct> GetProduct(const QString &Code) = 0;
   // PUT /scannerlink/<UserCode>/<PLUCode> with Item.
-  virtual void PutScannerLink(const QString &UserCode, const QString &PLUCode,
-                              const TWebScanItem &Item) = 0;
+  virtual void PutScannerLink(const QString &UserCode, const QString &PLUCode, const TWebScanItem &Item) = 0;
   // PUT /purchaseorder/<PurchOrdNo>/<Line.Count> with {"Delivery": Delivery}.
-  virtual void DeliverPurchaseOrderLine(qint32 PurchOrdNo, const TWebPurchaseOrderLine &Line,
-                                        TCurrency Delivery) = 0;
+  virtual void DeliverPurchaseOrderLine(qint32 PurchOrdNo, const TWebPurchaseOrderLine &Line, TCurrency Delivery) = 0;
   // POST /barcode with a TWebBarcode (Qty and Price 0).
   virtual void PostBarcode(const QString &Barcode, qint32 PLUCode) = 0;
   // GET /purchaseorder/<PurchOrdNo>?embed=line
@@ -48,16 +46,13 @@ public:
   // PUT /picking/<PickNo>/<PLUCode> with {"Picked", "Location"}. The reply's
   // "Result" must carry "Code" 0; another code raises an error whose message
   // is the server's "Message".
-  virtual void DeliverPickingListLine(qint32 PickNo, qint32 PLUCode, TCurrency Picked,
-                                      const QString &Location) = 0;
+  virtual void DeliverPickingListLine(qint32 PickNo, qint32 PLUCode, TCurrency Picked, const QString &Location) = 0;
   // PUT /stocklocation with [{"Location", "PLUCode", "Quantity"}].
   virtual void PutStockLocation(qint32 PLUCode, TCurrency Quantity, const QString &Location) = 0;
   // POST /api/labelprinting/<UserCode>/<PLUCode> with a TWebLabelPrint.
-  virtual void PostLabelPrint(const QString &UserCode, qint32 PLUCode, qint32 Quantity,
-                              TCurrency Price) = 0;
+  virtual void PostLabelPrint(const QString &UserCode, qint32 PLUCode, qint32 Quantity, TCurrency Price) = 0;
   // DELETE /api/labelprinting/<UserCode>
   virtual void DeleteLabelPrints(const QString &UserCode) = 0;
   // GET /api/labelprinting/<UserCode>/<PLUCode>
-  virtual std::unique_ptr<TWebLabelPrint> GetLabelPrint(const QString &UserCode,
-                                                        qint32 PLUCode) = 0;
+  virtual std::unique_ptr<TWebLabelPrint> GetLabelPrint(const QString &UserCode, qint32 PLUCode) = 0;
 };

@@ -49,7 +49,7 @@ QString IsoText(const QDateTime &value)
   return value.toOffsetFromUtc(value.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
-} // namespace
+}  // namespace
 
 // ------------------------------------------------------------ text writers --
 
@@ -147,4 +147,4 @@ void ReadTree(const nlohmann::ordered_json &value, void *record, const TRecordTy
     throw EJsonError(filler.Error());
 }
 
-} // namespace JsonRecord
+}  // namespace JsonRecord

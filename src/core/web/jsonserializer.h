@@ -32,8 +32,8 @@ struct TFieldSlot
   std::string_view Key;
   std::string_view Property;
   void *Target = nullptr;
-  const TRecordType *ItemType = nullptr;     // lists only
-  void *(*AppendItem)(void *list) = nullptr; // lists only: new item, returns it
+  const TRecordType *ItemType = nullptr;      // lists only
+  void *(*AppendItem)(void *list) = nullptr;  // lists only: new item, returns it
 };
 
 // Type-erased description of a record class, made from its Fields().
@@ -45,10 +45,26 @@ struct TRecordType
 
 template <class R> const TRecordType &RecordTypeOf();
 
-inline void Bind(TFieldSlot &slot, qint32 &member) { slot.Kind = EFieldKind::Integer; slot.Target = &member; }
-inline void Bind(TFieldSlot &slot, QString &member) { slot.Kind = EFieldKind::Text; slot.Target = &member; }
-inline void Bind(TFieldSlot &slot, TCurrency &member) { slot.Kind = EFieldKind::Currency; slot.Target = &member; }
-inline void Bind(TFieldSlot &slot, QDateTime &member) { slot.Kind = EFieldKind::DateTime; slot.Target = &member; }
+inline void Bind(TFieldSlot &slot, qint32 &member)
+{
+  slot.Kind = EFieldKind::Integer;
+  slot.Target = &member;
+}
+inline void Bind(TFieldSlot &slot, QString &member)
+{
+  slot.Kind = EFieldKind::Text;
+  slot.Target = &member;
+}
+inline void Bind(TFieldSlot &slot, TCurrency &member)
+{
+  slot.Kind = EFieldKind::Currency;
+  slot.Target = &member;
+}
+inline void Bind(TFieldSlot &slot, QDateTime &member)
+{
+  slot.Kind = EFieldKind::DateTime;
+  slot.Target = &member;
+}
 
 template <class T> void *AppendTo(void *list)
 {
@@ -146,7 +162,7 @@ void ReadText(std::string_view text, void *record, const TRecordType &type);
 bool ReadMemberText(std::string_view text, std::string_view member, void *record, const TRecordType &type);
 void ReadTree(const nlohmann::ordered_json &value, void *record, const TRecordType &type);
 
-} // namespace JsonRecord
+}  // namespace JsonRecord
 
 // The one JSON serializer of the wire records (see webrecords.h).
 //

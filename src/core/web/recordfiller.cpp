@@ -101,10 +101,8 @@ TRecordFiller::ETarget TRecordFiller::NextTarget()
     top.Pending = EPending::None;
     return pending == EPending::Field ? ETarget::MemberRecord : ETarget::Ignore;
   }
-  case EFrame::List:
-    return ETarget::ListItem;
-  case EFrame::Skip:
-    return ETarget::Ignore;
+  case EFrame::List: return ETarget::ListItem;
+  case EFrame::Skip: return ETarget::Ignore;
   }
   return ETarget::Ignore;
 }
@@ -249,17 +247,14 @@ void TRecordFiller::SetInteger(const TFieldSlot &slot, std::int64_t value, bool)
     else
       *static_cast<TCurrency *>(slot.Target) = TCurrency::FromScaled(value * TCurrency::kScale);
     break;
-  default:
-    Mismatch(slot, EJsonKind::Integer);
+  default: Mismatch(slot, EJsonKind::Integer);
   }
 }
 
 void TRecordFiller::SetFraction(const TFieldSlot &slot, const std::string &raw)
 {
   switch (slot.Kind) {
-  case EFieldKind::Currency:
-    try {
-      *static_cast<TCurrency *>(slot.Target) = TCurrency::FromJsonNumber(raw);
+  case EFieldKind::Currency: try { *static_cast<TCurrency *>(slot.Target) = TCurrency::FromJsonNumber(raw);
     } catch (const EConvertError &) {
       OutOfRange(slot, raw);
     }
@@ -271,8 +266,7 @@ void TRecordFiller::SetFraction(const TFieldSlot &slot, const std::string &raw)
     else
       Fail(Where(slot) + "expected Integer, found fraction " + raw);
     break;
-  default:
-    Mismatch(slot, EJsonKind::Fraction);
+  default: Mismatch(slot, EJsonKind::Fraction);
   }
 }
 
@@ -296,8 +290,7 @@ void TRecordFiller::SetString(const TFieldSlot &slot, const std::string &value)
       target = parsed;
     break;
   }
-  default:
-    Mismatch(slot, EJsonKind::String);
+  default: Mismatch(slot, EJsonKind::String);
   }
 }
 
@@ -327,21 +320,11 @@ void Replay(const Json &root, TRecordFiller &filler)
       filler.start_array(value.size());
       stack.push_back({&value, value.cbegin()});
       break;
-    case Json::value_t::null:
-      filler.null();
-      break;
-    case Json::value_t::boolean:
-      filler.boolean(value.get<bool>());
-      break;
-    case Json::value_t::number_integer:
-      filler.number_integer(value.get<Json::number_integer_t>());
-      break;
-    case Json::value_t::number_unsigned:
-      filler.number_unsigned(value.get<Json::number_unsigned_t>());
-      break;
-    case Json::value_t::number_float:
-      filler.number_float(value.get<double>(), value.dump());
-      break;
+    case Json::value_t::null: filler.null(); break;
+    case Json::value_t::boolean: filler.boolean(value.get<bool>()); break;
+    case Json::value_t::number_integer: filler.number_integer(value.get<Json::number_integer_t>()); break;
+    case Json::value_t::number_unsigned: filler.number_unsigned(value.get<Json::number_unsigned_t>()); break;
+    case Json::value_t::number_float: filler.number_float(value.get<double>(), value.dump()); break;
     case Json::value_t::string: {
       std::string text = value.get_ref<const std::string &>();
       filler.string(text);
@@ -371,9 +354,9 @@ void Replay(const Json &root, TRecordFiller &filler)
       std::string name = top.Next.key();
       filler.key(name);
     }
-    ++top.Next; // before visit(), which may grow the stack
+    ++top.Next;  // before visit(), which may grow the stack
     visit(child);
   }
 }
 
-} // namespace JsonRecord
+}  // namespace JsonRecord

@@ -34,18 +34,23 @@ public:
   using binary_t = nlohmann::ordered_json::binary_t;
 
   // Fill `record` from a top-level object.
-  TRecordFiller(void *record, const TRecordType &type)
-    : fRootRecord(record), fRootType(&type)
-  {
-  }
+  TRecordFiller(void *record, const TRecordType &type) : fRootRecord(record), fRootType(&type) {}
   // Fill `record` from the object in the top-level member `member`.
   TRecordFiller(void *record, const TRecordType &type, std::string_view member)
-    : fRootRecord(record), fRootType(&type), fMember(member), fMemberMode(true)
-  {
-  }
+    : fRootRecord(record)
+    , fRootType(&type)
+    , fMember(member)
+    , fMemberMode(true)
+  {}
 
-  bool null() { return Scalar(EJsonKind::Null, [](const TFieldSlot &) {}); }
-  bool boolean(bool) { return Scalar(EJsonKind::Boolean, [this](const TFieldSlot &slot) { Mismatch(slot, EJsonKind::Boolean); }); }
+  bool null()
+  {
+    return Scalar(EJsonKind::Null, [](const TFieldSlot &) {});
+  }
+  bool boolean(bool)
+  {
+    return Scalar(EJsonKind::Boolean, [this](const TFieldSlot &slot) { Mismatch(slot, EJsonKind::Boolean); });
+  }
 
   bool number_integer(number_integer_t value);
   bool number_unsigned(number_unsigned_t value);
@@ -75,12 +80,12 @@ private:
   struct TFrame
   {
     EFrame Kind = EFrame::Skip;
-    void *Target = nullptr;              // record or list
-    const TRecordType *Type = nullptr;   // record type (Record frames)
-    TFieldSlot Slot;                     // Record: the pending field; List: the list's field
-    std::string_view Owner;              // List: the record type owning the list
-    EPending Pending = EPending::None;   // Record and Member frames
-    std::size_t Depth = 0;               // Skip frames: open containers
+    void *Target = nullptr;             // record or list
+    const TRecordType *Type = nullptr;  // record type (Record frames)
+    TFieldSlot Slot;                    // Record: the pending field; List: the list's field
+    std::string_view Owner;             // List: the record type owning the list
+    EPending Pending = EPending::None;  // Record and Member frames
+    std::size_t Depth = 0;              // Skip frames: open containers
   };
 
   // What the next value belongs to.
@@ -93,11 +98,9 @@ private:
     if (fFailed || fDone)
       return true;
     switch (NextTarget()) {
-    case ETarget::RootRecord:
-      Fail(std::string("Expected object, found ") + KindName(kind));
-      break;
+    case ETarget::RootRecord: Fail(std::string("Expected object, found ") + KindName(kind)); break;
     case ETarget::RootMemberSearch:
-      fDone = true; // not an object: no member to find
+      fDone = true;  // not an object: no member to find
       break;
     case ETarget::MemberRecord:
       fMemberFound = true;
@@ -112,8 +115,7 @@ private:
       Fail(ItemError(list, kind));
       break;
     }
-    case ETarget::Ignore:
-      break;
+    case ETarget::Ignore: break;
     }
     return true;
   }
@@ -157,4 +159,4 @@ private:
 // may be nested arbitrarily deep inside ignored members).
 void Replay(const nlohmann::ordered_json &root, TRecordFiller &filler);
 
-} // namespace JsonRecord
+}  // namespace JsonRecord

@@ -18,8 +18,8 @@ std::optional<TRegionalNumber> TRegionalNumber::Read(const QString &input, const
   const QString text = input.trimmed();
   const QString decimal = locale.decimalPoint();
   const QString group = locale.groupSeparator();
-  const bool groupsAllowed = !(locale.numberOptions() & QLocale::RejectGroupSeparator) && !group.isEmpty() &&
-                             group != decimal;
+  const bool groupsAllowed =
+    !(locale.numberOptions() & QLocale::RejectGroupSeparator) && !group.isEmpty() && group != decimal;
   const bool spaceGroups = group == QStringLiteral(u"\u00a0") || group == QStringLiteral(u"\u202f");
   const QString minus = locale.negativeSign();
   const QString plus = locale.positiveSign();

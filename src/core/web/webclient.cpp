@@ -92,7 +92,7 @@ private:
   std::function<void()> fRestore;
 };
 
-} // namespace
+}  // namespace
 
 QString AuthenticationTypeName(TAuthenticationType Type)
 {
@@ -106,21 +106,20 @@ QString AuthenticationTypeName(TAuthenticationType Type)
 
 TAuthenticationType StrToAuthenticationType(const QString &Name)
 {
-  for (const auto type : {TAuthenticationType::atNone, TAuthenticationType::atBasic,
-                          TAuthenticationType::atJWT}) {
+  for (const auto type : {TAuthenticationType::atNone, TAuthenticationType::atBasic, TAuthenticationType::atJWT}) {
     if (Name == AuthenticationTypeName(type))
       return type;
   }
   throw std::runtime_error("Invalid Authentication Type");
 }
 
-TWebClient::TWebClient(const QString &Address, const QString &Username,
-                       const QString &Password, const TWebClientTimeouts &DefaultTimeouts)
-  : fClient(std::make_unique<TWebClientEngine>()),
-    fAddress(NormaliseAddress(Address)),
-    fUsername(Username),
-    fPassword(Password),
-    fDefaultTimeouts(DefaultTimeouts)
+TWebClient::TWebClient(const QString &Address, const QString &Username, const QString &Password,
+                       const TWebClientTimeouts &DefaultTimeouts)
+  : fClient(std::make_unique<TWebClientEngine>())
+  , fAddress(NormaliseAddress(Address))
+  , fUsername(Username)
+  , fPassword(Password)
+  , fDefaultTimeouts(DefaultTimeouts)
 {
   fClient->SetTimeouts(fDefaultTimeouts);
 }
@@ -194,16 +193,11 @@ QString TWebClient::BuildURL(const QString &Resource, const TURLParams &Params) 
 void TWebClient::SetAuthorization(TAuthenticationType Mode)
 {
   switch (Mode) {
-  case TAuthenticationType::atNone:
-    fClient->RemoveHeader(kAuthorization);
-    break;
+  case TAuthenticationType::atNone: fClient->RemoveHeader(kAuthorization); break;
   case TAuthenticationType::atBasic:
-    fClient->SetHeader(kAuthorization,
-                       "Basic " + (fUsername + QLatin1Char(':') + fPassword).toUtf8().toBase64());
+    fClient->SetHeader(kAuthorization, "Basic " + (fUsername + QLatin1Char(':') + fPassword).toUtf8().toBase64());
     break;
-  case TAuthenticationType::atJWT:
-    fClient->SetHeader(kAuthorization, "Bearer " + fToken.toUtf8());
-    break;
+  case TAuthenticationType::atJWT: fClient->SetHeader(kAuthorization, "Bearer " + fToken.toUtf8()); break;
   }
 }
 
@@ -214,8 +208,7 @@ void TWebClient::FetchToken()
   SetAuthorization(TAuthenticationType::atBasic);
   fClient->SetHeader(kAccept, kJson);
   fClient->RemoveHeader(kContentType);
-  const THTTPResponse response =
-    fClient->Execute("GET", BuildURL(QStringLiteral("/api/jwt"), {}));
+  const THTTPResponse response = fClient->Execute("GET", BuildURL(QStringLiteral("/api/jwt"), {}));
   // Failures are marked as the login's, so the user is told that the login
   // failed and not only a bare status or a missing JSON member.
   if (response.StatusCode != 200)
@@ -247,8 +240,7 @@ THTTPResponse TWebClient::ExecuteRequest(const TRequest &Request)
     SetAuthorization(fAuthentication);
     THTTPResponse response = Request();
     switch (response.StatusCode) {
-    case 200:
-      return response;
+    case 200: return response;
     case 401:
       if (fAuthentication == TAuthenticationType::atNone) {
         fAuthentication = TAuthenticationType::atBasic;
@@ -263,10 +255,8 @@ THTTPResponse TWebClient::ExecuteRequest(const TRequest &Request)
         continue;
       }
       throw EHTTPException(response);
-    case 404:
-      throw EHTTPNotFoundException(response);
-    default:
-      throw EHTTPException(response);
+    case 404: throw EHTTPNotFoundException(response);
+    default: throw EHTTPException(response);
     }
   }
 }
@@ -298,9 +288,8 @@ QString TWebClient::GetJson(const QString &Resource, const TURLParams &Params)
   return response.ContentAsString();
 }
 
-THTTPResponse TWebClient::SendBody(const QByteArray &Method, const QString &Resource,
-                               const TURLParams &Params, const TBodyWriter &Body,
-                               const TBodyReader &Receive)
+THTTPResponse TWebClient::SendBody(const QByteArray &Method, const QString &Resource, const TURLParams &Params,
+                                   const TBodyWriter &Body, const TBodyReader &Receive)
 {
   Q_ASSERT(Body);
   THTTPResponse response = ExecuteRequest([&] {
@@ -314,15 +303,13 @@ THTTPResponse TWebClient::SendBody(const QByteArray &Method, const QString &Reso
   return response;
 }
 
-THTTPResponse TWebClient::PostJson(const QString &Resource, const TURLParams &Params,
-                                   const QString &Body)
+THTTPResponse TWebClient::PostJson(const QString &Resource, const TURLParams &Params, const QString &Body)
 {
   const QByteArray body = Body.toUtf8();
   return SendBody("POST", Resource, Params, [&] { return body; }, {});
 }
 
-THTTPResponse TWebClient::PutJson(const QString &Resource, const TURLParams &Params,
-                                  const QString &Body)
+THTTPResponse TWebClient::PutJson(const QString &Resource, const TURLParams &Params, const QString &Body)
 {
   const QByteArray body = Body.toUtf8();
   return SendBody("PUT", Resource, Params, [&] { return body; }, {});
@@ -347,8 +334,7 @@ void TWebClient::RestoreTimeouts()
   fClient->SetTimeouts(fDefaultTimeouts);
 }
 
-void TWebClient::SendEvent(const QString &Resource, const QString &ObjectClass,
-                           const QString &Value)
+void TWebClient::SendEvent(const QString &Resource, const QString &ObjectClass, const QString &Value)
 {
   UseShortTimeouts();
   // Whatever happens, the next exchange runs with the default time-outs and

@@ -65,11 +65,9 @@ public:
   // IWebClient
   using IWebClient::SendEvent;
   const TSystemInfo *GetSystemInfo() override;
-  void SendEvent(const QString &Resource, const QString &ObjectClass,
-                 const QString &Value) override;
+  void SendEvent(const QString &Resource, const QString &ObjectClass, const QString &Value) override;
   QString GetJson(const QString &Resource, const TURLParams &Params) override;
-  THTTPResponse PostJson(const QString &Resource, const TURLParams &Params,
-                         const QString &Body) override;
+  THTTPResponse PostJson(const QString &Resource, const TURLParams &Params, const QString &Body) override;
 
   // GET with Accept "application/json". On 200 the reply is read into Obj
   // and the result is true; on 404 the result is false and Obj is untouched.
@@ -81,28 +79,25 @@ public:
   // "application/json". With a Receive record the request accepts
   // "application/json" and the 200 reply is read into it; without, it
   // accepts "*/*".
-  template <class S> THTTPResponse Post(const QString &Resource, const TURLParams &Params,
-                                        const S &Send)
+  template <class S> THTTPResponse Post(const QString &Resource, const TURLParams &Params, const S &Send)
   {
     return SendBody("POST", Resource, Params, Writer(Send), {});
   }
-  template <class S, class R> THTTPResponse Post(const QString &Resource, const TURLParams &Params,
-                                                 const S &Send, R &Receive)
+  template <class S, class R>
+  THTTPResponse Post(const QString &Resource, const TURLParams &Params, const S &Send, R &Receive)
   {
     return SendBody("POST", Resource, Params, Writer(Send), Reader(Receive));
   }
-  template <class S> THTTPResponse Put(const QString &Resource, const TURLParams &Params,
-                                       const S &Send)
+  template <class S> THTTPResponse Put(const QString &Resource, const TURLParams &Params, const S &Send)
   {
     return SendBody("PUT", Resource, Params, Writer(Send), {});
   }
-  template <class S, class R> THTTPResponse Put(const QString &Resource, const TURLParams &Params,
-                                                const S &Send, R &Receive)
+  template <class S, class R>
+  THTTPResponse Put(const QString &Resource, const TURLParams &Params, const S &Send, R &Receive)
   {
     return SendBody("PUT", Resource, Params, Writer(Send), Reader(Receive));
   }
-  THTTPResponse PutJson(const QString &Resource, const TURLParams &Params,
-                        const QString &Body);
+  THTTPResponse PutJson(const QString &Resource, const TURLParams &Params, const QString &Body);
   void Delete(const QString &Resource, const TURLParams &Params);
 
   // State, for diagnostics and tests.
@@ -122,17 +117,13 @@ public:
 
   // A reply body read into a record (UTF-8 JSON object). Raises the
   // serializer's errors ("Invalid body" for an empty body).
-  template <class R> static void ReadResponse(const QByteArray &Body, R &Obj)
-  {
-    TJsonSerializer::Read(Body, Obj);
-  }
+  template <class R> static void ReadResponse(const QByteArray &Body, R &Obj) { TJsonSerializer::Read(Body, Obj); }
 
 protected:
   // The operations above on body writers and readers.
   bool GetBody(const QString &Resource, const TURLParams &Params, const TBodyReader &Read);
-  THTTPResponse SendBody(const QByteArray &Method, const QString &Resource,
-                         const TURLParams &Params, const TBodyWriter &Body,
-                         const TBodyReader &Receive);
+  THTTPResponse SendBody(const QByteArray &Method, const QString &Resource, const TURLParams &Params,
+                         const TBodyWriter &Body, const TBodyReader &Receive);
 
   // Run Request under the current authentication, escalating on 401 and
   // fetching (or renewing) the token when needed; returns the 200 response or

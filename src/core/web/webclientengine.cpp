@@ -40,22 +40,18 @@ TWebClientErrorKind KindOf(CURLcode rc)
   switch (rc) {
   case CURLE_COULDNT_RESOLVE_PROXY:
   case CURLE_COULDNT_RESOLVE_HOST:
-  case CURLE_COULDNT_CONNECT:
-    return TWebClientErrorKind::Unreachable;
-  case CURLE_OPERATION_TIMEDOUT:
-    return TWebClientErrorKind::TimedOut;
+  case CURLE_COULDNT_CONNECT: return TWebClientErrorKind::Unreachable;
+  case CURLE_OPERATION_TIMEDOUT: return TWebClientErrorKind::TimedOut;
   case CURLE_PARTIAL_FILE:
   case CURLE_GOT_NOTHING:
   case CURLE_SEND_ERROR:
   case CURLE_RECV_ERROR:
-  case CURLE_SEND_FAIL_REWIND:
-    return TWebClientErrorKind::BrokeOff;
-  default:
-    return TWebClientErrorKind::Other;
+  case CURLE_SEND_FAIL_REWIND: return TWebClientErrorKind::BrokeOff;
+  default: return TWebClientErrorKind::Other;
   }
 }
 
-} // namespace
+}  // namespace
 
 struct TWebClientEngine::TState
 {
@@ -94,7 +90,7 @@ struct TWebClientEngine::TState
     const size_t n = size * count;
     if (static_cast<size_t>(self->Response.Body.size()) + n > kMaxReplyBytes) {
       self->TooLarge = true;
-      return 0; // aborts the transfer with CURLE_WRITE_ERROR
+      return 0;  // aborts the transfer with CURLE_WRITE_ERROR
     }
     self->Response.Body.append(data, static_cast<qsizetype>(n));
     return n;
@@ -111,16 +107,13 @@ struct TWebClientEngine::TState
       self->Response.Body.clear();
       const qsizetype first = line.indexOf(' ');
       const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
-      self->Response.ReasonPhrase = second < 0
-        ? QString()
-        : QString::fromUtf8(line.mid(second + 1)).trimmed();
+      self->Response.ReasonPhrase = second < 0 ? QString() : QString::fromUtf8(line.mid(second + 1)).trimmed();
     }
     return n;
   }
 };
 
-TWebClientEngine::TWebClientEngine()
-  : fState(std::make_unique<TState>())
+TWebClientEngine::TWebClientEngine() : fState(std::make_unique<TState>())
 {
   GlobalInit();
   fState->Handle = curl_easy_init();
@@ -161,9 +154,8 @@ void TWebClientEngine::SetHeader(const QByteArray &Name, const QByteArray &Value
 
 void TWebClientEngine::RemoveHeader(const QByteArray &Name)
 {
-  fState->Headers.removeIf([&](const QPair<QByteArray, QByteArray> &header) {
-    return header.first.compare(Name, Qt::CaseInsensitive) == 0;
-  });
+  fState->Headers.removeIf(
+    [&](const QPair<QByteArray, QByteArray> &header) { return header.first.compare(Name, Qt::CaseInsensitive) == 0; });
 }
 
 QByteArray TWebClientEngine::Header(const QByteArray &Name) const
@@ -193,14 +185,11 @@ void TWebClientEngine::SetTimeouts(const TWebClientTimeouts &Timeouts)
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (idle + 999) / 1000));
-  const std::int64_t total = std::int64_t(connect) + std::max(1, Timeouts.SendMs)
-                             + std::max(1, Timeouts.ResponseMs);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(std::min<std::int64_t>(total, 0x7fffffff)));
+  const std::int64_t total = std::int64_t(connect) + std::max(1, Timeouts.SendMs) + std::max(1, Timeouts.ResponseMs);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<std::int64_t>(total, 0x7fffffff)));
 }
 
-THTTPResponse TWebClientEngine::Execute(const QByteArray &Method, const QString &URL,
-                                        const QByteArray *Body)
+THTTPResponse TWebClientEngine::Execute(const QByteArray &Method, const QString &URL, const QByteArray *Body)
 {
   CURL *h = fState->Handle;
   fState->Response = THTTPResponse{};
@@ -210,8 +199,7 @@ THTTPResponse TWebClientEngine::Execute(const QByteArray &Method, const QString 
   TSList headers;
   for (const auto &header : fState->Headers) {
     // "Name;" is the engine's way to send a header with an empty value.
-    headers.Append(header.second.isEmpty() ? header.first + ';'
-                                           : header.first + ": " + header.second);
+    headers.Append(header.second.isEmpty() ? header.first + ';' : header.first + ": " + header.second);
   }
   // No "Expect: 100-continue" round trip before larger bodies.
   headers.Append("Expect:");
@@ -247,8 +235,8 @@ THTTPResponse TWebClientEngine::Execute(const QByteArray &Method, const QString 
   if (rc != CURLE_OK) {
     fState->Response = THTTPResponse{};
     if (fState->TooLarge)
-      throw EWebClientError(TWebClientErrorKind::TooLarge, rc, "The server's reply is larger than "
-                                    + std::to_string(kMaxReplyBytes) + " bytes");
+      throw EWebClientError(TWebClientErrorKind::TooLarge, rc,
+                            "The server's reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
     if (rc == CURLE_SEND_FAIL_REWIND)
       throw EWebClientError(KindOf(rc), rc, "The server closed the connection without answering");
     std::string message = curl_easy_strerror(rc);

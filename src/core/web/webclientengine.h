@@ -44,8 +44,7 @@ public:
   // Perform one exchange: Method is "GET", "POST", "PUT" or "DELETE"; Body,
   // when given, is sent as the request body. Returns whatever final status
   // the server sent. Engine failures raise EWebClientError.
-  THTTPResponse Execute(const QByteArray &Method, const QString &URL,
-                        const QByteArray *Body = nullptr);
+  THTTPResponse Execute(const QByteArray &Method, const QString &URL, const QByteArray *Body = nullptr);
 
 private:
   struct TState;

@@ -5,8 +5,7 @@
 
 // What kind of engine failure it was, decided where the engine's error code
 // is known, so that callers need not know the engine's codes.
-enum class TWebClientErrorKind
-{
+enum class TWebClientErrorKind {
   // No connection came about: unknown host or proxy, connection refused.
   // The request never left.
   Unreachable,

@@ -41,13 +41,12 @@ const char *KindName(const nlohmann::json &Value)
 }
 
 namespace {
-[[noreturn]] void ConversionError(const nlohmann::json &Value, const char *Name,
-                                  const char *Wanted)
+[[noreturn]] void ConversionError(const nlohmann::json &Value, const char *Name, const char *Wanted)
 {
-  throw std::runtime_error(std::string("Cannot convert JSON ") + KindName(Value)
-                           + " value '" + Name + "' to " + Wanted);
+  throw std::runtime_error(std::string("Cannot convert JSON ") + KindName(Value) + " value '" + Name + "' to " +
+                           Wanted);
 }
-}
+}  // namespace
 
 QString StringMember(const nlohmann::json &Object, const char *Name)
 {
@@ -70,4 +69,4 @@ std::int64_t IntegerMember(const nlohmann::json &Object, const char *Name)
   ConversionError(value, Name, "integer");
 }
 
-} // namespace WebClientJson
+}  // namespace WebClientJson

@@ -28,4 +28,4 @@ std::int64_t IntegerMember(const nlohmann::json &Object, const char *Name);
 // The JSON kind of a value as written in errors: "null", "string", ...
 const char *KindName(const nlohmann::json &Value);
 
-} // namespace WebClientJson
+}  // namespace WebClientJson

@@ -16,8 +16,7 @@ QString Number(qint64 value)
   return QString::number(value);
 }
 
-template <class R>
-std::unique_ptr<R> Fetch(TWebClient &client, const QString &Resource, const TURLParams &Params)
+template <class R> std::unique_ptr<R> Fetch(TWebClient &client, const QString &Resource, const TURLParams &Params)
 {
   auto record = std::make_unique<R>();
   if (!client.Get(Resource, Params, *record))
@@ -27,14 +26,12 @@ std::unique_ptr<R> Fetch(TWebClient &client, const QString &Resource, const TURL
 
 const TURLParams kEmbedLine{TURLParam(QStringLiteral("embed"), QStringLiteral("line"))};
 
-} // namespace
+}  // namespace
 
 TWebMobileClient::TWebMobileClient(const QString &ServerAddress, const QString &ServerUsername,
-                                   const QString &ServerPassword,
-                                   const TWebClientTimeouts &DefaultTimeouts)
+                                   const QString &ServerPassword, const TWebClientTimeouts &DefaultTimeouts)
   : TWebClient(ServerAddress, ServerUsername, ServerPassword, DefaultTimeouts)
-{
-}
+{}
 
 QString TWebMobileClient::PathSegment(const QString &Text)
 {
@@ -60,27 +57,20 @@ std::unique_ptr<TWebProduct> TWebMobileClient::GetProduct(const QString &Code)
 {
   return Fetch<TWebProduct>(*this, QStringLiteral("/product"),
                             {TURLParam(QStringLiteral("code"), Code),
-                             TURLParam(QStringLiteral("embed"),
-                                       QStringLiteral("stock,barcode,reordercode"))});
+                             TURLParam(QStringLiteral("embed"), QStringLiteral("stock,barcode,reordercode"))});
 }
 
-void TWebMobileClient::PutScannerLink(const QString &UserCode, const QString &PLUCode,
-                                      const TWebScanItem &Item)
+void TWebMobileClient::PutScannerLink(const QString &UserCode, const QString &PLUCode, const TWebScanItem &Item)
 {
-  Put(QStringLiteral("/scannerlink/") + PathSegment(UserCode) + QLatin1Char('/')
-        + PathSegment(PLUCode),
-      {}, Item);
+  Put(QStringLiteral("/scannerlink/") + PathSegment(UserCode) + QLatin1Char('/') + PathSegment(PLUCode), {}, Item);
 }
 
-void TWebMobileClient::DeliverPurchaseOrderLine(qint32 PurchOrdNo,
-                                                const TWebPurchaseOrderLine &Line,
+void TWebMobileClient::DeliverPurchaseOrderLine(qint32 PurchOrdNo, const TWebPurchaseOrderLine &Line,
                                                 TCurrency Delivery)
 {
   TWebPODelivery body;
   body.Delivery = Delivery;
-  Put(QStringLiteral("/purchaseorder/") + Number(PurchOrdNo) + QLatin1Char('/')
-        + Number(Line.Count),
-      {}, body);
+  Put(QStringLiteral("/purchaseorder/") + Number(PurchOrdNo) + QLatin1Char('/') + Number(Line.Count), {}, body);
 }
 
 void TWebMobileClient::PostBarcode(const QString &Barcode, qint32 PLUCode)
@@ -93,8 +83,7 @@ void TWebMobileClient::PostBarcode(const QString &Barcode, qint32 PLUCode)
 
 std::unique_ptr<TWebPurchaseOrder> TWebMobileClient::GetPurchaseOrder(qint32 PurchOrdNo)
 {
-  return Fetch<TWebPurchaseOrder>(*this, QStringLiteral("/purchaseorder/") + Number(PurchOrdNo),
-                                  kEmbedLine);
+  return Fetch<TWebPurchaseOrder>(*this, QStringLiteral("/purchaseorder/") + Number(PurchOrdNo), kEmbedLine);
 }
 
 std::unique_ptr<TWebPickingList> TWebMobileClient::GetPickingList(qint32 PickNo)
@@ -113,14 +102,12 @@ std::unique_ptr<TWebPickingList> TWebMobileClient::GetPickingList(qint32 PickNo)
     return nullptr;
   // The record is read from the text itself, so decimals stay exact.
   auto list = std::make_unique<TWebPickingList>();
-  if (!TJsonSerializer::ReadMember(std::string_view(text.constData(), std::size_t(text.size())),
-                                   "Response", *list))
+  if (!TJsonSerializer::ReadMember(std::string_view(text.constData(), std::size_t(text.size())), "Response", *list))
     return nullptr;
   return list;
 }
 
-void TWebMobileClient::DeliverPickingListLine(qint32 PickNo, qint32 PLUCode, TCurrency Picked,
-                                              const QString &Location)
+void TWebMobileClient::DeliverPickingListLine(qint32 PickNo, qint32 PLUCode, TCurrency Picked, const QString &Location)
 {
   TWebPickingListLineDelivery body;
   body.Picked = Picked;
@@ -152,27 +139,22 @@ void TWebMobileClient::DeliverPickingListLine(qint32 PickNo, qint32 PLUCode, TCu
   throw std::runtime_error(message.toStdString());
 }
 
-void TWebMobileClient::PutStockLocation(qint32 PLUCode, TCurrency Quantity,
-                                        const QString &Location)
+void TWebMobileClient::PutStockLocation(qint32 PLUCode, TCurrency Quantity, const QString &Location)
 {
   std::vector<TWebStockLocation> body(1);
   body[0].Location = Location;
   body[0].PLUCode = PLUCode;
   body[0].Quantity = Quantity;
-  PutJson(QStringLiteral("/stocklocation"), {},
-          QString::fromStdString(TJsonSerializer::WriteList(body)));
+  PutJson(QStringLiteral("/stocklocation"), {}, QString::fromStdString(TJsonSerializer::WriteList(body)));
 }
 
-void TWebMobileClient::PostLabelPrint(const QString &UserCode, qint32 PLUCode, qint32 Quantity,
-                                      TCurrency Price)
+void TWebMobileClient::PostLabelPrint(const QString &UserCode, qint32 PLUCode, qint32 Quantity, TCurrency Price)
 {
   TWebLabelPrint body;
   body.PLUCode = PLUCode;
   body.Quantity = Quantity;
   body.Price = Price;
-  Post(QStringLiteral("/api/labelprinting/") + PathSegment(UserCode) + QLatin1Char('/')
-         + Number(PLUCode),
-       {}, body);
+  Post(QStringLiteral("/api/labelprinting/") + PathSegment(UserCode) + QLatin1Char('/') + Number(PLUCode), {}, body);
 }
 
 void TWebMobileClient::DeleteLabelPrints(const QString &UserCode)
@@ -180,11 +162,8 @@ void TWebMobileClient::DeleteLabelPrints(const QString &UserCode)
   Delete(QStringLiteral("/api/labelprinting/") + PathSegment(UserCode), {});
 }
 
-std::unique_ptr<TWebLabelPrint> TWebMobileClient::GetLabelPrint(const QString &UserCode,
-                                                                qint32 PLUCode)
+std::unique_ptr<TWebLabelPrint> TWebMobileClient::GetLabelPrint(const QString &UserCode, qint32 PLUCode)
 {
-  return Fetch<TWebLabelPrint>(*this,
-                               QStringLiteral("/api/labelprinting/") + PathSegment(UserCode)
-                                 + QLatin1Char('/') + Number(PLUCode),
-                               {});
+  return Fetch<TWebLabelPrint>(
+    *this, QStringLiteral("/api/labelprinting/") + PathSegment(UserCode) + QLatin1Char('/') + Number(PLUCode), {});
 }

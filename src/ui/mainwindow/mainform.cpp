@@ -41,9 +41,7 @@ int TMainForm::SetGreetingDelay(int milliseconds)
   return std::exchange(gGreetingDelay, milliseconds);
 }
 
-TMainForm::TMainForm(QWidget *parent)
-  : QWidget(parent)
-  , ui(std::make_unique<Ui::TMainForm>())
+TMainForm::TMainForm(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TMainForm>())
 {
   ui->setupUi(this);
   FormCreate();
@@ -103,51 +101,37 @@ void TMainForm::FormDestroy()
 
 void TMainForm::ProductLookupButtonClick()
 {
-  TUiQueue::Guard([this] {
-    fLayers->Add(new TProductLookupForm(this));
-  });
+  TUiQueue::Guard([this] { fLayers->Add(new TProductLookupForm(this)); });
 }
 
 void TMainForm::ScannerLinkButtonClick()
 {
-  TUiQueue::Guard([this] {
-    fLayers->Add(new TScannerLinkForm(this));
-  });
+  TUiQueue::Guard([this] { fLayers->Add(new TScannerLinkForm(this)); });
 }
 
 void TMainForm::DeliverPurchaseOrderButtonClick()
 {
-  TUiQueue::Guard([this] {
-    fLayers->Add(new TDeliverPurchaseOrderForm(this));
-  });
+  TUiQueue::Guard([this] { fLayers->Add(new TDeliverPurchaseOrderForm(this)); });
 }
 
 void TMainForm::LocateStockButtonClick()
 {
-  TUiQueue::Guard([this] {
-    fLayers->Add(new TLocateStockForm(this));
-  });
+  TUiQueue::Guard([this] { fLayers->Add(new TLocateStockForm(this)); });
 }
 
 void TMainForm::PickingListButtonClick()
 {
-  TUiQueue::Guard([this] {
-    fLayers->Add(new TPickingListForm(this));
-  });
+  TUiQueue::Guard([this] { fLayers->Add(new TPickingListForm(this)); });
 }
 
 void TMainForm::LabelPrintingButtonClick()
 {
-  TUiQueue::Guard([this] {
-    fLayers->Add(new TLabelPrintingForm(this));
-  });
+  TUiQueue::Guard([this] { fLayers->Add(new TLabelPrintingForm(this)); });
 }
 
 void TMainForm::ConfigurationButtonClick()
 {
-  TUiQueue::Guard([this] {
-    fLayers->Add(new TConfigurationForm(this));
-  });
+  TUiQueue::Guard([this] { fLayers->Add(new TConfigurationForm(this)); });
 }
 
 // ---------------------------------------------------------------- top bar
@@ -246,17 +230,14 @@ void TMainForm::FormGesture(const QPoint &point)
 void TMainForm::FormTouch(TTouchAction action, int touchPoints, const QPoint &point)
 {
   switch (action) {
-  case TTouchAction::Up:
-    fMagnifier->hide();
-    break;
+  case TTouchAction::Up: fMagnifier->hide(); break;
   case TTouchAction::Move:
     if (touchPoints == 1 && fMagnifier->isVisible())
       fMagnifier->CenterAt(point);
     break;
   case TTouchAction::None:
   case TTouchAction::Down:
-  case TTouchAction::Cancel:
-    break;
+  case TTouchAction::Cancel: break;
   }
 }
 
@@ -310,8 +291,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     if (InThisWindow(watched))
       FormTouch(event->type() == QEvent::TouchEnd ? TTouchAction::Up : TTouchAction::Cancel, 0, {});
     break;
-  default:
-    break;
+  default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

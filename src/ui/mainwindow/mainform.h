@@ -14,7 +14,6 @@ class TLayers;
 class TMagnifier;
 class TTypeAhead;
 
-
 // The program's only window: a fixed 360 x 720 portrait panel with a top bar
 // (title, keypad button, close button), the menu of seven tasks, the screen
 // stack over MainLayout, the version label and a magnifying glass.

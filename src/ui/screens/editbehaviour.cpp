@@ -5,9 +5,7 @@
 
 #include <QKeyEvent>
 
-TEditBehaviour::TEditBehaviour(QLineEdit *edit)
-  : QObject(edit)
-  , fEdit(edit)
+TEditBehaviour::TEditBehaviour(QLineEdit *edit) : QObject(edit), fEdit(edit)
 {
   setObjectName(QStringLiteral("EditBehaviour"));
   edit->installEventFilter(this);
@@ -77,8 +75,7 @@ bool TEditBehaviour::eventFilter(QObject *watched, QEvent *event)
     }
     break;
   }
-  default:
-    break;
+  default: break;
   }
   return false;
 }
@@ -93,20 +90,11 @@ void TEditBehaviour::SetKeyboard(QLineEdit *edit, TKeyboardKind kind)
 {
   Qt::InputMethodHints hints = Qt::ImhNone;
   switch (kind) {
-  case TKeyboardKind::Default:
-    break;
-  case TKeyboardKind::Alphabetic:
-    hints = Qt::ImhNoPredictiveText | Qt::ImhPreferLatin;
-    break;
-  case TKeyboardKind::Url:
-    hints = Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
-    break;
-  case TKeyboardKind::NumberPad:
-    hints = Qt::ImhDigitsOnly;
-    break;
-  case TKeyboardKind::DecimalNumberPad:
-    hints = Qt::ImhFormattedNumbersOnly;
-    break;
+  case TKeyboardKind::Default: break;
+  case TKeyboardKind::Alphabetic: hints = Qt::ImhNoPredictiveText | Qt::ImhPreferLatin; break;
+  case TKeyboardKind::Url: hints = Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase; break;
+  case TKeyboardKind::NumberPad: hints = Qt::ImhDigitsOnly; break;
+  case TKeyboardKind::DecimalNumberPad: hints = Qt::ImhFormattedNumbersOnly; break;
   case TKeyboardKind::Password:
     hints = Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
     edit->setEchoMode(QLineEdit::Password);

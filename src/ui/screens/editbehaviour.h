@@ -8,8 +8,7 @@
 #include <type_traits>
 
 // The on-screen keyboard a field asks for (QLineEdit::inputMethodHints).
-enum class TKeyboardKind
-{
+enum class TKeyboardKind {
   Default,           // whatever the system offers
   Alphabetic,        // letters and digits, no word prediction (codes, names)
   Url,               // web address characters
@@ -53,7 +52,8 @@ class TEditBehaviour : public QObject
 
 public:
   using TEnterHandler = std::function<void(QLineEdit *sender)>;
-  using TKeyUpHandler = std::function<void(QLineEdit *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift)>;
+  using TKeyUpHandler =
+    std::function<void(QLineEdit *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift)>;
 
   // The field's behaviour, created on first use.
   static TEditBehaviour *Attach(QLineEdit *edit);
@@ -67,8 +67,7 @@ public:
   //                               Qt::KeyboardModifiers shift);
   // (The method may belong to a base class of the form, e.g.
   // TScanForm::EditSelectAll.)
-  template <class F, class C>
-  TEditBehaviour *OnEnter(F *form, void (C::*method)(QObject *sender))
+  template <class F, class C> TEditBehaviour *OnEnter(F *form, void (C::*method)(QObject *sender))
   {
     static_assert(std::is_base_of_v<C, F>, "a method of the form");
     QPointer<F> guard(form);
@@ -78,7 +77,8 @@ public:
     });
   }
   template <class F, class C>
-  TEditBehaviour *OnKeyUp(F *form, void (C::*method)(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift))
+  TEditBehaviour *OnKeyUp(F *form,
+                          void (C::*method)(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift))
   {
     static_assert(std::is_base_of_v<C, F>, "a method of the form");
     QPointer<F> guard(form);

@@ -7,10 +7,7 @@
 
 #include <QLineEdit>
 
-TScanForm::TScanForm(QWidget *owner)
-  : TScreen(owner)
-{
-}
+TScanForm::TScanForm(QWidget *owner) : TScreen(owner) {}
 
 TScanForm::~TScanForm() = default;
 

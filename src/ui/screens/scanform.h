@@ -15,16 +15,14 @@ class IWebMobileClient;
 class QLineEdit;
 
 // When the end of work gives the field the focus back.
-enum class TBusyFocus
-{
+enum class TBusyFocus {
   Always,          // Product Lookup: always, so the code is selected again
   WhenStackEmpty,  // screens with follow-on cards: only when nothing is left
                    // on the stack (a card that is shown keeps its focus)
 };
 
 // How an empty field answers Enter.
-enum class TEmptyFocus
-{
+enum class TEmptyFocus {
   Now,      // focus given at once (Product Lookup)
   Delayed,  // DelayedSetFocus (the other scan screens)
 };
@@ -88,16 +86,14 @@ protected:
 
   // Subscribe a handler of this form with MainAsync delivery:
   //   fCodeEventSubscription = Subscribe(&TMyForm::CodeEvent);
-  template <class T, class C>
-  TEventSubscription Subscribe(void (C::*handler)(const TEventPtr<T> &))
+  template <class T, class C> TEventSubscription Subscribe(void (C::*handler)(const TEventPtr<T> &))
   {
     static_assert(std::is_base_of_v<TScanForm, C>, "a handler of this form");
     return Bus().Subscribe<T>(TDeliveryMode::MainAsync, static_cast<C *>(this), handler);
   }
   // The same for a handler taking the event by value or through a lambda:
   //   Subscribe<IBusyEvent>([this](const TEventPtr<IBusyEvent> &e) { ... });
-  template <class T>
-  TEventSubscription Subscribe(std::function<void(const TEventPtr<T> &)> handler)
+  template <class T> TEventSubscription Subscribe(std::function<void(const TEventPtr<T> &)> handler)
   {
     return Bus().Subscribe<T>(TDeliveryMode::MainAsync, std::move(handler));
   }

@@ -53,8 +53,8 @@ public:
   // the UI thread behind that event. A failure whose request may have
   // reached the server gets "It may have been booked: check before booking
   // again." after its message. The forms book through TScanForm::Book.
-  static void Record(const QObject *sender, std::function<void(IWebMobileClient &)> write,
-                     const QString &nextCode = {}, std::function<void()> afterFollowUp = {});
+  static void Record(const QObject *sender, std::function<void(IWebMobileClient &)> write, const QString &nextCode = {},
+                     std::function<void()> afterFollowUp = {});
 
   // The general form (TTask::RunServerTask): busy on, `work`, busy off,
   // `followUp`; a failure gives busy off (if not yet posted) and an error.

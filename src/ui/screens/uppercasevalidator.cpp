@@ -1,9 +1,6 @@
 #include "uppercasevalidator.h"
 
-TUpperCaseValidator::TUpperCaseValidator(QObject *parent)
-  : QValidator(parent)
-{
-}
+TUpperCaseValidator::TUpperCaseValidator(QObject *parent) : QValidator(parent) {}
 
 QValidator::State TUpperCaseValidator::validate(QString &input, int &pos) const
 {

@@ -18,9 +18,7 @@
 #include <exception>
 #include <stdexcept>
 
-TConfigurationForm::TConfigurationForm(QWidget *owner)
-  : TScreen(owner)
-  , ui(std::make_unique<Ui::TConfigurationForm>())
+TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std::make_unique<Ui::TConfigurationForm>())
 {
   ui->setupUi(this);
 
@@ -122,8 +120,7 @@ void TConfigurationForm::ApplyOnce(bool waitForReport)
       shown << widget;
   }
   const auto open = [&shown] {
-    return std::any_of(shown.cbegin(), shown.cend(),
-                       [](const QPointer<QWidget> &w) { return w && w->isVisible(); });
+    return std::any_of(shown.cbegin(), shown.cend(), [](const QPointer<QWidget> &w) { return w && w->isVisible(); });
   };
   if (!open())
     return;
@@ -193,10 +190,31 @@ void TConfigurationForm::EditSelectAll(QObject *sender)
   TEditBehaviour::SelectAll(sender);
 }
 
-QLineEdit *TConfigurationForm::ServerAddressEdit() const { return ui->ServerAddressEdit; }
-QLineEdit *TConfigurationForm::ServerUsernameEdit() const { return ui->ServerUsernameEdit; }
-QLineEdit *TConfigurationForm::ServerPasswordEdit() const { return ui->ServerPasswordEdit; }
-QLineEdit *TConfigurationForm::UserCodeEdit() const { return ui->UserCodeEdit; }
-QLineEdit *TConfigurationForm::BranchCodeEdit() const { return ui->BranchCodeEdit; }
-QLineEdit *TConfigurationForm::LocationMaskEdit() const { return ui->LocationMaskEdit; }
-QLineEdit *TConfigurationForm::MaxQuantityEdit() const { return ui->MaxQuantityEdit; }
+QLineEdit *TConfigurationForm::ServerAddressEdit() const
+{
+  return ui->ServerAddressEdit;
+}
+QLineEdit *TConfigurationForm::ServerUsernameEdit() const
+{
+  return ui->ServerUsernameEdit;
+}
+QLineEdit *TConfigurationForm::ServerPasswordEdit() const
+{
+  return ui->ServerPasswordEdit;
+}
+QLineEdit *TConfigurationForm::UserCodeEdit() const
+{
+  return ui->UserCodeEdit;
+}
+QLineEdit *TConfigurationForm::BranchCodeEdit() const
+{
+  return ui->BranchCodeEdit;
+}
+QLineEdit *TConfigurationForm::LocationMaskEdit() const
+{
+  return ui->LocationMaskEdit;
+}
+QLineEdit *TConfigurationForm::MaxQuantityEdit() const
+{
+  return ui->MaxQuantityEdit;
+}

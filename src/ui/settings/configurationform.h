@@ -78,8 +78,8 @@ private:
   void LoginEdited();
 
   std::unique_ptr<Ui::TConfigurationForm> ui;
-  QPointer<QWidget> fWindow;      // the window whose close applies the settings
-  bool fPasswordEdited = false;   // the user typed in the password field
-  bool fOtherLogin = false;       // the address or user name differs from the saved one
+  QPointer<QWidget> fWindow;     // the window whose close applies the settings
+  bool fPasswordEdited = false;  // the user typed in the password field
+  bool fOtherLogin = false;      // the address or user name differs from the saved one
   bool fApplied = false;
 };

@@ -54,17 +54,15 @@ TBeeper::TBeeper()
   fOutput = new QAudioOutput();
   fPlayer->setAudioOutput(fOutput);
   // A clip that cannot be decoded or played goes to the general error report.
-  QObject::connect(fPlayer, &QMediaPlayer::errorOccurred, fPlayer,
-                   [](QMediaPlayer::Error, const QString &text) {
-                     TUiQueue::ReportError(QStringLiteral("Unable to play sound: %1").arg(text));
-                   });
+  QObject::connect(fPlayer, &QMediaPlayer::errorOccurred, fPlayer, [](QMediaPlayer::Error, const QString &text) {
+    TUiQueue::ReportError(QStringLiteral("Unable to play sound: %1").arg(text));
+  });
   // A sound held back while a clip was loading starts once loading is over
   // (a timer of the player's own, so nothing runs after the beeper is gone).
-  QObject::connect(fPlayer, &QMediaPlayer::mediaStatusChanged, fPlayer,
-                   [this](QMediaPlayer::MediaStatus status) {
-                     if (status != QMediaPlayer::LoadingMedia && fPending)
-                       QTimer::singleShot(0, fPlayer, [this] { StartPending(); });
-                   });
+  QObject::connect(fPlayer, &QMediaPlayer::mediaStatusChanged, fPlayer, [this](QMediaPlayer::MediaStatus status) {
+    if (status != QMediaPlayer::LoadingMedia && fPending)
+      QTimer::singleShot(0, fPlayer, [this] { StartPending(); });
+  });
 }
 
 TBeeper::~TBeeper()
@@ -176,14 +174,10 @@ void TBeeper::Start(const QString &file)
 QString TBeeper::ResourceName(TBeepType value)
 {
   switch (value) {
-  case TBeepType::Good:
-    return QStringLiteral("GoodBeep");
-  case TBeepType::Bad:
-    return QStringLiteral("BadBeep");
-  case TBeepType::Notify:
-    return QStringLiteral("NotifyBeep");
-  case TBeepType::LightSaber:
-    return QStringLiteral("LightSaberBeep");
+  case TBeepType::Good: return QStringLiteral("GoodBeep");
+  case TBeepType::Bad: return QStringLiteral("BadBeep");
+  case TBeepType::Notify: return QStringLiteral("NotifyBeep");
+  case TBeepType::LightSaber: return QStringLiteral("LightSaberBeep");
   }
   return QStringLiteral("GoodBeep");
 }
@@ -205,7 +199,8 @@ QString TBeeper::SoundFolder()
   const QString folder = QDir(base).filePath(QStringLiteral("Tarnscan"));
   if (!QFileInfo::exists(folder)) {
     QDir().mkpath(base);
-    QDir(base).mkdir(QStringLiteral("Tarnscan"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir(base).mkdir(QStringLiteral("Tarnscan"),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
   return folder;
 }

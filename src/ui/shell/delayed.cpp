@@ -72,8 +72,7 @@ protected:
         Set(nullptr);
       break;
     }
-    default:
-      break;
+    default: break;
     }
     return false;
   }

@@ -9,8 +9,8 @@
 
 void ShowErrorReport(const QString &message)
 {
-  auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tarnwick Scanner"), message,
-                              QMessageBox::Ok, QApplication::activeWindow());
+  auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tarnwick Scanner"), message, QMessageBox::Ok,
+                              QApplication::activeWindow());
   box->setObjectName(QStringLiteral("ErrorReport"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);

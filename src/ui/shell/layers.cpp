@@ -8,8 +8,7 @@
 
 #include <algorithm>
 
-TLayers::TLayers(QWidget *container)
-  : fContainer(container)
+TLayers::TLayers(QWidget *container) : fContainer(container)
 {
   if (fContainer && !fContainer->layout()) {
     auto *layout = new QVBoxLayout(fContainer);
@@ -122,7 +121,8 @@ bool TLayers::IsEmpty() const
 
 int TLayers::Count() const
 {
-  return static_cast<int>(std::count_if(fList.begin(), fList.end(), [](const auto &pair) { return !pair.first.isNull(); }));
+  return static_cast<int>(
+    std::count_if(fList.begin(), fList.end(), [](const auto &pair) { return !pair.first.isNull(); }));
 }
 
 TScreen *TLayers::GetLayer() const

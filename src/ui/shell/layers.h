@@ -49,8 +49,7 @@ public:
   // Throws ELayersError("Unable to find BodyLayout") when the screen has no
   // content; the screen is then not pushed and the previous top content is
   // shown again.
-  template <class T>
-  T *Add(T *screen)
+  template <class T> T *Add(T *screen)
   {
     AddScreen(screen);
     return screen;

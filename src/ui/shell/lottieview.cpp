@@ -10,8 +10,7 @@
 #include <cmath>
 #include <stdexcept>
 
-TLottieView::TLottieView(QWidget *parent)
-  : QWidget(parent)
+TLottieView::TLottieView(QWidget *parent) : QWidget(parent)
 {
   fTimer.setTimerType(Qt::PreciseTimer);
   connect(&fTimer, &QTimer::timeout, this, &TLottieView::NextFrame);
@@ -23,13 +22,15 @@ void TLottieView::Load(const QString &resourcePath)
 {
   QFile file(resourcePath);
   if (!file.open(QIODevice::ReadOnly))
-    throw std::runtime_error(QStringLiteral("Unable to load animation %1: %2").arg(resourcePath, file.errorString()).toStdString());
+    throw std::runtime_error(
+      QStringLiteral("Unable to load animation %1: %2").arg(resourcePath, file.errorString()).toStdString());
   const QByteArray json = file.readAll();
   // The resource path is the cache key: every view of one animation shares
   // one parsed document.
   auto animation = rlottie::Animation::loadFromData(json.toStdString(), resourcePath.toStdString());
   if (!animation || animation->totalFrame() == 0)
-    throw std::runtime_error(QStringLiteral("Unable to load animation %1: not a Lottie document").arg(resourcePath).toStdString());
+    throw std::runtime_error(
+      QStringLiteral("Unable to load animation %1: not a Lottie document").arg(resourcePath).toStdString());
 
   fAnimation = std::move(animation);
   fSource = resourcePath;

@@ -3,9 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-TMagnifier::TMagnifier(QWidget *window)
-  : QWidget(window)
-  , fWindow(window)
+TMagnifier::TMagnifier(QWidget *window) : QWidget(window), fWindow(window)
 {
   setObjectName(QStringLiteral("Magnifier"));
   setFixedSize(248, 169);

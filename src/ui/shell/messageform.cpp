@@ -10,9 +10,7 @@
 #include <QEvent>
 #include <QLabel>
 
-TMessageForm::TMessageForm(QWidget *owner)
-  : TScreen(owner)
-  , ui(std::make_unique<Ui::TMessageForm>())
+TMessageForm::TMessageForm(QWidget *owner) : TScreen(owner), ui(std::make_unique<Ui::TMessageForm>())
 {
   ui->setupUi(this);
   setWindowTitle(QString());  // overlays have no caption

@@ -3,10 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-TReflectionLabel::TReflectionLabel(QWidget *parent)
-  : QLabel(parent)
-{
-}
+TReflectionLabel::TReflectionLabel(QWidget *parent) : QLabel(parent) {}
 
 QSize TReflectionLabel::sizeHint() const
 {

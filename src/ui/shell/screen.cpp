@@ -2,8 +2,7 @@
 
 #include <QCloseEvent>
 
-TScreen::TScreen(QWidget *owner)
-  : QWidget(owner)
+TScreen::TScreen(QWidget *owner) : QWidget(owner)
 {
   // Never a window and never shown itself: explicitly hidden, so showing the
   // owner does not show it.

@@ -46,8 +46,7 @@ private:
 const QString TTypeAhead::kOverflowMessage =
   QStringLiteral("Scans were coming in faster than the server answered; scan the last items again");
 
-TTypeAhead::TTypeAhead(QObject *parent)
-  : QObject(parent)
+TTypeAhead::TTypeAhead(QObject *parent) : QObject(parent)
 {
   setObjectName(QStringLiteral("TypeAhead"));
   fCheckTimer.setInterval(kCheckIntervalMs);

@@ -93,10 +93,10 @@ private:
   std::deque<std::unique_ptr<QKeyEvent>> fKept;
   int fKeptPresses = 0;
   int fMaxKeys = kDefaultMaxKeys;
-  bool fHolding = false;      // a submitted scan is still being handled
-  bool fDiscarding = false;   // dropping the rest of a scan that did not fit
-  bool fDelivering = false;   // our own key events are on their way
-  QSet<int> fLivePresses;     // keys pressed and passed on, released later
+  bool fHolding = false;     // a submitted scan is still being handled
+  bool fDiscarding = false;  // dropping the rest of a scan that did not fit
+  bool fDelivering = false;  // our own key events are on their way
+  QSet<int> fLivePresses;    // keys pressed and passed on, released later
   QTimer fCheckTimer;
   std::function<void()> fOverflowReport;
 };

@@ -127,8 +127,7 @@ private slots:
   void initTestCase()
   {
     QVERIFY(fDir.isValid());
-    qputenv("DBUS_SESSION_BUS_ADDRESS",
-            QByteArray("unix:path=") + QFile::encodeName(fDir.filePath(u"no-such-bus"_s)));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=") + QFile::encodeName(fDir.filePath(u"no-such-bus"_s)));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(fDir.filePath(u"config"_s)));
     qunsetenv("DISPLAY");
     QVERIFY(Config().FilePath().startsWith(fDir.path()));
@@ -319,8 +318,8 @@ private slots:
     const QObject *sender = &screen;
     if (recording) {
       TTask::RunServerTask(
-          sender, [] { TClient::Execute([](IWebMobileClient &c) { c.PostBarcode(u"4006381333931"_s, 42); }); },
-          [sender] { Bus().Post<IFinishedEvent>(std::make_shared<TFinishedEvent>(sender)); });
+        sender, [] { TClient::Execute([](IWebMobileClient &c) { c.PostBarcode(u"4006381333931"_s, 42); }); },
+        [sender] { Bus().Post<IFinishedEvent>(std::make_shared<TFinishedEvent>(sender)); });
     } else {
       TTask::RunServerTask(sender, [sender] {
         std::unique_ptr<TWebProduct> product;

@@ -27,20 +27,17 @@ struct TTracked
 };
 
 class ITrackedEvent : public virtual IValueEvent<TTracked>
-{
-};
+{};
 
 class TTrackedEvent final : public TObjectEvent<TTracked>, public ITrackedEvent
 {
 public:
   TTrackedEvent(const QObject *sender, std::unique_ptr<TTracked> value)
     : TObjectEvent<TTracked>(sender, std::move(value))
-  {
-  }
+  {}
 };
 
-template <class T>
-std::function<void(const TEventPtr<T> &)> Handler(std::function<void(const TEventPtr<T> &)> f)
+template <class T> std::function<void(const TEventPtr<T> &)> Handler(std::function<void(const TEventPtr<T> &)> f)
 {
   return f;
 }
@@ -124,8 +121,7 @@ private slots:
     }
     QVERIFY(screen.log.isEmpty());
     QTRY_COMPARE(screen.log.size(), 5);
-    QCOMPARE(screen.log, (QStringList{u"busy:on"_s, u"code:4006381333931"_s, u"step"_s, u"notfound"_s,
-                                      u"busy:off"_s}));
+    QCOMPARE(screen.log, (QStringList{u"busy:on"_s, u"code:4006381333931"_s, u"step"_s, u"notfound"_s, u"busy:off"_s}));
   }
 
   // Delivery is by the exact type an event is posted as, never by a base
@@ -136,7 +132,8 @@ private slots:
     TSubscriptions subs;
     subs << Bus().Subscribe<IBaseEvent>(TDeliveryMode::MainAsync, Handler<IBaseEvent>([&](const auto &) { ++base; }));
     subs << Bus().Subscribe<ICodeEvent>(TDeliveryMode::MainAsync, Handler<ICodeEvent>([&](const auto &) { ++code; }));
-    subs << Bus().Subscribe<IErrorEvent>(TDeliveryMode::MainAsync, Handler<IErrorEvent>([&](const auto &) { ++error; }));
+    subs << Bus().Subscribe<IErrorEvent>(TDeliveryMode::MainAsync,
+                                         Handler<IErrorEvent>([&](const auto &) { ++error; }));
 
     auto event = std::make_shared<TCodeEvent>(nullptr, u"X"_s);
     Bus().Post<ICodeEvent>(event);
@@ -191,8 +188,8 @@ private slots:
     QFETCH(bool, unsubscribe);
     int calls = 0, otherCalls = 0;
     TSubscriptions subs;
-    TEventSubscription sub = subs << Bus().Subscribe<ICodeEvent>(
-        TDeliveryMode::MainAsync, Handler<ICodeEvent>([&](const auto &) { ++calls; }));
+    TEventSubscription sub = subs << Bus().Subscribe<ICodeEvent>(TDeliveryMode::MainAsync,
+                                                                 Handler<ICodeEvent>([&](const auto &) { ++calls; }));
     subs << Bus().Subscribe<ICodeEvent>(TDeliveryMode::MainAsync,
                                         Handler<ICodeEvent>([&](const auto &) { ++otherCalls; }));
 
@@ -307,10 +304,10 @@ private slots:
     int failing = 0, other = 0;
     TSubscriptions subs;
     TEventSubscription bad = subs << Bus().Subscribe<ICodeEvent>(
-        TDeliveryMode::MainAsync, Handler<ICodeEvent>([&](const TEventPtr<ICodeEvent> &e) {
-          ++failing;
-          throw std::runtime_error((u"no such code "_s + e->Value()).toStdString());
-        }));
+                               TDeliveryMode::MainAsync, Handler<ICodeEvent>([&](const TEventPtr<ICodeEvent> &e) {
+                                 ++failing;
+                                 throw std::runtime_error((u"no such code "_s + e->Value()).toStdString());
+                               }));
     subs << Bus().Subscribe<ICodeEvent>(TDeliveryMode::MainAsync, Handler<ICodeEvent>([&](const auto &) { ++other; }));
 
     Bus().Post<ICodeEvent>(std::make_shared<TCodeEvent>(nullptr, u"A"_s));
@@ -373,8 +370,8 @@ private slots:
     std::vector<TRound> rounds(200);
     for (auto &round : rounds) {
       auto calls = round.calls;
-      auto sub = Bus().Subscribe<IBusyEvent>(TDeliveryMode::MainAsync,
-                                             Handler<IBusyEvent>([calls](const auto &) { ++*calls; }));
+      auto sub =
+        Bus().Subscribe<IBusyEvent>(TDeliveryMode::MainAsync, Handler<IBusyEvent>([calls](const auto &) { ++*calls; }));
       QCoreApplication::processEvents();
       sub->WaitFor();
       Bus().Unsubscribe(sub);
@@ -423,12 +420,12 @@ private slots:
     order->Lines[1].PLUCode = 42;
     TEventPtr<IPurchaseOrderEvent> kept;
     TSubscriptions subs;
-    subs << Bus().Subscribe<IPurchaseOrderEvent>(
-        TDeliveryMode::MainAsync, Handler<IPurchaseOrderEvent>([&](const auto &e) { kept = e; }));
+    subs << Bus().Subscribe<IPurchaseOrderEvent>(TDeliveryMode::MainAsync,
+                                                 Handler<IPurchaseOrderEvent>([&](const auto &e) { kept = e; }));
     subs << Bus().Subscribe<IPurchaseOrderLineEvent>(
-        TDeliveryMode::MainAsync, Handler<IPurchaseOrderLineEvent>([&](const TEventPtr<IPurchaseOrderLineEvent> &e) {
-          e->Value().Delivery = TCurrency::FromInt(3);
-        }));
+      TDeliveryMode::MainAsync, Handler<IPurchaseOrderLineEvent>([&](const TEventPtr<IPurchaseOrderLineEvent> &e) {
+        e->Value().Delivery = TCurrency::FromInt(3);
+      }));
 
     Bus().Post<IPurchaseOrderEvent>(std::make_shared<TPurchaseOrderEvent>(nullptr, std::move(order)));
     TUiQueue::Drain();

@@ -52,8 +52,7 @@ void WriteAll(const QString &path, const QByteArray &bytes)
 }
 
 // Runs a call on a pool thread (no event loop running there) and waits.
-template <typename F>
-void RunOnPool(F &&call)
+template <typename F> void RunOnPool(F &&call)
 {
   std::promise<void> done;
   QThreadPool::globalInstance()->start([&] {
@@ -66,10 +65,10 @@ void RunOnPool(F &&call)
 }  // namespace
 
 // QSKIP returns from the test function, so this has to be a macro.
-#define REQUIRE_SECRET_SERVICE()                                                                      \
-  do {                                                                                                \
-    if (!fHaveBus)                                                                                    \
-      QSKIP("No D-Bus session (run through scripts/test.sh for the Secret Service tests)");           \
+#define REQUIRE_SECRET_SERVICE()                                                                                       \
+  do {                                                                                                                 \
+    if (!fHaveBus)                                                                                                     \
+      QSKIP("No D-Bus session (run through scripts/test.sh for the Secret Service tests)");                            \
   } while (false)
 
 class TestConfig : public QObject
@@ -82,10 +81,7 @@ private:
   bool fHaveBus = false;
 
   QString NewPath() { return fDir.filePath(QStringLiteral("case%1/Tarnscan.config").arg(++fNext)); }
-  QString NewKey()
-  {
-    return QStringLiteral("tst_config-%1-%2").arg(QCoreApplication::applicationPid()).arg(++fNext);
-  }
+  QString NewKey() { return QStringLiteral("tst_config-%1-%2").arg(QCoreApplication::applicationPid()).arg(++fNext); }
   QString SingletonPath() const { return fDir.filePath(QStringLiteral("xdg/Tarnscan.config")); }
 
 private slots:
@@ -98,7 +94,11 @@ private slots:
     fHaveBus = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
   }
 
-  void cleanup() { TConfig::ResetInstance(); QFile::remove(SingletonPath()); }
+  void cleanup()
+  {
+    TConfig::ResetInstance();
+    QFile::remove(SingletonPath());
+  }
 
   // --- The file ---------------------------------------------------------------
 
@@ -111,10 +111,10 @@ private slots:
     QTest::addColumn<QByteArray>("json");
 
     QTest::newRow("defaults") << QString() << QString() << QString() << 0 << kDefaultsJson;
-    QTest::newRow("values") << QStringLiteral("srv:8443/api") << QStringLiteral("ANNA")
-                            << QStringLiteral("^[A-Z]\\d{2}$") << -7
-                            << QByteArray(R"({"ServerAddress":"srv:8443/api","ServerUsername":"","ServerPassword":"",)"
-                                          R"("BranchCode":"","UserCode":"ANNA","LocationMask":"^[A-Z]\\d{2}$","MaxQuantity":-7})");
+    QTest::newRow("values")
+      << QStringLiteral("srv:8443/api") << QStringLiteral("ANNA") << QStringLiteral("^[A-Z]\\d{2}$") << -7
+      << QByteArray(R"({"ServerAddress":"srv:8443/api","ServerUsername":"","ServerPassword":"",)"
+                    R"("BranchCode":"","UserCode":"ANNA","LocationMask":"^[A-Z]\\d{2}$","MaxQuantity":-7})");
   }
 
   void savedFileHasExactTextKeyOrderAndBom()
@@ -146,8 +146,10 @@ private slots:
   {
     QFETCH(QByteArray, prefix);
     const QString path = NewPath();
-    WriteAll(path, prefix + R"({"ServerAddress":"a","ServerUsername":"bob","ServerPassword":"pw",)"
-                            R"("BranchCode":"B1","UserCode":"U1","LocationMask":"^L","MaxQuantity":12})");
+    WriteAll(path,
+             prefix +
+               R"({"ServerAddress":"a","ServerUsername":"bob","ServerPassword":"pw",)"
+               R"("BranchCode":"B1","UserCode":"U1","LocationMask":"^L","MaxQuantity":12})");
     TConfig config(path, NewKey());
     config.Load();
     QCOMPARE(config.ServerAddress(), QStringLiteral("a"));
@@ -163,7 +165,8 @@ private slots:
   {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("only UserCode") << QByteArray(R"({"UserCode":"K7"})");
-    QTest::newRow("unknown keys around") << QByteArray(R"({"Theme":"dark","UserCode":"K7","Extra":{"a":[1,2,null]},"Port":8080})");
+    QTest::newRow("unknown keys around") << QByteArray(
+      R"({"Theme":"dark","UserCode":"K7","Extra":{"a":[1,2,null]},"Port":8080})");
     QTest::newRow("white space") << QByteArray("{\n  \"UserCode\" : \"K7\"\n}\n");
   }
 
@@ -201,15 +204,15 @@ private slots:
     QTest::addColumn<QString>("address");  // read before the fault
     QTest::newRow("not JSON") << QByteArray("{\"ServerAddress\":") << QString();
     QTest::newRow("not an object") << QByteArray("[1,2]") << QString();
-    QTest::newRow("invalid UTF-8") << QByteArray("{\"ServerAddress\":\"") + QByteArray::fromHex("c328") + QByteArray("\"}") << QString();
+    QTest::newRow("invalid UTF-8") << QByteArray("{\"ServerAddress\":\"") + QByteArray::fromHex("c328") +
+        QByteArray("\"}") << QString();
     QTest::newRow("number as text") << QByteArray(R"({"ServerAddress":"kept","MaxQuantity":"12"})")
                                     << QStringLiteral("kept");
     QTest::newRow("quantity too large") << QByteArray(R"({"ServerAddress":"kept","MaxQuantity":2147483648})")
                                         << QStringLiteral("kept");
-    QTest::newRow("quantity with fraction") << QByteArray(R"({"ServerAddress":"kept","MaxQuantity":1.5})")
-                                            << QStringLiteral("kept");
-    QTest::newRow("text as number") << QByteArray(R"({"ServerAddress":"kept","UserCode":7})")
-                                    << QStringLiteral("kept");
+    QTest::newRow("quantity with fraction")
+      << QByteArray(R"({"ServerAddress":"kept","MaxQuantity":1.5})") << QStringLiteral("kept");
+    QTest::newRow("text as number") << QByteArray(R"({"ServerAddress":"kept","UserCode":7})") << QStringLiteral("kept");
   }
 
   void badFileThrowsAndKeepsWhatWasRead()
@@ -328,8 +331,9 @@ private slots:
     WriteAll(SingletonPath(), "garbage");
     Config().Save();
     QCOMPARE(ReadAll(SingletonPath()),
-             kBom + QByteArray(R"({"ServerAddress":"","ServerUsername":"","ServerPassword":"","BranchCode":"",)"
-                               R"("UserCode":"FIRST","LocationMask":"","MaxQuantity":0})"));
+             kBom +
+               QByteArray(R"({"ServerAddress":"","ServerUsername":"","ServerPassword":"","BranchCode":"",)"
+                          R"("UserCode":"FIRST","LocationMask":"","MaxQuantity":0})"));
   }
 
   void twoThreadsCallingFirstGetOneLoadedObject()
@@ -472,7 +476,8 @@ private slots:
     QTest::newRow("empty match first, real one later") << QStringLiteral("[0-9]*") << QStringLiteral("AB1") << true;
     QTest::newRow("only empty matches") << QStringLiteral("[0-9]*") << QStringLiteral("ABC") << false;
     QTest::newRow("empty location") << QStringLiteral("^$") << QString() << false;
-    QTest::newRow("Perl syntax") << QStringLiteral("^(?<aisle>[A-Z])\\d{2}(?!\\d)") << QStringLiteral("B07-shelf") << true;
+    QTest::newRow("Perl syntax") << QStringLiteral("^(?<aisle>[A-Z])\\d{2}(?!\\d)") << QStringLiteral("B07-shelf")
+                                 << true;
   }
 
   void isValidLocation()
@@ -616,10 +621,8 @@ private slots:
     QTest::addColumn<QString>("kept");
     QTest::newRow("unchanged") << QStringLiteral("http://srv") << QStringLiteral("bob") << QString()
                                << QStringLiteral("old-pw");
-    QTest::newRow("other address") << QStringLiteral("http://evil") << QStringLiteral("bob") << QString()
-                                   << QString();
-    QTest::newRow("other user") << QStringLiteral("http://srv") << QStringLiteral("eve") << QString()
-                                << QString();
+    QTest::newRow("other address") << QStringLiteral("http://evil") << QStringLiteral("bob") << QString() << QString();
+    QTest::newRow("other user") << QStringLiteral("http://srv") << QStringLiteral("eve") << QString() << QString();
     QTest::newRow("other address, password typed")
       << QStringLiteral("http://new") << QStringLiteral("bob") << QStringLiteral("new-pw") << QStringLiteral("new-pw");
   }

@@ -55,8 +55,7 @@ private slots:
     qputenv("DBUS_SESSION_BUS_ADDRESS",
             QByteArray("unix:path=") + QFile::encodeName(fDir.filePath(QStringLiteral("no-such-bus"))));
     qputenv("XDG_CONFIG_HOME", fDir.filePath(QStringLiteral("xdg")).toUtf8());
-    QCOMPARE(TPasswordStore(TConfig::kPasswordService, Key()).Read().Status,
-             TPasswordStore::TStatus::Unavailable);
+    QCOMPARE(TPasswordStore(TConfig::kPasswordService, Key()).Read().Status, TPasswordStore::TStatus::Unavailable);
   }
 
   void saveWritesTheFileKeepsThePasswordAndSaysWhatIsMissing()
@@ -75,8 +74,9 @@ private slots:
                e.what());
     }
     QCOMPARE(ReadAll(path),
-             kBom + QByteArray(R"({"ServerAddress":"srv","ServerUsername":"","ServerPassword":"","BranchCode":"",)"
-                               R"("UserCode":"","LocationMask":"","MaxQuantity":0})"));
+             kBom +
+               QByteArray(R"({"ServerAddress":"srv","ServerUsername":"","ServerPassword":"","BranchCode":"",)"
+                          R"("UserCode":"","LocationMask":"","MaxQuantity":0})"));
     QCOMPARE(config.ServerPassword(), QStringLiteral("only-in-memory"));
 
     // Saving again tries again (and fails again); the password is not lost.
@@ -98,8 +98,8 @@ private slots:
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("password");
     QTest::newRow("no password in the file") << QByteArray(R"({"UserCode":"U"})") << QString();
-    QTest::newRow("clear-text password in the file") << QByteArray(R"({"UserCode":"U","ServerPassword":"old"})")
-                                                     << QStringLiteral("old");
+    QTest::newRow("clear-text password in the file")
+      << QByteArray(R"({"UserCode":"U","ServerPassword":"old"})") << QStringLiteral("old");
   }
 
   void loadStillWorks()

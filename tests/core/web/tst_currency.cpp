@@ -14,7 +14,7 @@ QByteArray Json(TCurrency value)
   return QByteArray::fromStdString(value.ToJsonText());
 }
 
-} // namespace
+}  // namespace
 
 class TestCurrency : public QObject
 {
@@ -70,15 +70,18 @@ private slots:
     QTest::newRow("sign only") << QByteArray("-") << QStringLiteral("'-' is not a valid number");
     QTest::newRow("one above maximum") << QByteArray("922337203685477.5808")
                                        << QStringLiteral("'922337203685477.5808' is out of range for a currency value");
-    QTest::newRow("rounds above maximum") << QByteArray("922337203685477.58075")
-                                          << QStringLiteral("'922337203685477.58075' is out of range for a currency value");
+    QTest::newRow("rounds above maximum")
+      << QByteArray("922337203685477.58075")
+      << QStringLiteral("'922337203685477.58075' is out of range for a currency value");
     QTest::newRow("one below minimum") << QByteArray("-922337203685477.5809")
-                                       << QStringLiteral("'-922337203685477.5809' is out of range for a currency value");
+                                       << QStringLiteral(
+                                            "'-922337203685477.5809' is out of range for a currency value");
     QTest::newRow("1e15") << QByteArray("1e15") << QStringLiteral("'1e15' is out of range for a currency value");
     QTest::newRow("huge exponent") << QByteArray("1e999999999999")
                                    << QStringLiteral("'1e999999999999' is out of range for a currency value");
     QTest::newRow("many digits") << QByteArray("123456789012345678901234567890")
-                                 << QStringLiteral("'123456789012345678901234567890' is out of range for a currency value");
+                                 << QStringLiteral(
+                                      "'123456789012345678901234567890' is out of range for a currency value");
   }
 
   void badOrOutOfRangeTextRaisesConvertError()
@@ -125,7 +128,8 @@ private slots:
     QTest::newRow("de point misplaced") << german << QStringLiteral("1.5") << false << qint64(0);
     QTest::newRow("de tie") << german << QStringLiteral("1234,56785") << true << qint64(12345678);
     QTest::newRow("fr space group") << french << QStringLiteral("1 234,5") << true << qint64(12345000);
-    QTest::newRow("fr locale group") << french << (QStringLiteral("1") + french.groupSeparator() + QStringLiteral("234,5"))
+    QTest::newRow("fr locale group") << french
+                                     << (QStringLiteral("1") + french.groupSeparator() + QStringLiteral("234,5"))
                                      << true << qint64(12345000);
   }
 
@@ -162,11 +166,14 @@ private slots:
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("german");
 
-    QTest::newRow("fraction") << qint64(125000) << QByteArray("12.5") << QStringLiteral("12.5") << QStringLiteral("12,5");
+    QTest::newRow("fraction") << qint64(125000) << QByteArray("12.5") << QStringLiteral("12.5")
+                              << QStringLiteral("12,5");
     QTest::newRow("zero") << qint64(0) << QByteArray("0") << QStringLiteral("0") << QStringLiteral("0");
     QTest::newRow("whole") << qint64(30000) << QByteArray("3") << QStringLiteral("3") << QStringLiteral("3");
-    QTest::newRow("negative") << qint64(-32500) << QByteArray("-3.25") << QStringLiteral("-3.25") << QStringLiteral("-3,25");
-    QTest::newRow("smallest") << qint64(-1) << QByteArray("-0.0001") << QStringLiteral("-0.0001") << QStringLiteral("-0,0001");
+    QTest::newRow("negative") << qint64(-32500) << QByteArray("-3.25") << QStringLiteral("-3.25")
+                              << QStringLiteral("-3,25");
+    QTest::newRow("smallest") << qint64(-1) << QByteArray("-0.0001") << QStringLiteral("-0.0001")
+                              << QStringLiteral("-0,0001");
     QTest::newRow("no grouping") << qint64(12345670000) << QByteArray("1234567") << QStringLiteral("1234567")
                                  << QStringLiteral("1234567");
     QTest::newRow("maximum") << std::numeric_limits<qint64>::max() << QByteArray("922337203685477.5807")

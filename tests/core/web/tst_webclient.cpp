@@ -79,8 +79,7 @@ TRecordingServer::THandler AuthServer(const QString &mode, const QByteArray &rep
     const QByteArray auth = r.Header("Authorization");
     const QByteArray basic = BasicHeader(kUser, kPassword);
     if (mode == u"jwt"_s && r.Path == "/api/jwt")
-      return auth == basic ? TRecordingServer::Json(R"({"token":"tok-1"})")
-                           : TRecordingServer::Status(401);
+      return auth == basic ? TRecordingServer::Json(R"({"token":"tok-1"})") : TRecordingServer::Status(401);
     const QByteArray wanted = mode == u"basic"_s ? basic : QByteArray("Bearer tok-1");
     return auth == wanted ? TRecordingServer::Json(reply) : TRecordingServer::Status(401);
   };
@@ -137,9 +136,9 @@ QStringList Tokens(const TRecordingServer &server)
   QStringList out;
   for (const TRequest &r : server.Requests()) {
     const QByteArray auth = r.Header("Authorization");
-    out << QString::fromUtf8(auth.isNull() ? QByteArray("-")
-                             : auth.startsWith("Bearer ") ? auth.mid(7)
-                                                          : auth.split(' ').first());
+    out << QString::fromUtf8(auth.isNull()                  ? QByteArray("-")
+                               : auth.startsWith("Bearer ") ? auth.mid(7)
+                                                            : auth.split(' ').first());
   }
   return out;
 }
@@ -149,8 +148,8 @@ QStringList Trace(const TRecordingServer &server)
   QStringList out;
   for (const TRequest &r : server.Requests()) {
     const QByteArray auth = r.Header("Authorization");
-    out << QString::fromUtf8(r.Method + ' ' + r.Target + ' '
-                             + (auth.isNull() ? QByteArray("-") : auth.split(' ').first()));
+    out << QString::fromUtf8(r.Method + ' ' + r.Target + ' ' +
+                             (auth.isNull() ? QByteArray("-") : auth.split(' ').first()));
   }
   return out;
 }
@@ -160,7 +159,7 @@ TWebClientTimeouts Quick(int ms)
   return {ms, ms, ms};
 }
 
-} // namespace
+}  // namespace
 
 class TestWebClient : public QObject
 {
@@ -221,16 +220,14 @@ private slots:
   {
     QTest::addColumn<TURLParams>("params");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("blank and list")
-      << TURLParams{{u"code"_s, u"A B"_s}, {u"embed"_s, u"stock,barcode,reordercode"_s}}
-      << u"?code=A%20B&embed=stock,barcode,reordercode"_s;
+    QTest::newRow("blank and list") << TURLParams{{u"code"_s, u"A B"_s}, {u"embed"_s, u"stock,barcode,reordercode"_s}}
+                                    << u"?code=A%20B&embed=stock,barcode,reordercode"_s;
     QTest::newRow("ampersand") << TURLParams{{u"code"_s, u"1&2"_s}} << u"?code=1%262"_s;
-    QTest::newRow("empty value skipped")
-      << TURLParams{{u"code"_s, QString()}, {u"embed"_s, u"line"_s}} << u"?embed=line"_s;
+    QTest::newRow("empty value skipped") << TURLParams{{u"code"_s, QString()}, {u"embed"_s, u"line"_s}}
+                                         << u"?embed=line"_s;
     QTest::newRow("all empty") << TURLParams{{u"code"_s, QString()}} << QString();
     QTest::newRow("no params") << TURLParams{} << QString();
-    QTest::newRow("reserved") << TURLParams{{u"k="_s, u"\"#%&'+<=>"_s}}
-                              << u"?k%3D=%22%23%25%26%27%2B%3C%3D%3E"_s;
+    QTest::newRow("reserved") << TURLParams{{u"k="_s, u"\"#%&'+<=>"_s}} << u"?k%3D=%22%23%25%26%27%2B%3C%3D%3E"_s;
     QTest::newRow("kept") << TURLParams{{u"q"_s, u"a/b?c:d@e"_s}} << u"?q=a/b?c:d@e"_s;
     QTest::newRow("utf-8") << TURLParams{{u"q"_s, u"\u00fc\u20ac"_s}} << u"?q=%C3%BC%E2%82%AC"_s;
     QTest::newRow("order kept") << TURLParams{{u"b"_s, u"2"_s}, {u"a"_s, u"1"_s}} << u"?b=2&a=1"_s;
@@ -245,8 +242,7 @@ private slots:
   void buildsURLsOnTheServerAddress()
   {
     const TWebClient client(u"http://host/"_s, {}, {});
-    QCOMPARE(client.BuildURL(u"/product"_s, {{u"code"_s, u"ABC"_s}}),
-             u"http://host:8080/product?code=ABC"_s);
+    QCOMPARE(client.BuildURL(u"/product"_s, {{u"code"_s, u"ABC"_s}}), u"http://host:8080/product?code=ABC"_s);
   }
 
   void makesParametersFromValues()
@@ -262,7 +258,7 @@ private slots:
   void namesAuthenticationTypes_data()
   {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("expected"); // -1: invalid
+    QTest::addColumn<int>("expected");  // -1: invalid
     QTest::newRow("none") << u"None"_s << int(TAuthenticationType::atNone);
     QTest::newRow("basic") << u"Basic"_s << int(TAuthenticationType::atBasic);
     QTest::newRow("jwt") << u"Json Web Token"_s << int(TAuthenticationType::atJWT);
@@ -291,33 +287,27 @@ private slots:
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<QByteArray>("accept");
-    QTest::addColumn<QByteArray>("contentType"); // null: not sent
+    QTest::addColumn<QByteArray>("contentType");  // null: not sent
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("Get") << u"Get"_s << QByteArray("GET") << QByteArray("/api/system?x=1")
                          << QByteArray("application/json") << QByteArray() << QByteArray();
     QTest::newRow("GetJson") << u"GetJson"_s << QByteArray("GET") << QByteArray("/r?x=1")
-                             << QByteArray("application/json") << QByteArray("application/json")
-                             << QByteArray();
-    QTest::newRow("Post") << u"Post"_s << QByteArray("POST") << QByteArray("/r?x=1")
-                          << QByteArray("*/*") << QByteArray("application/json")
-                          << QByteArray(R"({"Qty":2.5})");
+                             << QByteArray("application/json") << QByteArray("application/json") << QByteArray();
+    QTest::newRow("Post") << u"Post"_s << QByteArray("POST") << QByteArray("/r?x=1") << QByteArray("*/*")
+                          << QByteArray("application/json") << QByteArray(R"({"Qty":2.5})");
     QTest::newRow("Post receiving") << u"PostReceive"_s << QByteArray("POST") << QByteArray("/r?x=1")
-                                    << QByteArray("application/json")
-                                    << QByteArray("application/json") << QByteArray(R"({"Qty":2.5})");
-    QTest::newRow("PostJson") << u"PostJson"_s << QByteArray("POST") << QByteArray("/r?x=1")
-                              << QByteArray("*/*") << QByteArray("application/json")
-                              << QByteArray("[\"\xc3\xa9\"]");
-    QTest::newRow("Put") << u"Put"_s << QByteArray("PUT") << QByteArray("/r?x=1")
-                         << QByteArray("*/*") << QByteArray("application/json")
-                         << QByteArray(R"({"Qty":2.5})");
-    QTest::newRow("PutJson") << u"PutJson"_s << QByteArray("PUT") << QByteArray("/r?x=1")
-                             << QByteArray("*/*") << QByteArray("application/json")
-                             << QByteArray("{}");
-    QTest::newRow("Delete") << u"Delete"_s << QByteArray("DELETE") << QByteArray("/r?x=1")
-                            << QByteArray("*/*") << QByteArray() << QByteArray();
-    QTest::newRow("SendEvent") << u"SendEvent"_s << QByteArray("POST") << QByteArray("/event")
-                               << QByteArray("*/*") << QByteArray("application/json")
-                               << QByteArray(R"({"Qty":2.5})");
+                                    << QByteArray("application/json") << QByteArray("application/json")
+                                    << QByteArray(R"({"Qty":2.5})");
+    QTest::newRow("PostJson") << u"PostJson"_s << QByteArray("POST") << QByteArray("/r?x=1") << QByteArray("*/*")
+                              << QByteArray("application/json") << QByteArray("[\"\xc3\xa9\"]");
+    QTest::newRow("Put") << u"Put"_s << QByteArray("PUT") << QByteArray("/r?x=1") << QByteArray("*/*")
+                         << QByteArray("application/json") << QByteArray(R"({"Qty":2.5})");
+    QTest::newRow("PutJson") << u"PutJson"_s << QByteArray("PUT") << QByteArray("/r?x=1") << QByteArray("*/*")
+                             << QByteArray("application/json") << QByteArray("{}");
+    QTest::newRow("Delete") << u"Delete"_s << QByteArray("DELETE") << QByteArray("/r?x=1") << QByteArray("*/*")
+                            << QByteArray() << QByteArray();
+    QTest::newRow("SendEvent") << u"SendEvent"_s << QByteArray("POST") << QByteArray("/event") << QByteArray("*/*")
+                               << QByteArray("application/json") << QByteArray(R"({"Qty":2.5})");
   }
   void sendsTheHeadersOfEachOperation()
   {
@@ -367,8 +357,7 @@ private slots:
     QCOMPARE(r.Header("Accept"), accept);
     QCOMPARE(r.Header("Content-Type"), contentType);
     QCOMPARE(r.Body, body);
-    QCOMPARE(r.Header("ObjectClass"),
-             operation == u"SendEvent"_s ? QByteArray("Web.TWebScanItem") : QByteArray());
+    QCOMPARE(r.Header("ObjectClass"), operation == u"SendEvent"_s ? QByteArray("Web.TWebScanItem") : QByteArray());
     QVERIFY(!r.HasHeader("Authorization"));
 
     // The event header is not left behind for the next request.
@@ -431,12 +420,12 @@ private slots:
       if (kind != u"ok"_s)
         QCOMPARE(out.Code, status);
     }
-    QCOMPARE(server.RequestCount(), 3); // no retries, no redirects
+    QCOMPARE(server.RequestCount(), 3);  // no retries, no redirects
   }
 
   void getOnNotFoundLeavesTheTargetAlone()
   {
-    TRecordingServer server; // answers 404
+    TRecordingServer server;  // answers 404
     TWebClient client(server.BaseURL(), kUser, kPassword);
     TSystemInfo info;
     info.Name = u"kept"_s;
@@ -470,7 +459,7 @@ private slots:
     QCOMPARE(Trace(server), (QStringList{u"PUT /r -"_s, u"PUT /r Basic"_s}));
     const QList<TRequest> first = server.Requests();
     QCOMPARE(first[1].Header("Authorization"), BasicHeader(kUser, kPassword));
-    QCOMPARE(first[0].Body, first[1].Body); // the retry sends the same body
+    QCOMPARE(first[0].Body, first[1].Body);  // the retry sends the same body
     QCOMPARE(client.Authentication(), TAuthenticationType::atBasic);
 
     server.ClearRequests();
@@ -484,8 +473,8 @@ private slots:
     server.SetHandler(AuthServer(u"jwt"_s));
     TWebClient client(server.BaseURL(), kUser, kPassword);
     client.GetJson(u"/r"_s, {});
-    QCOMPARE(Trace(server), (QStringList{u"GET /r -"_s, u"GET /r Basic"_s,
-                                         u"GET /api/jwt Basic"_s, u"GET /r Bearer"_s}));
+    QCOMPARE(Trace(server),
+             (QStringList{u"GET /r -"_s, u"GET /r Basic"_s, u"GET /api/jwt Basic"_s, u"GET /r Bearer"_s}));
     QCOMPARE(server.LastRequest().Header("Authorization"), QByteArray("Bearer tok-1"));
     QCOMPARE(client.Authentication(), TAuthenticationType::atJWT);
 
@@ -577,8 +566,7 @@ private slots:
     } else {
       // Tokens are handed out but none is accepted any more.
       server.SetHandler([](const TRequest &r) {
-        return r.Path == "/api/jwt" ? TRecordingServer::Json(R"({"token":"tok-2"})")
-                                    : TRecordingServer::Status(401);
+        return r.Path == "/api/jwt" ? TRecordingServer::Json(R"({"token":"tok-2"})") : TRecordingServer::Status(401);
       });
     }
     server.ClearRequests();
@@ -605,14 +593,13 @@ private slots:
   {
     TRecordingServer server;
     server.SetHandler([](const TRequest &r) {
-      return r.Path == "/api/jwt" ? TRecordingServer::Json(R"({"token":"tok-1"})")
-                                  : TRecordingServer::Status(401);
+      return r.Path == "/api/jwt" ? TRecordingServer::Json(R"({"token":"tok-1"})") : TRecordingServer::Status(401);
     });
     TWebClient client(server.BaseURL(), kUser, kPassword);
     const TOutcome out = Run([&] { client.GetJson(u"/r"_s, {}); });
     QCOMPARE(out.Code, 401);
-    QCOMPARE(Trace(server), (QStringList{u"GET /r -"_s, u"GET /r Basic"_s,
-                                         u"GET /api/jwt Basic"_s, u"GET /r Bearer"_s}));
+    QCOMPARE(Trace(server),
+             (QStringList{u"GET /r -"_s, u"GET /r Basic"_s, u"GET /api/jwt Basic"_s, u"GET /r Bearer"_s}));
   }
 
   void reportsAFailedTokenRequest_data()
@@ -620,22 +607,16 @@ private slots:
     QTest::addColumn<TReply>("tokenReply");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("500") << TRecordingServer::Status(500) << u"http"_s
-                         << u"HTTP Error 500 Internal Server Error"_s;
-    QTest::newRow("404 is not not-found") << TRecordingServer::Status(404) << u"http"_s
-                                          << u"HTTP Error 404 Not Found"_s;
-    QTest::newRow("401") << TRecordingServer::Status(401) << u"http"_s
-                         << u"HTTP Error 401 Unauthorized"_s;
-    QTest::newRow("no token") << TRecordingServer::Json("{}") << u"error"_s
-                              << u"Value 'token' not found"_s;
-    QTest::newRow("empty body") << TRecordingServer::Json("") << u"error"_s
-                                << u"Value 'token' not found"_s;
-    QTest::newRow("not json") << TRecordingServer::Json("tok-1") << u"error"_s
-                              << u"Value 'token' not found"_s;
+    QTest::newRow("500") << TRecordingServer::Status(500) << u"http"_s << u"HTTP Error 500 Internal Server Error"_s;
+    QTest::newRow("404 is not not-found")
+      << TRecordingServer::Status(404) << u"http"_s << u"HTTP Error 404 Not Found"_s;
+    QTest::newRow("401") << TRecordingServer::Status(401) << u"http"_s << u"HTTP Error 401 Unauthorized"_s;
+    QTest::newRow("no token") << TRecordingServer::Json("{}") << u"error"_s << u"Value 'token' not found"_s;
+    QTest::newRow("empty body") << TRecordingServer::Json("") << u"error"_s << u"Value 'token' not found"_s;
+    QTest::newRow("not json") << TRecordingServer::Json("tok-1") << u"error"_s << u"Value 'token' not found"_s;
     QTest::newRow("truncated") << TRecordingServer::Json(R"({"token":"tok)") << u"error"_s
                                << u"Value 'token' not found"_s;
-    QTest::newRow("array") << TRecordingServer::Json(R"(["token"])") << u"error"_s
-                           << u"Value 'token' not found"_s;
+    QTest::newRow("array") << TRecordingServer::Json(R"(["token"])") << u"error"_s << u"Value 'token' not found"_s;
     QTest::newRow("number") << TRecordingServer::Json(R"({"token":5})") << u"error"_s
                             << u"Cannot convert JSON integer number value 'token' to text"_s;
     QTest::newRow("null") << TRecordingServer::Json(R"({"token":null})") << u"error"_s
@@ -668,8 +649,8 @@ private slots:
     const QString password(60, u'p');
     TRecordingServer server;
     server.SetHandler([&](const TRequest &r) {
-      return r.Header("Authorization") == BasicHeader(user, password)
-        ? TRecordingServer::Json("{}") : TRecordingServer::Status(401);
+      return r.Header("Authorization") == BasicHeader(user, password) ? TRecordingServer::Json("{}")
+                                                                      : TRecordingServer::Status(401);
     });
     TWebClient client(server.BaseURL(), user, password);
     client.GetJson(u"/r"_s, {});
@@ -706,10 +687,9 @@ private slots:
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("404") << TRecordingServer::Status(404) << u"ok"_s << QString();
-    QTest::newRow("500") << TRecordingServer::Status(500) << u"http"_s
-                         << u"HTTP Error 500 Internal Server Error"_s;
-    QTest::newRow("unknown mode") << TRecordingServer::Json(R"({"Authentication":"Kerberos"})")
-                                  << u"error"_s << u"Invalid Authentication Type"_s;
+    QTest::newRow("500") << TRecordingServer::Status(500) << u"http"_s << u"HTTP Error 500 Internal Server Error"_s;
+    QTest::newRow("unknown mode") << TRecordingServer::Json(R"({"Authentication":"Kerberos"})") << u"error"_s
+                                  << u"Invalid Authentication Type"_s;
     QTest::newRow("empty body") << TRecordingServer::Json("") << u"json"_s << u"Invalid body"_s;
   }
   void asksAgainForAMissingSystemInfo()
@@ -770,7 +750,7 @@ private slots:
   {
     TRecordingServer server;
     TReply stall = TRecordingServer::Json("{}");
-    stall.DelayMs = 60000; // abandoned when the server stops
+    stall.DelayMs = 60000;  // abandoned when the server stops
     server.SetDefaultReply(stall);
     TWebClient client(server.BaseURL(), kUser, kPassword, Quick(1000));
     QElapsedTimer timer;
@@ -874,22 +854,19 @@ private slots:
     const QString cert = dir.filePath(u"cert.pem"_s);
     const QString key = dir.filePath(u"key.pem"_s);
     QProcess make;
-    make.start(openssl, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
-                         u"-keyout"_s, key, u"-out"_s, cert, u"-days"_s, u"1"_s,
-                         u"-subj"_s, u"/CN=127.0.0.1"_s,
-                         u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s});
+    make.start(openssl,
+               {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, key, u"-out"_s, cert,
+                u"-days"_s, u"1"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s});
     QVERIFY(make.waitForFinished(60000));
     QCOMPARE(make.exitCode(), 0);
 
     httplib::SSLServer server(cert.toLocal8Bit().constData(), key.toLocal8Bit().constData());
     QVERIFY(server.is_valid());
-    server.Get(".*", [](const httplib::Request &, httplib::Response &res) {
-      res.set_content("{}", "application/json");
-    });
+    server.Get(".*",
+               [](const httplib::Request &, httplib::Response &res) { res.set_content("{}", "application/json"); });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { server.listen_after_bind(); });
-    TWebClient client(u"https://127.0.0.1:"_s + QString::number(port), kUser, kPassword,
-                      Quick(5000));
+    TWebClient client(u"https://127.0.0.1:"_s + QString::number(port), kUser, kPassword, Quick(5000));
     const TOutcome out = Run([&] { client.GetJson(u"/r"_s, {}); });
     server.stop();
     thread.join();

@@ -22,8 +22,8 @@ namespace {
 
 struct TOutcome
 {
-  QString Kind; // "ok", "notfound", "http", "engine", "json", "error"
-  QString Text; // the result summary on "ok", else the message
+  QString Kind;  // "ok", "notfound", "http", "engine", "json", "error"
+  QString Text;  // the result summary on "ok", else the message
 };
 
 TOutcome Run(const std::function<QString()> &call)
@@ -127,7 +127,7 @@ struct TGolden
   QByteArray Method;
   QByteArray Target;
   QByteArray Accept;
-  QByteArray ContentType; // null: not sent
+  QByteArray ContentType;  // null: not sent
   QByteArray Body;
   QByteArray OkReply;
   QString OkSummary;
@@ -139,40 +139,64 @@ const QList<TGolden> &Goldens()
   static const QByteArray json("application/json");
   static const QByteArray any("*/*");
   static const QList<TGolden> goldens{
-    {"GetProduct", "GET", "/product?code=ABC&embed=stock,barcode,reordercode", json, {}, {},
+    {"GetProduct",
+     "GET",
+     "/product?code=ABC&embed=stock,barcode,reordercode",
+     json,
+     {},
+     {},
      R"({"PLUCODE":123,"DESCR_1":"Tea","Stock":[{"BRANCHCODE":"B1","COSTPRICE":1.5,"STOCKLEVEL":7}],"Barcode":[],"ReorderCode":[]})",
-     u"123 Tea B1=70000"_s, true},
+     u"123 Tea B1=70000"_s,
+     true},
     {"PutScannerLink", "PUT", "/scannerlink/U1/42", any, json, R"({"Qty":2.5})", "{}", u"done"_s, false},
-    {"DeliverPurchaseOrderLine", "PUT", "/purchaseorder/1234/3", any, json, R"({"Delivery":2.5})",
+    {"DeliverPurchaseOrderLine", "PUT", "/purchaseorder/1234/3", any, json, R"({"Delivery":2.5})", "{}", u"done"_s,
+     false},
+    {"PostBarcode", "POST", "/barcode", any, json, R"({"PLUCODE":42,"BARCODE":"4006381333931","QTY":0,"PRICE":0})",
      "{}", u"done"_s, false},
-    {"PostBarcode", "POST", "/barcode", any, json,
-     R"({"PLUCODE":42,"BARCODE":"4006381333931","QTY":0,"PRICE":0})", "{}", u"done"_s, false},
-    {"GetPurchaseOrder", "GET", "/purchaseorder/1234?embed=line", json, {}, {},
+    {"GetPurchaseOrder",
+     "GET",
+     "/purchaseorder/1234?embed=line",
+     json,
+     {},
+     {},
      R"({"PURCHORDNO":1234,"Line":[{"COUNT":1,"PLUCODE":42,"QTY":6},{"COUNT":2,"PLUCODE":43,"QTY":1}]})",
-     u"1234 1:42x60000 2:43x10000"_s, true},
-    {"GetPickingList", "GET", "/picking/-5?embed=line", json, json, {},
+     u"1234 1:42x60000 2:43x10000"_s,
+     true},
+    {"GetPickingList",
+     "GET",
+     "/picking/-5?embed=line",
+     json,
+     json,
+     {},
      R"({"Response":{"PICKNO":-5,"Line":[{"PLUCode":42,"Qty":3,"Picked":1}]}})",
-     u"-5 42x30000/10000"_s, true},
+     u"-5 42x30000/10000"_s,
+     true},
     {"DeliverPickingListLine", "PUT", "/picking/7/42", any, json, R"({"Picked":1.5,"Location":"A01"})",
      R"({"Result":{"Code":0,"Message":""}})", u"done"_s, false},
-    {"PutStockLocation", "PUT", "/stocklocation", any, json,
-     R"([{"Location":"A01","PLUCode":42,"Quantity":10}])", "{}", u"done"_s, false},
-    {"PostLabelPrint", "POST", "/api/labelprinting/U1/42", any, json,
-     R"({"PLUCode":42,"Quantity":3,"Price":1.99})", "{}", u"done"_s, false},
+    {"PutStockLocation", "PUT", "/stocklocation", any, json, R"([{"Location":"A01","PLUCode":42,"Quantity":10}])", "{}",
+     u"done"_s, false},
+    {"PostLabelPrint", "POST", "/api/labelprinting/U1/42", any, json, R"({"PLUCode":42,"Quantity":3,"Price":1.99})",
+     "{}", u"done"_s, false},
     {"DeleteLabelPrints", "DELETE", "/api/labelprinting/U1", any, {}, {}, "{}", u"done"_s, false},
-    {"GetLabelPrint", "GET", "/api/labelprinting/U1/42", json, {}, {},
-     R"({"PLUCode":42,"Quantity":3,"Price":1.99})", u"42 3 19900"_s, true},
+    {"GetLabelPrint",
+     "GET",
+     "/api/labelprinting/U1/42",
+     json,
+     {},
+     {},
+     R"({"PLUCode":42,"Quantity":3,"Price":1.99})",
+     u"42 3 19900"_s,
+     true},
   };
   return goldens;
 }
 
-std::shared_ptr<IWebMobileClient> MakeClient(const TRecordingServer &server,
-                                             const TWebClientTimeouts &timeouts = {})
+std::shared_ptr<IWebMobileClient> MakeClient(const TRecordingServer &server, const TWebClientTimeouts &timeouts = {})
 {
   return std::make_shared<TWebMobileClient>(server.BaseURL(), u"scanner"_s, u"pw"_s, timeouts);
 }
 
-} // namespace
+}  // namespace
 
 class TestWebMobileClient : public QObject
 {
@@ -194,8 +218,7 @@ private slots:
         QTest::addRow("%s 404", g.Op) << op << 404 << u"ok"_s << u"null"_s;
       else
         QTest::addRow("%s 404", g.Op) << op << 404 << u"notfound"_s << u"HTTP Error 404 Not Found"_s;
-      QTest::addRow("%s 500", g.Op) << op << 500 << u"http"_s
-                                    << u"HTTP Error 500 Internal Server Error"_s;
+      QTest::addRow("%s 500", g.Op) << op << 500 << u"http"_s << u"HTTP Error 500 Internal Server Error"_s;
       QTest::addRow("%s 204", g.Op) << op << 204 << u"http"_s << u"HTTP Error 204 No Content"_s;
     }
   }
@@ -205,13 +228,12 @@ private slots:
     QFETCH(int, status);
     QFETCH(QString, kind);
     QFETCH(QString, text);
-    const auto golden = std::find_if(Goldens().begin(), Goldens().end(),
-                                     [&](const TGolden &g) { return op == QLatin1String(g.Op); });
+    const auto golden =
+      std::find_if(Goldens().begin(), Goldens().end(), [&](const TGolden &g) { return op == QLatin1String(g.Op); });
     QVERIFY(golden != Goldens().end());
 
     TRecordingServer server;
-    server.SetDefaultReply(status == 200 ? TRecordingServer::Json(golden->OkReply)
-                                         : TRecordingServer::Status(status));
+    server.SetDefaultReply(status == 200 ? TRecordingServer::Json(golden->OkReply) : TRecordingServer::Status(status));
     const auto client = MakeClient(server);
     const TOutcome out = Run([&] { return Invoke(*client, op); });
     QCOMPARE(out.Kind, kind);
@@ -273,8 +295,7 @@ private slots:
     client->PutScannerLink(userCode, u"42"_s, TWebScanItem{});
     QCOMPARE(server.LastRequest().Target, path);
     client->DeleteLabelPrints(userCode);
-    QCOMPARE(server.LastRequest().Target,
-             "/api/labelprinting/" + path.mid(int(strlen("/scannerlink/"))).chopped(3));
+    QCOMPARE(server.LastRequest().Target, "/api/labelprinting/" + path.mid(int(strlen("/scannerlink/"))).chopped(3));
   }
 
   void readsThePickingListWrapper_data()
@@ -282,8 +303,7 @@ private slots:
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty list") << QByteArray(R"({"Response": {"PICKNO": 7, "Line": []}})")
-                                << u"ok"_s << u"7"_s;
+    QTest::newRow("empty list") << QByteArray(R"({"Response": {"PICKNO": 7, "Line": []}})") << u"ok"_s << u"7"_s;
     QTest::newRow("no Response") << QByteArray("{}") << u"ok"_s << u"null"_s;
     QTest::newRow("lower case") << QByteArray(R"({"response":{"PICKNO":7}})") << u"ok"_s << u"null"_s;
     QTest::newRow("empty body") << QByteArray() << u"ok"_s << u"null"_s;
@@ -320,19 +340,16 @@ private slots:
     // been recorded); a refusal is an error in the server's words.
     QTest::newRow("code 0") << QByteArray(R"({"Result":{"Code":0,"Message":""}})") << u"ok"_s << u"done"_s;
     QTest::newRow("code 0, no message") << QByteArray(R"({"Result":{"Code":0}})") << u"ok"_s << u"done"_s;
-    QTest::newRow("code 3") << QByteArray(R"({"Result":{"Code":3,"Message":"Location A01 is closed"}})")
-                            << u"error"_s << u"Location A01 is closed"_s;
+    QTest::newRow("code 3") << QByteArray(R"({"Result":{"Code":3,"Message":"Location A01 is closed"}})") << u"error"_s
+                            << u"Location A01 is closed"_s;
     QTest::newRow("utf-8 message") << QByteArray("{\"Result\":{\"Code\":-1,\"Message\":\"Menge \xc3\xbc\"}}")
                                    << u"error"_s << u"Menge \u00fc"_s;
     QTest::newRow("empty body") << QByteArray() << u"json"_s << u"Value 'Result' not found"_s;
     QTest::newRow("empty object") << QByteArray("{}") << u"json"_s << u"Value 'Result' not found"_s;
     QTest::newRow("not json") << QByteArray("OK") << u"json"_s << u"Value 'Result' not found"_s;
-    QTest::newRow("truncated") << QByteArray(R"({"Result":{"Code":0)") << u"json"_s
-                               << u"Value 'Result' not found"_s;
-    QTest::newRow("no code") << QByteArray(R"({"Result":{"Message":"x"}})") << u"json"_s
-                             << u"Value 'Code' not found"_s;
-    QTest::newRow("Result not an object") << QByteArray(R"({"Result":0})") << u"json"_s
-                                          << u"Value 'Code' not found"_s;
+    QTest::newRow("truncated") << QByteArray(R"({"Result":{"Code":0)") << u"json"_s << u"Value 'Result' not found"_s;
+    QTest::newRow("no code") << QByteArray(R"({"Result":{"Message":"x"}})") << u"json"_s << u"Value 'Code' not found"_s;
+    QTest::newRow("Result not an object") << QByteArray(R"({"Result":0})") << u"json"_s << u"Value 'Code' not found"_s;
     QTest::newRow("code as text") << QByteArray(R"({"Result":{"Code":"3","Message":"x"}})") << u"json"_s
                                   << u"Cannot convert JSON string value 'Code' to integer"_s;
     QTest::newRow("code as fraction") << QByteArray(R"({"Result":{"Code":1.5,"Message":"x"}})") << u"json"_s
@@ -357,7 +374,7 @@ private slots:
   {
     QTest::addColumn<TReply>("reply");
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("text"); // null: any message
+    QTest::addColumn<QString>("text");  // null: any message
     QTest::newRow("empty body") << TRecordingServer::Json("") << u"json"_s << u"Invalid body"_s;
     QTest::newRow("array") << TRecordingServer::Json("[1]") << u"json"_s << QString();
     QTest::newRow("malformed") << TRecordingServer::Json("{PLUCODE:1}") << u"json"_s << QString();
@@ -365,11 +382,11 @@ private slots:
     QTest::newRow("text for integer") << TRecordingServer::Json(R"({"PLUCODE":"1"})") << u"json"_s << QString();
     QTest::newRow("fraction for integer") << TRecordingServer::Json(R"({"PLUCODE":1.5})") << u"json"_s << QString();
     QTest::newRow("object for list") << TRecordingServer::Json(R"({"Stock":{}})") << u"json"_s << QString();
-    QTest::newRow("unknown members") << TRecordingServer::Json(R"({"PLUCODE":5,"plucode":6,"X":[1]})")
-                                     << u"ok"_s << u"5 "_s;
+    QTest::newRow("unknown members") << TRecordingServer::Json(R"({"PLUCODE":5,"plucode":6,"X":[1]})") << u"ok"_s
+                                     << u"5 "_s;
     const QByteArray descr(10 * 1024 * 1024, 'd');
-    QTest::newRow("10 MB") << TRecordingServer::Json(R"({"PLUCODE":9,"DESCR_1":")" + descr + R"("})")
-                           << u"ok"_s << u"9 "_s + QString::fromLatin1(descr);
+    QTest::newRow("10 MB") << TRecordingServer::Json(R"({"PLUCODE":9,"DESCR_1":")" + descr + R"("})") << u"ok"_s
+                           << u"9 "_s + QString::fromLatin1(descr);
     TReply cut = TRecordingServer::Json(R"({"PLUCODE":9,"DESCR_1":")" + QByteArray(2000, 'd') + R"("})");
     cut.CloseMidReply = true;
     QTest::newRow("closed mid-reply") << cut << u"engine"_s << QString();
@@ -402,7 +419,7 @@ private slots:
     server.SetDefaultReply(TRecordingServer::Json("not json at all"));
     const auto client = MakeClient(server);
     for (const QString &op : {u"PutScannerLink"_s, u"DeliverPurchaseOrderLine"_s, u"PostBarcode"_s,
-                             u"PutStockLocation"_s, u"PostLabelPrint"_s, u"DeleteLabelPrints"_s}) {
+                              u"PutStockLocation"_s, u"PostLabelPrint"_s, u"DeleteLabelPrints"_s}) {
       const TOutcome out = Run([&] { return Invoke(*client, op); });
       QCOMPARE(out.Kind, u"ok"_s);
     }
@@ -418,8 +435,7 @@ private slots:
         return auth == basic ? TRecordingServer::Json(R"({"token":"T"})") : TRecordingServer::Status(401);
       if (auth != "Bearer T")
         return TRecordingServer::Status(401);
-      return r.Path == "/product" ? TRecordingServer::Json(R"({"PLUCODE":77})")
-                                  : TRecordingServer::Status(404);
+      return r.Path == "/product" ? TRecordingServer::Json(R"({"PLUCODE":77})") : TRecordingServer::Status(404);
     });
     const auto client = MakeClient(server);
     QCOMPARE(Summary(client->GetProduct(u"A"_s)), u"77 "_s);

@@ -61,7 +61,7 @@ const char *const kProductText =
   R"("BARCODE":"4006381333931","QTY":1,"PRICE":19.99}],"ReorderCode":[{"PLUCODE":123,)"
   R"("REORDERCODE":"SUP-9","COSTPRICE":11}]})";
 
-} // namespace
+}  // namespace
 
 class TestWebRecords : public QObject
 {
@@ -78,23 +78,25 @@ private slots:
       << Bytes(TJsonSerializer::Write(TWebProduct()))
       << QByteArray(R"({"PLUCODE":0,"STOCKCODE":"","DESCR_1":"","DESCR_2":"","COSTPRICE":0,"SELLPRICE":0,)"
                     R"("WEBPRICE":0,"Stock":[],"Barcode":[],"ReorderCode":[]})");
-    QTest::newRow("TWebStock") << Bytes(TJsonSerializer::Write(TWebStock{QStringLiteral("B1"), Money("1.5"), Money("-2")}))
+    QTest::newRow("TWebStock") << Bytes(
+                                    TJsonSerializer::Write(TWebStock{QStringLiteral("B1"), Money("1.5"), Money("-2")}))
                                << QByteArray(R"({"BRANCHCODE":"B1","COSTPRICE":1.5,"STOCKLEVEL":-2})");
     TWebBarcode barcode;
     barcode.PLUCode = 42;
     barcode.Barcode = QStringLiteral("5012345678900");
     QTest::newRow("TWebBarcode") << Bytes(TJsonSerializer::Write(barcode))
                                  << QByteArray(R"({"PLUCODE":42,"BARCODE":"5012345678900","QTY":0,"PRICE":0})");
-    QTest::newRow("TWebReorderCode")
-      << Bytes(TJsonSerializer::Write(TWebReorderCode{7, QStringLiteral("R-7"), Money("0.0001")}))
-      << QByteArray(R"({"PLUCODE":7,"REORDERCODE":"R-7","COSTPRICE":0.0001})");
-    QTest::newRow("TWebStockLocation")
-      << Bytes(TJsonSerializer::Write(TWebStockLocation{QStringLiteral("A01"), 42, Money("10")}))
-      << QByteArray(R"({"Location":"A01","PLUCode":42,"Quantity":10})");
+    QTest::newRow("TWebReorderCode") << Bytes(TJsonSerializer::Write(
+                                          TWebReorderCode{7, QStringLiteral("R-7"), Money("0.0001")}))
+                                     << QByteArray(R"({"PLUCODE":7,"REORDERCODE":"R-7","COSTPRICE":0.0001})");
+    QTest::newRow("TWebStockLocation") << Bytes(TJsonSerializer::Write(
+                                            TWebStockLocation{QStringLiteral("A01"), 42, Money("10")}))
+                                       << QByteArray(R"({"Location":"A01","PLUCode":42,"Quantity":10})");
     QTest::newRow("TWebStockLocation list")
       << Bytes(TJsonSerializer::WriteList(std::vector<TWebStockLocation>{{QStringLiteral("A01"), 42, Money("10")}}))
       << QByteArray(R"([{"Location":"A01","PLUCode":42,"Quantity":10}])");
-    QTest::newRow("empty list") << Bytes(TJsonSerializer::WriteList(std::vector<TWebStockLocation>())) << QByteArray("[]");
+    QTest::newRow("empty list") << Bytes(TJsonSerializer::WriteList(std::vector<TWebStockLocation>()))
+                                << QByteArray("[]");
     TWebPurchaseOrder order;
     order.PurchOrdNo = 1234;
     TWebPurchaseOrderLine line;
@@ -121,7 +123,8 @@ private slots:
     QTest::newRow("TWebPickingListLineDelivery")
       << Bytes(TJsonSerializer::Write(TWebPickingListLineDelivery{Money("2"), QStringLiteral("A01")}))
       << QByteArray(R"({"Picked":2,"Location":"A01"})");
-    QTest::newRow("TWebScanItem") << Bytes(TJsonSerializer::Write(TWebScanItem{Money("1")})) << QByteArray(R"({"Qty":1})");
+    QTest::newRow("TWebScanItem") << Bytes(TJsonSerializer::Write(TWebScanItem{Money("1")}))
+                                  << QByteArray(R"({"Qty":1})");
     QTest::newRow("TWebLabelPrint") << Bytes(TJsonSerializer::Write(TWebLabelPrint{42, 3, Money("1.99")}))
                                     << QByteArray(R"({"PLUCode":42,"Quantity":3,"Price":1.99})");
     TSystemInfo info;
@@ -137,17 +140,19 @@ private slots:
                     R"("Name":"shop-1","MaxRequestSize":1048576,"Authentication":"Json Web Token"})");
     QTest::newRow("TSystemInfo zero date")
       << Bytes(TJsonSerializer::Write(TSystemInfo()))
-      << QByteArray(R"({"Application":"","Version":"","DateTime":null,"Name":"","MaxRequestSize":0,"Authentication":""})");
+      << QByteArray(
+           R"({"Application":"","Version":"","DateTime":null,"Name":"","MaxRequestSize":0,"Authentication":""})");
     TWebStock escaped;
     escaped.BranchCode = QStringLiteral(u"q\"b\\s/\n\t\u0001 \u00e9\u20ac\U0001F600");
     QTest::newRow("text escaping")
       << Bytes(TJsonSerializer::Write(escaped))
       << QByteArray("{\"BRANCHCODE\":\"q\\\"b\\\\s/\\n\\t\\u0001 \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\","
                     "\"COSTPRICE\":0,\"STOCKLEVEL\":0}");
-    QTest::newRow("extremes")
-      << Bytes(TJsonSerializer::Write(TWebLabelPrint{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
-                                                     TCurrency::FromScaled(std::numeric_limits<qint64>::min())}))
-      << QByteArray(R"({"PLUCode":-2147483648,"Quantity":2147483647,"Price":-922337203685477.5808})");
+    QTest::newRow("extremes") << Bytes(TJsonSerializer::Write(TWebLabelPrint{
+                                   std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
+                                   TCurrency::FromScaled(std::numeric_limits<qint64>::min())}))
+                              << QByteArray(
+                                   R"({"PLUCode":-2147483648,"Quantity":2147483647,"Price":-922337203685477.5808})");
   }
 
   void writesEveryRecordInWireOrder()
@@ -164,8 +169,9 @@ private slots:
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("readBack");
 
-    const QByteArray systemInfo(R"({"Application":"Tarnwick","Version":"4.2","DateTime":"2024-03-01T10:20:30.123+01:00",)"
-                                R"("Name":"shop-1","MaxRequestSize":1048576,"Authentication":"Basic"})");
+    const QByteArray systemInfo(
+      R"({"Application":"Tarnwick","Version":"4.2","DateTime":"2024-03-01T10:20:30.123+01:00",)"
+      R"("Name":"shop-1","MaxRequestSize":1048576,"Authentication":"Basic"})");
     const QByteArray order(R"({"PURCHORDNO":1234,"Line":[{"COUNT":3,"PLUCODE":42,"DELIVERY":0.5,"DELIVERED":8,)"
                            R"("PACKQTY":12,"QTY":10,"DESCR1":"Hose","DESCR2":"Green"},{"COUNT":4,"PLUCODE":43,)"
                            R"("DELIVERY":0,"DELIVERED":0,"PACKQTY":1,"QTY":2,"DESCR1":"","DESCR2":""}]})");
@@ -176,14 +182,18 @@ private slots:
     QTest::newRow("TWebBarcode") << QByteArray(R"({"PLUCODE":42,"BARCODE":"501","QTY":6,"PRICE":0.99})")
                                  << RoundTrip<TWebBarcode>(R"({"PLUCODE":42,"BARCODE":"501","QTY":6,"PRICE":0.99})");
     QTest::newRow("TWebReorderCode") << QByteArray(R"({"PLUCODE":7,"REORDERCODE":"R-7","COSTPRICE":0.0001})")
-                                     << RoundTrip<TWebReorderCode>(R"({"PLUCODE":7,"REORDERCODE":"R-7","COSTPRICE":0.0001})");
+                                     << RoundTrip<TWebReorderCode>(
+                                          R"({"PLUCODE":7,"REORDERCODE":"R-7","COSTPRICE":0.0001})");
     QTest::newRow("TWebStockLocation") << QByteArray(R"({"Location":"A01","PLUCode":42,"Quantity":10})")
-                                       << RoundTrip<TWebStockLocation>(R"({"Location":"A01","PLUCode":42,"Quantity":10})");
+                                       << RoundTrip<TWebStockLocation>(
+                                            R"({"Location":"A01","PLUCode":42,"Quantity":10})");
     QTest::newRow("TWebPurchaseOrder") << order << RoundTrip<TWebPurchaseOrder>(order);
-    QTest::newRow("TWebPODelivery") << QByteArray(R"({"Delivery":2.5})") << RoundTrip<TWebPODelivery>(R"({"Delivery":2.5})");
+    QTest::newRow("TWebPODelivery") << QByteArray(R"({"Delivery":2.5})")
+                                    << RoundTrip<TWebPODelivery>(R"({"Delivery":2.5})");
     QTest::newRow("TWebPickingList") << picking << RoundTrip<TWebPickingList>(picking);
     QTest::newRow("TWebPickingListLineDelivery")
-      << QByteArray(R"({"Picked":2,"Location":"A01"})") << RoundTrip<TWebPickingListLineDelivery>(R"({"Picked":2,"Location":"A01"})");
+      << QByteArray(R"({"Picked":2,"Location":"A01"})")
+      << RoundTrip<TWebPickingListLineDelivery>(R"({"Picked":2,"Location":"A01"})");
     QTest::newRow("TWebScanItem") << QByteArray(R"({"Qty":-1})") << RoundTrip<TWebScanItem>(R"({"Qty":-1})");
     QTest::newRow("TWebLabelPrint") << QByteArray(R"({"PLUCode":42,"Quantity":3,"Price":1.99})")
                                     << RoundTrip<TWebLabelPrint>(R"({"PLUCode":42,"Quantity":3,"Price":1.99})");
@@ -224,7 +234,7 @@ private slots:
     QCOMPARE(s.StockLevel.Scaled(), qint64(1000000));
     TJsonSerializer::Read(R"({"COSTPRICE":12.50,"STOCKLEVEL":0.33335})", s);
     QCOMPARE(s.CostPrice.Scaled(), qint64(125000));
-    QCOMPARE(s.StockLevel.Scaled(), qint64(3334)); // ties to even
+    QCOMPARE(s.StockLevel.Scaled(), qint64(3334));  // ties to even
     QCOMPARE(Bytes(TJsonSerializer::Write(s)), QByteArray(R"({"BRANCHCODE":"","COSTPRICE":12.5,"STOCKLEVEL":0.3334})"));
   }
 
@@ -255,13 +265,14 @@ private slots:
   void keysAreCaseSensitiveAndUnknownMembersIgnored()
   {
     TWebProduct p;
-    TJsonSerializer::Read(R"({"plucode":5,"Plucode":6,"EXTRA":{"PLUCODE":9,"deep":[[1,{"a":null}]]},"STOCKCODE":"S"})", p);
+    TJsonSerializer::Read(R"({"plucode":5,"Plucode":6,"EXTRA":{"PLUCODE":9,"deep":[[1,{"a":null}]]},"STOCKCODE":"S"})",
+                          p);
     QCOMPARE(p.PLUCode, 0);
     QCOMPARE(p.StockCode, QStringLiteral("S"));
 
     TWebLabelPrint label;
     TJsonSerializer::Read(R"({"PLUCode":42,"PrintCount":9,"Price":2})", label);
-    QCOMPARE(label.Quantity, 0); // the column name is not a key
+    QCOMPARE(label.Quantity, 0);  // the column name is not a key
     QCOMPARE(label.PLUCode, 42);
   }
 
@@ -295,7 +306,7 @@ private slots:
   void badInputGivesADocumentedError_data()
   {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QString>("message"); // exact, or a prefix ending in "*"
+    QTest::addColumn<QString>("message");  // exact, or a prefix ending in "*"
 
     QTest::newRow("empty body") << QByteArray() << QStringLiteral("Invalid body");
     QTest::newRow("array") << QByteArray("[]") << QStringLiteral("Expected object, found array");
@@ -308,10 +319,12 @@ private slots:
     QTest::newRow("truncated list") << QByteArray("{\"Stock\":[{\"BRANCHCODE\":\"B")
                                     << QStringLiteral("[json.exception.parse_error.101]*");
     QTest::newRow("trailing text") << QByteArray("{} x") << QStringLiteral("[json.exception.parse_error.101]*");
-    QTest::newRow("single quotes") << QByteArray("{'PLUCODE':1}") << QStringLiteral("[json.exception.parse_error.101]*");
-    QTest::newRow("bad utf-8") << QByteArray("{\"STOCKCODE\":\"\xff\"}") << QStringLiteral("[json.exception.parse_error.101]*");
-    QTest::newRow("malformed after wrong kind") << QByteArray("{\"PLUCODE\":1.5,")
-                                                << QStringLiteral("[json.exception.parse_error.101]*");
+    QTest::newRow("single quotes") << QByteArray("{'PLUCODE':1}")
+                                   << QStringLiteral("[json.exception.parse_error.101]*");
+    QTest::newRow("bad utf-8") << QByteArray("{\"STOCKCODE\":\"\xff\"}")
+                               << QStringLiteral("[json.exception.parse_error.101]*");
+    QTest::newRow("malformed after wrong kind")
+      << QByteArray("{\"PLUCODE\":1.5,") << QStringLiteral("[json.exception.parse_error.101]*");
     QTest::newRow("fraction for Integer")
       << QByteArray(R"({"PLUCODE":1.5})")
       << QStringLiteral("Cannot read \"PLUCODE\" into TWebProduct.PLUCode: expected Integer, found fraction 1.5");
@@ -323,13 +336,16 @@ private slots:
       << QStringLiteral("Cannot read \"PLUCODE\" into TWebProduct.PLUCode: expected Integer, found string");
     QTest::newRow("Integer above 32 bits")
       << QByteArray(R"({"PLUCODE":2147483648})")
-      << QStringLiteral("Cannot read \"PLUCODE\" into TWebProduct.PLUCode: number 2147483648 is out of range for Integer");
+      << QStringLiteral(
+           "Cannot read \"PLUCODE\" into TWebProduct.PLUCode: number 2147483648 is out of range for Integer");
     QTest::newRow("Integer below 32 bits")
       << QByteArray(R"({"PLUCODE":-2147483649})")
-      << QStringLiteral("Cannot read \"PLUCODE\" into TWebProduct.PLUCode: number -2147483649 is out of range for Integer");
+      << QStringLiteral(
+           "Cannot read \"PLUCODE\" into TWebProduct.PLUCode: number -2147483649 is out of range for Integer");
     QTest::newRow("Integer beyond 64 bits")
       << QByteArray(R"({"PLUCODE":123456789012345678901234})")
-      << QStringLiteral("Cannot read \"PLUCODE\" into TWebProduct.PLUCode: number 123456789012345678901234 is out of range for Integer");
+      << QStringLiteral("Cannot read \"PLUCODE\" into TWebProduct.PLUCode: number 123456789012345678901234 is out of "
+                        "range for Integer");
     QTest::newRow("boolean for Integer")
       << QByteArray(R"({"PLUCODE":true})")
       << QStringLiteral("Cannot read \"PLUCODE\" into TWebProduct.PLUCode: expected Integer, found boolean");
@@ -338,22 +354,25 @@ private slots:
       << QStringLiteral("Cannot read \"COSTPRICE\" into TWebProduct.CostPrice: expected Currency, found string");
     QTest::newRow("Currency too large")
       << QByteArray(R"({"COSTPRICE":1e300})")
-      << QStringLiteral("Cannot read \"COSTPRICE\" into TWebProduct.CostPrice: number 1e300 is out of range for Currency");
+      << QStringLiteral(
+           "Cannot read \"COSTPRICE\" into TWebProduct.CostPrice: number 1e300 is out of range for Currency");
     QTest::newRow("Currency integer too large")
       << QByteArray(R"({"COSTPRICE":922337203685478})")
-      << QStringLiteral("Cannot read \"COSTPRICE\" into TWebProduct.CostPrice: number 922337203685478 is out of range for Currency");
+      << QStringLiteral(
+           "Cannot read \"COSTPRICE\" into TWebProduct.CostPrice: number 922337203685478 is out of range for Currency");
     QTest::newRow("Currency beyond 64-bit integer")
       << QByteArray(R"({"COSTPRICE":18446744073709551615})")
-      << QStringLiteral("Cannot read \"COSTPRICE\" into TWebProduct.CostPrice: number 18446744073709551615 is out of range for Currency");
+      << QStringLiteral("Cannot read \"COSTPRICE\" into TWebProduct.CostPrice: number 18446744073709551615 is out of "
+                        "range for Currency");
     QTest::newRow("number for Text")
       << QByteArray(R"({"STOCKCODE":5})")
       << QStringLiteral("Cannot read \"STOCKCODE\" into TWebProduct.StockCode: expected Text, found integer");
     QTest::newRow("object for Text")
       << QByteArray(R"({"STOCKCODE":{}})")
       << QStringLiteral("Cannot read \"STOCKCODE\" into TWebProduct.StockCode: expected Text, found object");
-    QTest::newRow("object for list")
-      << QByteArray(R"({"Stock":{}})")
-      << QStringLiteral("Cannot read \"Stock\" into TWebProduct.Stock: expected array, found object");
+    QTest::newRow("object for list") << QByteArray(R"({"Stock":{}})")
+                                     << QStringLiteral(
+                                          "Cannot read \"Stock\" into TWebProduct.Stock: expected array, found object");
     QTest::newRow("scalar in list")
       << QByteArray(R"({"Stock":[{},1]})")
       << QStringLiteral("Cannot read \"Stock\" into TWebProduct.Stock: expected object in array, found integer");
@@ -365,7 +384,8 @@ private slots:
       << QStringLiteral("Cannot read \"STOCKLEVEL\" into TWebStock.StockLevel: expected Currency, found array");
     // Nesting deeper than any stack could recurse: refused by the parser or
     // skipped without recursion, never a crash.
-    QTest::newRow("deep nesting unclosed") << QByteArray(200000, '[') << QStringLiteral("[json.exception.parse_error.101]*");
+    QTest::newRow("deep nesting unclosed")
+      << QByteArray(200000, '[') << QStringLiteral("[json.exception.parse_error.101]*");
     QTest::newRow("deep nesting as the body")
       << QByteArray(200000, '[') + QByteArray(200000, ']') << QStringLiteral("Expected object, found array");
   }
@@ -401,14 +421,15 @@ private slots:
   void readsTheRecordInsideAMember()
   {
     TWebPickingList list;
-    QVERIFY(TJsonSerializer::ReadMember(R"({"Result":{"Code":0},"Response": {"PICKNO": 7, "Line": []}})", "Response", list));
+    QVERIFY(
+      TJsonSerializer::ReadMember(R"({"Result":{"Code":0},"Response": {"PICKNO": 7, "Line": []}})", "Response", list));
     QCOMPARE(list.PickNo, 7);
     QVERIFY(list.Lines.empty());
 
     TWebPickingList exact;
     QVERIFY(TJsonSerializer::ReadMember(
-      R"({"Response":{"PICKNO":1,"Line":[{"PLUCode":2,"Qty":92233720368547.7581,"Picked":0.5}]},"After":[1]})", "Response",
-      exact));
+      R"({"Response":{"PICKNO":1,"Line":[{"PLUCode":2,"Qty":92233720368547.7581,"Picked":0.5}]},"After":[1]})",
+      "Response", exact));
     QCOMPARE(exact.Lines.size(), std::size_t(1));
     QCOMPARE(exact.Lines[0].Qty.Scaled(), qint64(922337203685477581));
 
@@ -426,15 +447,18 @@ private slots:
     } catch (const EJsonError &e) {
       QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Expected object, found array"));
     }
-    QVERIFY_THROWS_EXCEPTION(EJsonError, TJsonSerializer::ReadMember(R"({"Response":{"PICKNO":"7"}})", "Response", none));
+    QVERIFY_THROWS_EXCEPTION(EJsonError,
+                             TJsonSerializer::ReadMember(R"({"Response":{"PICKNO":"7"}})", "Response", none));
   }
 
   void treeFormsMatchTheTextForms()
   {
     const TWebProduct product = SampleProduct();
     QCOMPARE(Bytes(TJsonSerializer::ToJson(product).dump()), QByteArray(kProductText));
-    QCOMPARE(Bytes(TJsonSerializer::ListToJson(std::vector<TWebStockLocation>{{QStringLiteral("A01"), 42, Money("10")}}).dump()),
-             QByteArray(R"([{"Location":"A01","PLUCode":42,"Quantity":10}])"));
+    QCOMPARE(
+      Bytes(
+        TJsonSerializer::ListToJson(std::vector<TWebStockLocation>{{QStringLiteral("A01"), 42, Money("10")}}).dump()),
+      QByteArray(R"([{"Location":"A01","PLUCode":42,"Quantity":10}])"));
 
     TWebProduct read;
     TJsonSerializer::FromJson(nlohmann::ordered_json::parse(kProductText), read);
@@ -445,8 +469,9 @@ private slots:
       TJsonSerializer::FromJson(nlohmann::ordered_json::parse(R"({"PLUCODE":2.5})"), wrong);
       QFAIL("no error raised");
     } catch (const EJsonError &e) {
-      QCOMPARE(QString::fromUtf8(e.what()),
-               QStringLiteral("Cannot read \"PLUCODE\" into TWebProduct.PLUCode: expected Integer, found fraction 2.5"));
+      QCOMPARE(
+        QString::fromUtf8(e.what()),
+        QStringLiteral("Cannot read \"PLUCODE\" into TWebProduct.PLUCode: expected Integer, found fraction 2.5"));
     }
     QVERIFY_THROWS_EXCEPTION(EJsonError, TJsonSerializer::FromJson(nlohmann::ordered_json::array(), wrong));
   }

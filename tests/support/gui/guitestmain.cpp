@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QLocale>
 
-
 namespace GuiTest {
 
 TEnvironment::TEnvironment(const char *locale)

@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 // The one way a widget test starts: the same regional settings, time zone
 // and per-user folders on every machine, the offscreen platform, then the
 // test object run as QTEST_MAIN would.

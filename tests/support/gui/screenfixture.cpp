@@ -29,8 +29,8 @@ void ResetSettings(const QString &address)
 QByteArray ProductJson(const TProduct &p)
 {
   return R"({"PLUCODE":)" + QByteArray::number(p.Plu) + R"(,"STOCKCODE":")" + p.StockCode + R"(","DESCR_1":")" +
-         p.Descr1 + R"(","DESCR_2":")" + p.Descr2 + R"(",)" + p.Prices + R"(,"Stock":[)" + p.Stock +
-         R"(],"Barcode":[],"ReorderCode":[]})";
+    p.Descr1 + R"(","DESCR_2":")" + p.Descr2 + R"(",)" + p.Prices + R"(,"Stock":[)" + p.Stock +
+    R"(],"Barcode":[],"ReorderCode":[]})";
 }
 
 QString RequestLine(const TRecordingServer::TRequest &r)
@@ -51,7 +51,8 @@ QStringList RequestLines(const QList<TRecordingServer::TRequest> &requests)
 
 QString Lookup(const QString &code)
 {
-  return u"GET /product?code="_s + QString::fromUtf8(QUrl::toPercentEncoding(code)) + u"&embed=stock,barcode,reordercode"_s;
+  return u"GET /product?code="_s + QString::fromUtf8(QUrl::toPercentEncoding(code)) +
+    u"&embed=stock,barcode,reordercode"_s;
 }
 
 QString OverlayText(const TLayers *layers)
@@ -82,8 +83,7 @@ void TCapture::Clear()
   Reports.clear();
 }
 
-TScreenHost::TScreenHost(TField field)
-  : fWindow(std::make_unique<QWidget>())
+TScreenHost::TScreenHost(TField field) : fWindow(std::make_unique<QWidget>())
 {
   fWindow->resize(360, 720);
   auto *layout = new QVBoxLayout(fWindow.get());

@@ -46,7 +46,7 @@ struct TProduct
   QByteArray StockCode;
   QByteArray Descr1 = "Garden hose";
   QByteArray Descr2 = "25 m";
-  QByteArray Prices = R"("SELLPRICE":19.99,"WEBPRICE":18)";  // the price fields, comma-separated
+  QByteArray Prices = R"("SELLPRICE":19.99,"WEBPRICE":18)";                        // the price fields, comma-separated
   QByteArray Stock = R"({"BRANCHCODE":"B1","COSTPRICE":12.25,"STOCKLEVEL":7.5})";  // the rows of "Stock"
 };
 QByteArray ProductJson(const TProduct &product);
@@ -63,8 +63,7 @@ QString Lookup(const QString &code);
 QString OverlayText(const TLayers *layers);
 
 // The screen on top of a stack as T, or null.
-template <class T>
-T *Top(const TLayers *layers);
+template <class T> T *Top(const TLayers *layers);
 
 // The sounds played and the error reports made while it lives; the sounds
 // are never played (a temporary, empty sound folder and a play hook), the
@@ -108,8 +107,7 @@ public:
 
   // Puts the screen on the stack (made with the window as its parent), shows
   // the window.
-  template <class T>
-  T *Open(T *screen);
+  template <class T> T *Open(T *screen);
 
 private:
   std::unique_ptr<QWidget> fWindow;
@@ -121,14 +119,12 @@ private:
 
 #include "shell/layers.h"
 
-template <class T>
-T *GuiTest::Top(const TLayers *layers)
+template <class T> T *GuiTest::Top(const TLayers *layers)
 {
   return layers ? qobject_cast<T *>(layers->GetLayer()) : nullptr;
 }
 
-template <class T>
-T *GuiTest::TScreenHost::Open(T *screen)
+template <class T> T *GuiTest::TScreenHost::Open(T *screen)
 {
   fLayers->Add(screen);
   Show();

@@ -21,8 +21,7 @@ namespace {
 class TTaskScreen : public TScreen
 {
 public:
-  TTaskScreen(QWidget *owner, const QString &caption)
-    : TScreen(owner)
+  TTaskScreen(QWidget *owner, const QString &caption) : TScreen(owner)
   {
     setWindowTitle(caption);
     auto *body = new QWidget(this);
@@ -96,13 +95,13 @@ private slots:
   {
     ToMenu();
     const QList<QPair<QString, QString>> menu = {
-        {QStringLiteral("ProductLookupButton"), QStringLiteral("Product Lookup")},
-        {QStringLiteral("ScannerLinkButton"), QStringLiteral("Scanner Link")},
-        {QStringLiteral("DeliverPurchaseOrderButton"), QStringLiteral("Deliver Purchase Order")},
-        {QStringLiteral("LocateStockButton"), QStringLiteral("Locate Stock")},
-        {QStringLiteral("PickingListButton"), QStringLiteral("Picking List")},
-        {QStringLiteral("LabelPrintingButton"), QStringLiteral("Label Printing")},
-        {QStringLiteral("ConfigurationButton"), QStringLiteral("Configuration")},
+      {QStringLiteral("ProductLookupButton"), QStringLiteral("Product Lookup")},
+      {QStringLiteral("ScannerLinkButton"), QStringLiteral("Scanner Link")},
+      {QStringLiteral("DeliverPurchaseOrderButton"), QStringLiteral("Deliver Purchase Order")},
+      {QStringLiteral("LocateStockButton"), QStringLiteral("Locate Stock")},
+      {QStringLiteral("PickingListButton"), QStringLiteral("Picking List")},
+      {QStringLiteral("LabelPrintingButton"), QStringLiteral("Label Printing")},
+      {QStringLiteral("ConfigurationButton"), QStringLiteral("Configuration")},
     };
     int previousBottom = -1;
     for (const auto &[name, text] : menu) {
@@ -208,9 +207,7 @@ private slots:
     ToMenu();
     TMagnifier *glass = fForm->Magnifier();
     // The glass is centred on the finger.
-    const auto centredOn = [glass](QPoint point) {
-      return point - QPoint(glass->width() / 2, glass->height() / 2);
-    };
+    const auto centredOn = [glass](QPoint point) { return point - QPoint(glass->width() / 2, glass->height() / 2); };
     fForm->FormGesture(QPoint(180, 300));
     QVERIFY(glass->isVisible());
     QCOMPARE(glass->pos(), centredOn(QPoint(180, 300)));

@@ -45,8 +45,7 @@ using namespace Qt::StringLiterals;
 using TFault = TFaultServer::TFault;
 
 // The flows: a lookup, a fetch, and every kind of booking.
-enum class TFlow
-{
+enum class TFlow {
   Lookup,        // Product Lookup: GET /product
   LocateStock,   // Locate Stock quantity: PUT /stocklocation
   ScannerLink,   // Scanner Link quantity: PUT /scannerlink/...
@@ -81,7 +80,8 @@ TFaultServer::TReply Shop(const TFaultServer::TRequest &r)
     return TRecordingServer::Json("{}");
   if (r.Method == "GET" && r.Path == "/product") {
     const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
-    return code == u"P1"_s ? TRecordingServer::Json(GuiTest::ProductJson({.Plu = 101, .StockCode = "P1"})) : TRecordingServer::Status(404);
+    return code == u"P1"_s ? TRecordingServer::Json(GuiTest::ProductJson({.Plu = 101, .StockCode = "P1"}))
+                           : TRecordingServer::Status(404);
   }
   if (r.Method == "GET" && r.Path == "/purchaseorder/5002")
     return TRecordingServer::Json(kOrderJson);
@@ -275,7 +275,7 @@ private:
       // the barcode question once more.
       auto *item = qobject_cast<TPurchaseOrderItemForm *>(Host());
       return requests.size() >= 2 && requests.last().Method == "GET" && requests.last().Path == "/product" &&
-             requests.at(requests.size() - 2).Path == "/barcode" && item && item->MsgForm();
+        requests.at(requests.size() - 2).Path == "/barcode" && item && item->MsgForm();
     }
     default: return Host() && Host()->Layers()->IsEmpty() && CodeEdit()->text().isEmpty();
     }
@@ -437,12 +437,15 @@ private slots:
     QTest::addColumn<TFlow>("flow");
     QTest::addColumn<QString>("shown");
 
-    const QList<std::pair<TFlow, const char *>> flows{
-      {TFlow::Lookup, "lookup"},        {TFlow::LocateStock, "locate stock"},
-      {TFlow::ScannerLink, "scanner link"}, {TFlow::FetchOrder, "fetch order"},
-      {TFlow::Pick, "pick"},            {TFlow::DeliverLine, "order line delivery"},
-      {TFlow::LabelRequest, "label request"}, {TFlow::ClearAll, "clear all"},
-      {TFlow::NewBarcode, "new barcode"}};
+    const QList<std::pair<TFlow, const char *>> flows{{TFlow::Lookup, "lookup"},
+                                                      {TFlow::LocateStock, "locate stock"},
+                                                      {TFlow::ScannerLink, "scanner link"},
+                                                      {TFlow::FetchOrder, "fetch order"},
+                                                      {TFlow::Pick, "pick"},
+                                                      {TFlow::DeliverLine, "order line delivery"},
+                                                      {TFlow::LabelRequest, "label request"},
+                                                      {TFlow::ClearAll, "clear all"},
+                                                      {TFlow::NewBarcode, "new barcode"}};
     struct TRow
     {
       TFault Fault;

@@ -26,8 +26,9 @@ using GuiTest::Lookup;
 namespace {
 
 // Code -> PLU code.
-const QMap<QString, int> kProducts{{u"P1"_s, 101}, {u"5012"_s, 5012}, {u"05012"_s, 5012}, {u"10000"_s, 10000},
-                                   {u"-5"_s, 5},   {u"4006381333931"_s, 4711}, {u"0012345"_s, 12345}};
+const QMap<QString, int> kProducts{{u"P1"_s, 101},       {u"5012"_s, 5012}, {u"05012"_s, 5012},
+                                   {u"10000"_s, 10000},  {u"-5"_s, 5},      {u"4006381333931"_s, 4711},
+                                   {u"0012345"_s, 12345}};
 
 // A white shelf label, -2 in stock at branch B1.
 QByteArray ProductJson(int plu, const QString &stockCode)
@@ -44,7 +45,7 @@ QByteArray ProductJson(int plu, const QString &stockCode)
 QByteArray QueuedJson(int plu, int quantity)
 {
   return R"({"PLUCode":)" + QByteArray::number(plu) + R"(,"Quantity":)" + QByteArray::number(quantity) +
-         R"(,"Price":0})";
+    R"(,"Price":0})";
 }
 
 QString Queued(int plu)
@@ -55,7 +56,7 @@ QString Queued(int plu)
 QString Request(int quantity, const char *price)
 {
   return u"POST /api/labelprinting/U7/101 {\"PLUCode\":101,\"Quantity\":"_s + QString::number(quantity) +
-         u",\"Price\":"_s + QLatin1StringView(price) + u'}';
+    u",\"Price\":"_s + QLatin1StringView(price) + u'}';
 }
 
 QString Describe(TLayers *layers)
@@ -190,15 +191,15 @@ private slots:
     QTest::newRow("leading zeros in price") << 0 << u"2"_s << u"0012345"_s << true << Request(2, "0") << u"0012345"_s;
     QTest::newRow("no maximum") << 0 << u"5012"_s << QString() << false << Request(5012, "0") << QString();
     QTest::newRow("quantity above the maximum") << 100 << u"5012"_s << u"2"_s << false << Request(1, "2") << u"5012"_s;
-    QTest::newRow("above the maximum, price untested") << 100 << u"5012"_s << u"10000"_s << false
-                                                       << Request(1, "10000") << u"5012"_s;
-    QTest::newRow("leading zero in quantity") << 100 << u"05012"_s << QString() << false << Request(1, "0")
-                                              << u"05012"_s;
+    QTest::newRow("above the maximum, price untested")
+      << 100 << u"5012"_s << u"10000"_s << false << Request(1, "10000") << u"5012"_s;
+    QTest::newRow("leading zero in quantity")
+      << 100 << u"05012"_s << QString() << false << Request(1, "0") << u"05012"_s;
     QTest::newRow("EAN-13 in quantity") << 100 << u"4006381333931"_s << QString() << false << Request(1, "0")
                                         << u"4006381333931"_s;
     // Too many labels to send at all: a code even without a maximum.
-    QTest::newRow("EAN-13 in quantity, no maximum") << 0 << u"4006381333931"_s << QString() << false
-                                                    << Request(1, "0") << u"4006381333931"_s;
+    QTest::newRow("EAN-13 in quantity, no maximum")
+      << 0 << u"4006381333931"_s << QString() << false << Request(1, "0") << u"4006381333931"_s;
   }
 
   void sending()
@@ -331,11 +332,11 @@ private slots:
     // (The clearing ends like every booking, with a finished event: the
     // screen empties its stack once more.)
     QTest::newRow("yes") << true << 200
-                         << QStringList{u"2:Clear All Labels?"_s, u"1:card"_s, u"0:-"_s, u"1:busy"_s, u"0:-"_s,
-                                        u"0:-"_s};
-    QTest::newRow("yes, fails") << true << 500
-                                << QStringList{u"2:Clear All Labels?"_s, u"1:card"_s, u"0:-"_s, u"1:busy"_s,
-                                               u"0:-"_s, u"1:error"_s};
+                         << QStringList{
+                              u"2:Clear All Labels?"_s, u"1:card"_s, u"0:-"_s, u"1:busy"_s, u"0:-"_s, u"0:-"_s};
+    QTest::newRow("yes, fails")
+      << true << 500
+      << QStringList{u"2:Clear All Labels?"_s, u"1:card"_s, u"0:-"_s, u"1:busy"_s, u"0:-"_s, u"1:error"_s};
   }
 
   void clearAll()

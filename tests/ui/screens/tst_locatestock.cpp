@@ -29,7 +29,7 @@ namespace {
 QString Booking(int plu, const char *quantity, const char *location = "A-01")
 {
   return u"PUT /stocklocation [{\"Location\":\""_s + QLatin1StringView(location) + u"\",\"PLUCode\":"_s +
-         QString::number(plu) + u",\"Quantity\":"_s + QLatin1StringView(quantity) + u"}]"_s;
+    QString::number(plu) + u",\"Quantity\":"_s + QLatin1StringView(quantity) + u"}]"_s;
 }
 
 }  // namespace
@@ -75,9 +75,9 @@ private slots:
   void init()
   {
     fShop = std::make_unique<TShop>();
-    const QList<std::pair<QString, int>> products{{u"P1"_s, 101},   {u"5012"_s, 5012},   {u"150"_s, 150},
-                                                  {u"4006381333931"_s, 4711}, {u"0012345"_s, 12345},
-                                                  {u"1234567890123456"_s, 16}};
+    const QList<std::pair<QString, int>> products{{u"P1"_s, 101},        {u"5012"_s, 5012},
+                                                  {u"150"_s, 150},       {u"4006381333931"_s, 4711},
+                                                  {u"0012345"_s, 12345}, {u"1234567890123456"_s, 16}};
     for (const auto &[code, plu] : products)
       fShop->SetProduct(code, GuiTest::ProductJson({.Plu = plu, .StockCode = code.toUtf8()}));
     GuiTest::ResetSettings(fShop->BaseURL());
@@ -120,9 +120,9 @@ private slots:
   {
     QTest::addColumn<QStringList>("clicks");  // "in"/"out", after the card opened
     QTest::addColumn<int>("maxQuantity");
-    QTest::addColumn<QString>("typed");       // null: Enter on the untouched "1"
-    QTest::addColumn<QString>("booked");      // the Quantity sent
-    QTest::addColumn<QString>("nextCode");    // looked up afterwards, or empty
+    QTest::addColumn<QString>("typed");     // null: Enter on the untouched "1"
+    QTest::addColumn<QString>("booked");    // the Quantity sent
+    QTest::addColumn<QString>("nextCode");  // looked up afterwards, or empty
 
     const QStringList none;
     const QStringList out{u"out"_s};

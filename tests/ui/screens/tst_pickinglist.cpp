@@ -53,7 +53,7 @@ QByteArray ListJson(int pickNo, std::initializer_list<TLineSpec> lines)
       out += ',';
     first = false;
     out += R"({"PLUCode":)" + QByteArray::number(line.PLUCode) + R"(,"Qty":)" + line.Qty + R"(,"Picked":)" +
-           line.Picked + '}';
+      line.Picked + '}';
   }
   return out + "]}}";
 }
@@ -158,7 +158,9 @@ private slots:
   void pickEndToEnd()
   {
     fShop->SetRecord("/picking/7", ListJson(7, {{42, "3", "0.5"}, {43, "1", "0"}}));
-    fShop->SetProduct(u"A100"_s, ProductJson(42, "A100", "Blue Pen", "Pack of 10", R"({"BRANCHCODE":"B2","STOCKLEVEL":99},{"BRANCHCODE":"B1","STOCKLEVEL":12.5})"));
+    fShop->SetProduct(u"A100"_s,
+                      ProductJson(42, "A100", "Blue Pen", "Pack of 10",
+                                  R"({"BRANCHCODE":"B2","STOCKLEVEL":99},{"BRANCHCODE":"B1","STOCKLEVEL":12.5})"));
     CHECKED(Open());
 
     CHECKED(Enter(fForm->PickNoEdit(), u"007"_s));
@@ -191,9 +193,9 @@ private slots:
     QCOMPARE(TLineFields::Picked(ListLine(0)), TCurrency::FromText(u"2.5"_s, QLocale::c()));
     QCOMPARE(fForm->Layers()->Count(), 1);  // line 43 is still open: no "All Picked"
 
-    QCOMPARE(Requests(), QStringList({u"GET /picking/7?embed=line"_s,
-                                      u"GET /product?code=A100&embed=stock,barcode,reordercode"_s,
-                                      uR"(PUT /picking/7/42 {"Picked":2,"Location":"B01"})"_s}));
+    QCOMPARE(Requests(),
+             QStringList({u"GET /picking/7?embed=line"_s, u"GET /product?code=A100&embed=stock,barcode,reordercode"_s,
+                          uR"(PUT /picking/7/42 {"Picked":2,"Location":"B01"})"_s}));
     Settle();
     // List arrived, product matched, quantity card opened; the recording itself is silent.
     QCOMPARE(fCapture.Sounds, QList<TBeepType>({TBeepType::Good, TBeepType::Good, TBeepType::Good}));
@@ -220,10 +222,10 @@ private slots:
         log << u"code field emptied"_s;
     });
     const QMetaObject::Connection focusWatch =
-        connect(qApp, &QApplication::focusChanged, qApp, [&focus](QWidget *, QWidget *now) {
-          if (now)
-            focus << now->objectName();
-        });
+      connect(qApp, &QApplication::focusChanged, qApp, [&focus](QWidget *, QWidget *now) {
+        if (now)
+          focus << now->objectName();
+      });
 
     CHECKED(Enter(Qty()->QuantityEdit(), u"2"_s));
     QTRY_COMPARE(OverlayText(fForm), u"All Picked"_s);
@@ -233,8 +235,9 @@ private slots:
 
     // The product scan screen's finished handler ran after the picking list
     // screen's (which queued its release) and before that release.
-    QCOMPARE(log, QStringList({u"code field emptied"_s, u"released product scan screen"_s, u"released location card"_s,
-                               u"released quantity card"_s}));
+    QCOMPARE(log,
+             QStringList({u"code field emptied"_s, u"released product scan screen"_s, u"released location card"_s,
+                          u"released quantity card"_s}));
     // Its queued focus request found nothing: the focus only ever went to
     // the number field.
     QVERIFY(!focus.isEmpty());
@@ -249,9 +252,9 @@ private slots:
   void pickNumber_data()
   {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("warning");   // overlay text; empty: none
-    QTest::addColumn<QString>("request");   // the fetch sent; empty: none
-    QTest::addColumn<QString>("shown");     // the field afterwards
+    QTest::addColumn<QString>("warning");  // overlay text; empty: none
+    QTest::addColumn<QString>("request");  // the fetch sent; empty: none
+    QTest::addColumn<QString>("shown");    // the field afterwards
 
     const QString invalid = u"Invalid Picking List Number"_s;
     QTest::newRow("empty") << u""_s << invalid << QString() << QString();
@@ -352,17 +355,18 @@ private slots:
   void matching_data()
   {
     QTest::addColumn<QByteArray>("list");
-    QTest::addColumn<QByteArray>("product");   // reply to the lookup of A100; empty: 404
-    QTest::addColumn<QString>("total");         // the location card's figures; empty: no card
+    QTest::addColumn<QByteArray>("product");  // reply to the lookup of A100; empty: 404
+    QTest::addColumn<QString>("total");       // the location card's figures; empty: no card
     QTest::addColumn<QString>("picked");
-    QTest::addColumn<QString>("overlay");       // otherwise the overlay's text
+    QTest::addColumn<QString>("overlay");  // otherwise the overlay's text
 
     const QByteArray pen = ProductJson(42, "A100", "Blue Pen");
     QTest::newRow("on the list") << ListJson(7, {{41, "1", "0"}, {42, "3", "1"}}) << pen << u"3"_s << u"1"_s
                                  << QString();
     QTest::newRow("first of two lines, already picked")
-        << ListJson(7, {{42, "2", "2"}, {42, "5", "0"}}) << pen << u"2"_s << u"2"_s << QString();
-    QTest::newRow("picked beyond the quantity") << ListJson(7, {{42, "2", "3"}}) << pen << u"2"_s << u"3"_s << QString();
+      << ListJson(7, {{42, "2", "2"}, {42, "5", "0"}}) << pen << u"2"_s << u"2"_s << QString();
+    QTest::newRow("picked beyond the quantity")
+      << ListJson(7, {{42, "2", "3"}}) << pen << u"2"_s << u"3"_s << QString();
     QTest::newRow("not on the list") << ListJson(7, {{41, "1", "0"}}) << pen << QString() << QString()
                                      << u"A100 Blue Pen Is Not On This Picking List"_s;
     QTest::newRow("list without lines") << ListJson(7, {}) << pen << QString() << QString()
@@ -499,8 +503,8 @@ private slots:
   {
     QTest::addColumn<int>("maxQuantity");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("recorded");   // "Picked" sent; empty: nothing sent
-    QTest::addColumn<QString>("nextCode");   // product looked up next; empty: none
+    QTest::addColumn<QString>("recorded");  // "Picked" sent; empty: nothing sent
+    QTest::addColumn<QString>("nextCode");  // product looked up next; empty: none
     QTest::addColumn<QString>("warning");
 
     QTest::newRow("at the limit") << 20 << u"20"_s << u"20"_s << QString() << QString();
@@ -619,7 +623,7 @@ private slots:
     QTRY_COMPARE(fShop->Server().RequestCount(), 3);
     QVERIFY(edit->isReadOnly());
     QCOMPARE(QApplication::focusWidget(), edit);  // nothing typed goes elsewhere
-    QTest::keyClick(edit, Qt::Key_Return);  // while the recording is on the wire
+    QTest::keyClick(edit, Qt::Key_Return);        // while the recording is on the wire
     Settle();
     QVERIFY(!card);
     QCOMPARE(fShop->Server().RequestCount(), 3);

@@ -129,12 +129,12 @@ private slots:
     QTest::newRow("found, lower case sent in capitals")
       << u"sc-1a"_s << u"SC-1A"_s << 200 << QStringList{u"0:-"_s, u"1:busy"_s, u"2:card"_s, u"1:card"_s}
       << QList<TBeepType>{TBeepType::Good};
-    QTest::newRow("not found")
-      << u"X9"_s << u"X9"_s << 404 << QStringList{u"0:-"_s, u"1:busy"_s, u"2:notfound"_s, u"1:notfound"_s}
-      << QList<TBeepType>{TBeepType::Bad};
-    QTest::newRow("server error")
-      << u"E1"_s << u"E1"_s << 500 << QStringList{u"0:-"_s, u"1:busy"_s, u"0:-"_s, u"1:error"_s}
-      << QList<TBeepType>{TBeepType::Bad};
+    QTest::newRow("not found") << u"X9"_s << u"X9"_s << 404
+                               << QStringList{u"0:-"_s, u"1:busy"_s, u"2:notfound"_s, u"1:notfound"_s}
+                               << QList<TBeepType>{TBeepType::Bad};
+    QTest::newRow("server error") << u"E1"_s << u"E1"_s << 500
+                                  << QStringList{u"0:-"_s, u"1:busy"_s, u"0:-"_s, u"1:error"_s}
+                                  << QList<TBeepType>{TBeepType::Bad};
     QTest::newRow("blanks sent unchanged")
       << u"   "_s << u"   "_s << 404 << QStringList{u"0:-"_s, u"1:busy"_s, u"2:notfound"_s, u"1:notfound"_s}
       << QList<TBeepType>{TBeepType::Bad};
@@ -148,7 +148,8 @@ private slots:
     QFETCH(QStringList, trace);
     QFETCH(QList<TBeepType>, sounds);
 
-    fShop->Server().Enqueue("GET", "/product", status == 200 ? TRecordingServer::Json(kProduct) : TRecordingServer::Status(status));
+    fShop->Server().Enqueue("GET", "/product",
+                            status == 200 ? TRecordingServer::Json(kProduct) : TRecordingServer::Status(status));
     QTest::keyClicks(Code(), typed);
     QCOMPARE(Code()->text(), sent);  // shown in capitals as typed
     QTest::keyClick(Code(), Qt::Key_Return);
@@ -249,11 +250,11 @@ private slots:
 
     const QObject *sender = fForm.data();
     std::atomic<bool> ended{false};
-    auto watch = Bus().Subscribe<IBusyEvent>(TDeliveryMode::Sync, std::function<void(const TEventPtr<IBusyEvent> &)>(
-                                                                      [&](const TEventPtr<IBusyEvent> &event) {
-                                                                        if (event->Sender() == sender && !event->Value())
-                                                                          ended = true;
-                                                                      }));
+    auto watch = Bus().Subscribe<IBusyEvent>(
+      TDeliveryMode::Sync, std::function<void(const TEventPtr<IBusyEvent> &)>([&](const TEventPtr<IBusyEvent> &event) {
+        if (event->Sender() == sender && !event->Value())
+          ended = true;
+      }));
     TRecordingServer::TReply reply = TRecordingServer::Json(kProduct);
     reply.DelayMs = 300;
     fShop->Server().Enqueue("GET", "/product", reply);
@@ -329,7 +330,8 @@ private slots:
     product.WebPrice = Money("-2");
     for (const QString &row : rows.split(u';', Qt::SkipEmptyParts)) {
       const QStringList f = row.split(u' ');
-      product.Stock.push_back({f[0], TCurrency::FromJsonNumber(f[1].toStdString()), TCurrency::FromJsonNumber(f[2].toStdString())});
+      product.Stock.push_back(
+        {f[0], TCurrency::FromJsonNumber(f[1].toStdString()), TCurrency::FromJsonNumber(f[2].toStdString())});
     }
     Config().SetBranchCode(branch);
     TProductInfoForm card(fHost->Window(), product);

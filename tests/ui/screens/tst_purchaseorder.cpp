@@ -58,10 +58,10 @@ QByteArray OrderJson(int number, const QList<TLine> &lines)
   QByteArray json = "{\"PURCHORDNO\":" + QByteArray::number(number) + ",\"Line\":[";
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const TLine &l = lines[i];
-    json += (i ? "," : "") + QByteArray("{\"COUNT\":") + QByteArray::number(l.Count) + ",\"PLUCODE\":" +
-            QByteArray::number(l.PLUCode) + ",\"DELIVERY\":" + l.Delivery + ",\"DELIVERED\":" + l.Delivered +
-            ",\"PACKQTY\":" + l.PackQty + ",\"QTY\":" + l.Qty + ",\"DESCR1\":\"" + l.Descr1 +
-            "\",\"DESCR2\":\"Box\"}";
+    json += (i ? "," : "") + QByteArray("{\"COUNT\":") + QByteArray::number(l.Count) +
+      ",\"PLUCODE\":" + QByteArray::number(l.PLUCode) + ",\"DELIVERY\":" + l.Delivery +
+      ",\"DELIVERED\":" + l.Delivered + ",\"PACKQTY\":" + l.PackQty + ",\"QTY\":" + l.Qty + ",\"DESCR1\":\"" +
+      l.Descr1 + "\",\"DESCR2\":\"Box\"}";
   }
   return json + "]}";
 }
@@ -85,7 +85,10 @@ const TLine kInk{4, 202, "0", "0", "6", "1000", "Black Ink"};
 class TOrderShop
 {
 public:
-  void AddOrder(int number, const QByteArray &json) { Locked([&] { fOrders[number] = json; }); }
+  void AddOrder(int number, const QByteArray &json)
+  {
+    Locked([&] { fOrders[number] = json; });
+  }
   void AddProduct(const QString &code, int plu, const QByteArray &json)
   {
     Locked([&] {
@@ -93,9 +96,18 @@ public:
       fProducts[plu] = json;
     });
   }
-  void SetPutStatus(int status) { Locked([&] { fPutStatus = status; }); }
-  void SetBarcodeStatus(int status) { Locked([&] { fBarcodeStatus = status; }); }
-  void SetOrderStatus(int status) { Locked([&] { fOrderStatus = status; }); }
+  void SetPutStatus(int status)
+  {
+    Locked([&] { fPutStatus = status; });
+  }
+  void SetBarcodeStatus(int status)
+  {
+    Locked([&] { fBarcodeStatus = status; });
+  }
+  void SetOrderStatus(int status)
+  {
+    Locked([&] { fOrderStatus = status; });
+  }
 
   TRecordingServer::TReply Answer(const TRecordingServer::TRequest &r)
   {
@@ -125,8 +137,7 @@ public:
   }
 
 private:
-  template <class F>
-  void Locked(F f)
+  template <class F> void Locked(F f)
   {
     const std::lock_guard<std::mutex> lock(fLock);
     f();
@@ -287,11 +298,12 @@ private slots:
     Type(info->UnitQtyEdit(), u"24"_s);
     QTRY_VERIFY(Item()->Layers()->IsEmpty());
     Settle();
-    QCOMPARE(Sent(), (QStringList{
-                       u"GET /purchaseorder/5002?embed=line"_s,
-                       u"GET /product?code=4006381333931&embed=stock,barcode,reordercode"_s,
-                       u"PUT /purchaseorder/5002/3 {\"Delivery\":2}"_s,
-                     }));
+    QCOMPARE(Sent(),
+             (QStringList{
+               u"GET /purchaseorder/5002?embed=line"_s,
+               u"GET /product?code=4006381333931&embed=stock,barcode,reordercode"_s,
+               u"PUT /purchaseorder/5002/3 {\"Delivery\":2}"_s,
+             }));
     QCOMPARE(Line(0).Delivery, TCurrency::FromInt(2));
     QVERIFY(Item()->CodeEdit()->text().isEmpty());
     QVERIFY(Item()->CodeEdit()->hasFocus());
@@ -569,12 +581,13 @@ private slots:
     QTRY_VERIFY(Info());
     Settle();
     const QString embed = u"&embed=stock,barcode,reordercode"_s;
-    QCOMPARE(Sent(), (QStringList{
-                       u"GET /purchaseorder/5002?embed=line"_s,
-                       u"GET /product?code=NEW-1"_s + embed,
-                       u"POST /barcode {\"PLUCODE\":202,\"BARCODE\":\"NEW-1\",\"QTY\":0,\"PRICE\":0}"_s,
-                       u"GET /product?code=NEW-1"_s + embed,
-                     }));
+    QCOMPARE(Sent(),
+             (QStringList{
+               u"GET /purchaseorder/5002?embed=line"_s,
+               u"GET /product?code=NEW-1"_s + embed,
+               u"POST /barcode {\"PLUCODE\":202,\"BARCODE\":\"NEW-1\",\"QTY\":0,\"PRICE\":0}"_s,
+               u"GET /product?code=NEW-1"_s + embed,
+             }));
     QCOMPARE(Item()->CodeEdit()->text(), u"NEW-1"_s);
     QCOMPARE(Info()->PackQtyLabel()->text(), u"6"_s);  // the ink line
     QCOMPARE(Item()->Layers()->Count(), 1);            // list and overlays gone
@@ -700,8 +713,9 @@ private slots:
 
     TEventPtr<IPurchaseOrderLineEvent> posted;
     auto watch = Bus().Subscribe<IPurchaseOrderLineEvent>(
-      TDeliveryMode::Sync, std::function<void(const TEventPtr<IPurchaseOrderLineEvent> &)>(
-                             [&](const TEventPtr<IPurchaseOrderLineEvent> &event) { posted = event; }));
+      TDeliveryMode::Sync,
+      std::function<void(const TEventPtr<IPurchaseOrderLineEvent> &)>(
+        [&](const TEventPtr<IPurchaseOrderLineEvent> &event) { posted = event; }));
     QTest::mouseClick(select->SelectButton(), Qt::LeftButton);
     Bus().Unsubscribe(watch);
     QVERIFY(posted);

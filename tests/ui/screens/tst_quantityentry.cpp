@@ -60,27 +60,25 @@ private slots:
     QTest::newRow("fraction above") << u"12.7"_s << 5 << dec << book << u"1"_s << u"12"_s;
     QTest::newRow("leading zeros") << u"000123456"_s << 20 << dec << book << u"1"_s << u"000123456"_s;
     QTest::newRow("EAN-13") << u"4006381333931"_s << 20 << dec << book << u"1"_s << u"4006381333931"_s;
-    QTest::newRow("plus is no part of the code") << u"+4006381333931"_s << 20 << dec << book << u"1"_s
-                                                 << u"4006381333931"_s;
+    QTest::newRow("plus is no part of the code")
+      << u"+4006381333931"_s << 20 << dec << book << u"1"_s << u"4006381333931"_s;
     QTest::newRow("label count above") << u"5012"_s << 20 << whole << book << u"1"_s << u"5012"_s;
 
     // Too long for the field: a code, also without a maximum.
     QTest::newRow("16 digits") << u"0004006381333931"_s << 20 << dec << book << u"1"_s << u"0004006381333931"_s;
-    QTest::newRow("16 digits, no maximum") << u"1234567890123456"_s << 0 << dec << book << u"1"_s
-                                           << u"1234567890123456"_s;
+    QTest::newRow("16 digits, no maximum")
+      << u"1234567890123456"_s << 0 << dec << book << u"1"_s << u"1234567890123456"_s;
     QTest::newRow("beyond 64 bits") << u"123456789012345678901234"_s << 0 << dec << book << u"1"_s
                                     << u"123456789012345678901234"_s;
-    QTest::newRow("label count beyond 32 bits, no maximum") << u"2147483648"_s << 0 << whole << book << u"1"_s
-                                                            << u"2147483648"_s;
-    QTest::newRow("plus, 16 digits") << u"+1234567890123456"_s << 0 << dec << book << u"1"_s
-                                     << u"1234567890123456"_s;
+    QTest::newRow("label count beyond 32 bits, no maximum")
+      << u"2147483648"_s << 0 << whole << book << u"1"_s << u"2147483648"_s;
+    QTest::newRow("plus, 16 digits") << u"+1234567890123456"_s << 0 << dec << book << u"1"_s << u"1234567890123456"_s;
     // Leading zeros do not make a number long: without a maximum this one
     // is a quantity.
-    QTest::newRow("16 characters, 13 digits' value") << u"0004006381333931"_s << 0 << dec << book
-                                                     << u"4006381333931"_s << none;
+    QTest::newRow("16 characters, 13 digits' value")
+      << u"0004006381333931"_s << 0 << dec << book << u"4006381333931"_s << none;
     // A minus stays: no scanner types one, and the code is what was typed.
-    QTest::newRow("minus, 16 digits") << u"-1234567890123456"_s << 0 << dec << book << u"1"_s
-                                      << u"-1234567890123456"_s;
+    QTest::newRow("minus, 16 digits") << u"-1234567890123456"_s << 0 << dec << book << u"1"_s << u"-1234567890123456"_s;
   }
 
   void read()
@@ -109,7 +107,8 @@ private slots:
     const QObject card;
     QList<TEventPtr<IQuantityEvent>> posted;
     TEventSubscription subscription = Bus().Subscribe<IQuantityEvent>(
-      TDeliveryMode::MainAsync, std::function<void(const TEventPtr<IQuantityEvent> &)>([&](const TEventPtr<IQuantityEvent> &e) { posted << e; }));
+      TDeliveryMode::MainAsync,
+      std::function<void(const TEventPtr<IQuantityEvent> &)>([&](const TEventPtr<IQuantityEvent> &e) { posted << e; }));
 
     TQuantityEntry entry;
     QCOMPARE(entry.Enter(&card, u"abc"_s), TVerdict::Invalid);

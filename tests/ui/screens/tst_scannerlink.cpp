@@ -130,8 +130,8 @@ private slots:
   {
     QTest::addColumn<QString>("userCode");
     QTest::addColumn<int>("maxQuantity");
-    QTest::addColumn<QString>("typed");   // null: Enter on the untouched "1"
-    QTest::addColumn<QString>("sent");    // the request line
+    QTest::addColumn<QString>("typed");  // null: Enter on the untouched "1"
+    QTest::addColumn<QString>("sent");   // the request line
     QTest::addColumn<QString>("nextCode");
 
     QTest::newRow("untouched") << u"U7"_s << 0 << QString() << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s << QString();
@@ -139,16 +139,17 @@ private slots:
     QTest::newRow("negative") << u"U7"_s << 0 << u"-3"_s << u"PUT /scannerlink/U7/101 {\"Qty\":-3}"_s << QString();
     QTest::newRow("user code as one path segment")
       << u"A B/C"_s << 0 << QString() << u"PUT /scannerlink/A%20B%2FC/101 {\"Qty\":1}"_s << QString();
-    QTest::newRow("no maximum") << u"U7"_s << 0 << u"5012"_s << u"PUT /scannerlink/U7/101 {\"Qty\":5012}"_s << QString();
-    QTest::newRow("above the maximum")
-      << u"U7"_s << 100 << u"5012"_s << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s << u"5012"_s;
+    QTest::newRow("no maximum") << u"U7"_s << 0 << u"5012"_s << u"PUT /scannerlink/U7/101 {\"Qty\":5012}"_s
+                                << QString();
+    QTest::newRow("above the maximum") << u"U7"_s << 100 << u"5012"_s << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s
+                                       << u"5012"_s;
     QTest::newRow("EAN-13") << u"U7"_s << 100 << u"4006381333931"_s << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s
                             << u"4006381333931"_s;
     QTest::newRow("leading zeros") << u"U7"_s << 100 << u"0012345"_s << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s
                                    << u"0012345"_s;
     // Too large to hold as a quantity: a code even without a maximum.
-    QTest::newRow("16 digits, no maximum") << u"U7"_s << 0 << u"1234567890123456"_s
-                                           << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s << u"1234567890123456"_s;
+    QTest::newRow("16 digits, no maximum")
+      << u"U7"_s << 0 << u"1234567890123456"_s << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s << u"1234567890123456"_s;
   }
 
   void sending()
@@ -247,8 +248,9 @@ private slots:
     trace.clear();
     CHECKED(Enter(item->QuantityEdit(), QString()));
     Settle();
-    QCOMPARE(Requests(), (QStringList{Lookup(u"P1"_s), u"PUT /scannerlink/U7/101 {\"Qty\":4}"_s,
-                                      u"PUT /scannerlink/U7/101 {\"Qty\":4}"_s}));
+    QCOMPARE(Requests(),
+             (QStringList{Lookup(u"P1"_s), u"PUT /scannerlink/U7/101 {\"Qty\":4}"_s,
+                          u"PUT /scannerlink/U7/101 {\"Qty\":4}"_s}));
     QVERIFY(item.isNull());
     QVERIFY(fForm->Layers()->IsEmpty());
     QCOMPARE(fForm->CodeEdit()->text(), QString());

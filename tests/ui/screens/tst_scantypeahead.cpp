@@ -73,11 +73,7 @@ private:
   std::unique_ptr<TRecordingServer> fServer;
   std::unique_ptr<TMainForm> fWindow;
 
-  template <class T>
-  T *Task() const
-  {
-    return qobject_cast<T *>(fWindow->Layers()->GetLayer());
-  }
+  template <class T> T *Task() const { return qobject_cast<T *>(fWindow->Layers()->GetLayer()); }
 
   static QLineEdit *Focused() { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }
 
@@ -90,10 +86,7 @@ private:
   }
 
 private slots:
-  void initTestCase()
-  {
-    TMainForm::SetGreetingDelay(1);
-  }
+  void initTestCase() { TMainForm::SetGreetingDelay(1); }
 
   void init()
   {
@@ -239,14 +232,15 @@ private slots:
     fWindow->TypeAhead()->SetMaxKeys(12);
     QStringList warnings;
     form->Layers()->OnChange([&warnings](TLayers *layers) {
-      if (auto *message = qobject_cast<TMessageForm *>(layers->GetLayer()); message && !message->Message().startsWith(u"Please"_s))
+      if (auto *message = qobject_cast<TMessageForm *>(layers->GetLayer());
+          message && !message->Message().startsWith(u"Please"_s))
         warnings << message->Message();
     });
 
     Scan(u"1111"_s);
-    Scan(u"22222"_s);     // 6 keys kept
-    Scan(u"333333333"_s); // does not fit: dropped up to its Enter
-    Scan(u"44"_s);        // fits again: 9 keys
+    Scan(u"22222"_s);      // 6 keys kept
+    Scan(u"333333333"_s);  // does not fit: dropped up to its Enter
+    Scan(u"44"_s);         // fits again: 9 keys
 
     QTRY_COMPARE_WITH_TIMEOUT(fServer->RequestCount(), 3, 10000);
     QTRY_VERIFY(Idle(*fWindow));

@@ -87,7 +87,8 @@ private slots:
     TClient::SetFactory([this] {
       ++fClients;
       TConfig &config = Config();
-      return std::make_shared<TWebMobileClient>(config.ServerAddress(), config.ServerUsername(), config.ServerPassword());
+      return std::make_shared<TWebMobileClient>(config.ServerAddress(), config.ServerUsername(),
+                                                config.ServerPassword());
     });
   }
 
@@ -345,7 +346,8 @@ private slots:
       }
       QVERIFY(other.RequestCount() > 0);
       for (const TRecordingServer::TRequest &r : other.Requests())
-        QVERIFY2(!QByteArray::fromBase64(r.Header("Authorization").mid(6)).contains("old-pw"), r.Header("Authorization").constData());
+        QVERIFY2(!QByteArray::fromBase64(r.Header("Authorization").mid(6)).contains("old-pw"),
+                 r.Header("Authorization").constData());
     }
     // Leave no password in the keyring for the next test.
     Config().SetServerPassword(QString());

@@ -55,9 +55,7 @@ private slots:
     TRecordingServer first;
     TRecordingServer second;
     Config().SetServerAddress(first.BaseURL());
-    const auto request = [] {
-      TClient::Execute([](IWebMobileClient &client) { (void)client.GetProduct(u"A1"_s); });
-    };
+    const auto request = [] { TClient::Execute([](IWebMobileClient &client) { (void)client.GetProduct(u"A1"_s); }); };
     request();
     QCOMPARE(first.RequestCount(), 1);
 
@@ -89,6 +87,7 @@ private slots:
 // Before the application object: nothing may have reached a real bus.
 TARNSCAN_GUI_TEST_MAIN_PREPARED(TConfigurationFormNoKeyringTest, "en_US",
                                 qputenv("DBUS_SESSION_BUS_ADDRESS",
-                                        QByteArray("unix:path=") + QFile::encodeName(environment.Home()) + "/no-such-bus"))
+                                        QByteArray("unix:path=") + QFile::encodeName(environment.Home()) +
+                                          "/no-such-bus"))
 
 #include "tst_configurationform_nokeyring.moc"

@@ -39,13 +39,16 @@ private:
 
   static bool Settled(QMediaPlayer::MediaStatus status)
   {
-    return status == QMediaPlayer::NoMedia || status == QMediaPlayer::EndOfMedia
-           || status == QMediaPlayer::InvalidMedia;
+    return status == QMediaPlayer::NoMedia || status == QMediaPlayer::EndOfMedia ||
+      status == QMediaPlayer::InvalidMedia;
   }
 
   // Lets the beeper hand clips to the media player even without a sound card
   // (the pipeline then decodes into no output).
-  static void UsePlayer() { TBeeper::SetOutputCheck([] { return true; }); }
+  static void UsePlayer()
+  {
+    TBeeper::SetOutputCheck([] { return true; });
+  }
 
 private slots:
   void init()
@@ -257,8 +260,9 @@ private slots:
     QCOMPARE(folder, runtime.filePath(QStringLiteral("Tarnscan")));
     const QFileInfo info(folder);
     QVERIFY(info.isDir());
-    QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                   QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+    QCOMPARE(info.permissions() &
+               (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                QFileDevice::WriteOther | QFileDevice::ExeOther),
              QFileDevice::Permissions());
   }
 };

@@ -21,8 +21,8 @@ namespace {
 class TTestScreen : public TScreen
 {
 public:
-  explicit TTestScreen(QWidget *owner, const QString &caption = {}, const QString &childName = QStringLiteral("BodyLayout"),
-                       bool nested = false)
+  explicit TTestScreen(QWidget *owner, const QString &caption = {},
+                       const QString &childName = QStringLiteral("BodyLayout"), bool nested = false)
     : TScreen(owner)
   {
     setWindowTitle(caption);
@@ -196,7 +196,7 @@ private slots:
     QCOMPARE(fLayers->GetLayer(), a);
     QCOMPARE(fChanges, 1);
     QVERIFY(Visible(a->Content));  // the previous top is shown again
-    bad->close();  // no close handler was set: the stack is untouched
+    bad->close();                  // no close handler was set: the stack is untouched
     QCOMPARE(fLayers->Count(), 1);
     QCOMPARE(fChanges, 1);
     delete bad;

@@ -30,18 +30,12 @@ private:
   static TMessageForm *Make(TKind kind, QWidget *owner, const QString &text, TMessageForm::TCallback callback = {})
   {
     switch (kind) {
-    case TKind::Busy:
-      return TMessageForm::Busy(owner);
-    case TKind::Error:
-      return TMessageForm::Error(owner, text);
-    case TKind::Info:
-      return TMessageForm::Info(owner, text);
-    case TKind::NotFound:
-      return TMessageForm::NotFound(owner);
-    case TKind::Warning:
-      return TMessageForm::Warning(owner, text);
-    case TKind::YesNo:
-      return TMessageForm::YesNo(owner, text, std::move(callback));
+    case TKind::Busy: return TMessageForm::Busy(owner);
+    case TKind::Error: return TMessageForm::Error(owner, text);
+    case TKind::Info: return TMessageForm::Info(owner, text);
+    case TKind::NotFound: return TMessageForm::NotFound(owner);
+    case TKind::Warning: return TMessageForm::Warning(owner, text);
+    case TKind::YesNo: return TMessageForm::YesNo(owner, text, std::move(callback));
     }
     return nullptr;
   }
@@ -95,9 +89,9 @@ private slots:
     QTest::newRow("not found") << TKind::NotFound << QString() << QStringLiteral("Not Found")
                                << QStringLiteral(":/lottie/NotFoundLottie.json") << true << false
                                << QList<TBeepType>{TBeepType::Bad};
-    QTest::newRow("warning") << TKind::Warning << QStringLiteral("Invalid Quantity") << QStringLiteral("Invalid Quantity")
-                             << QStringLiteral(":/lottie/WarningLottie.json") << false << false
-                             << QList<TBeepType>{TBeepType::Bad};
+    QTest::newRow("warning") << TKind::Warning << QStringLiteral("Invalid Quantity")
+                             << QStringLiteral("Invalid Quantity") << QStringLiteral(":/lottie/WarningLottie.json")
+                             << false << false << QList<TBeepType>{TBeepType::Bad};
     QTest::newRow("question") << TKind::YesNo << lines << lines << QStringLiteral(":/lottie/QuestionLottie.json")
                               << false << true << QList<TBeepType>{TBeepType::Notify};
   }
@@ -160,8 +154,8 @@ private slots:
     QFETCH(QString, button);
     QFETCH(bool, answer);
     QList<bool> answers;
-    QPointer<TMessageForm> form =
-        fLayers->Add(TMessageForm::YesNo(fWindow.get(), QStringLiteral("Book 12?"), [&answers](bool a) { answers.append(a); }));
+    QPointer<TMessageForm> form = fLayers->Add(
+      TMessageForm::YesNo(fWindow.get(), QStringLiteral("Book 12?"), [&answers](bool a) { answers.append(a); }));
     auto *yes = form->Body()->findChild<QPushButton *>(QStringLiteral("YesButton"));
     auto *no = form->Body()->findChild<QPushButton *>(QStringLiteral("NoButton"));
     QCOMPARE(yes->text(), QStringLiteral("Yes"));
@@ -192,9 +186,8 @@ private slots:
   {
     QStringList errors;
     auto previous = TUiQueue::SetErrorReport([&errors](const QString &m) { errors.append(m); });
-    auto *form = fLayers->Add(TMessageForm::YesNo(fWindow.get(), QStringLiteral("?"), [](bool) {
-      throw std::runtime_error("Server said no");
-    }));
+    auto *form = fLayers->Add(TMessageForm::YesNo(fWindow.get(), QStringLiteral("?"),
+                                                  [](bool) { throw std::runtime_error("Server said no"); }));
     QTest::mouseClick(form->Body()->findChild<QPushButton *>(QStringLiteral("NoButton")), Qt::LeftButton);
     TUiQueue::SetErrorReport(previous);
     QCOMPARE(errors, QStringList{QStringLiteral("Server said no")});

@@ -16,8 +16,7 @@
 
 #include <QLineEdit>
 
-TPickingListForm::TPickingListForm(QWidget *owner)
-  : TScanForm(owner), ui(std::make_unique<Ui::TPickingListForm>())
+TPickingListForm::TPickingListForm(QWidget *owner) : TScanForm(owner), ui(std::make_unique<Ui::TPickingListForm>())
 {
   ui->setupUi(this);
   FormCreate();
@@ -38,8 +37,8 @@ void TPickingListForm::FormCreate()
   CreateLayers(ui->SubLayout);
   TEditBehaviour::SetKeyboard(ui->PickNoEdit, TKeyboardKind::NumberPad);
   TEditBehaviour::Attach(ui->PickNoEdit)
-      ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
-      ->OnKeyUp(this, &TPickingListForm::PickNoEditKeyUp);
+    ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
+    ->OnKeyUp(this, &TPickingListForm::PickNoEditKeyUp);
 
   fPickNoEventSubscription = Subscribe(&TPickingListForm::PickNoEvent);
   fErrorEventSubscription = Subscribe(&TPickingListForm::ErrorEvent);

@@ -16,7 +16,9 @@
 #include <QLineEdit>
 
 TPickingListItemForm::TPickingListItemForm(QWidget *owner, TEventPtr<IPickingListEvent> event)
-  : TScanForm(owner), ui(std::make_unique<Ui::TPickingListItemForm>()), fPickingListEvent(std::move(event))
+  : TScanForm(owner)
+  , ui(std::make_unique<Ui::TPickingListItemForm>())
+  , fPickingListEvent(std::move(event))
 {
   ui->setupUi(this);
   FormCreate();
@@ -38,8 +40,8 @@ void TPickingListItemForm::FormCreate()
   TEditBehaviour::SetKeyboard(ui->CodeEdit, TKeyboardKind::Alphabetic);
   TEditBehaviour::ForceUpperCase(ui->CodeEdit);
   TEditBehaviour::Attach(ui->CodeEdit)
-      ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
-      ->OnKeyUp(this, &TPickingListItemForm::CodeEditKeyUp);
+    ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
+    ->OnKeyUp(this, &TPickingListItemForm::CodeEditKeyUp);
 
   fCodeEventSubscription = Subscribe(&TPickingListItemForm::CodeEvent);
   fNotFoundEventSubscription = Subscribe(&TPickingListItemForm::NotFoundEvent);

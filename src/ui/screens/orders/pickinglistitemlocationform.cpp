@@ -18,8 +18,10 @@
 TPickingListItemLocationForm::TPickingListItemLocationForm(QWidget *owner, qint32 pickNo,
                                                            std::shared_ptr<TWebPickingListLine> line,
                                                            const TWebProduct &product)
-  : TScanForm(owner), ui(std::make_unique<Ui::TPickingListItemLocationForm>()), fPickNo(pickNo),
-    fLine(std::move(line))
+  : TScanForm(owner)
+  , ui(std::make_unique<Ui::TPickingListItemLocationForm>())
+  , fPickNo(pickNo)
+  , fLine(std::move(line))
 {
   ui->setupUi(this);
   ui->TotalQuantityLabel->setText(TRegional::Number(fLine->Qty));
@@ -36,13 +38,34 @@ TPickingListItemLocationForm::~TPickingListItemLocationForm()
   FormDestroy();
 }
 
-QLineEdit *TPickingListItemLocationForm::LocationEdit() const { return ui->LocationEdit; }
-QLabel *TPickingListItemLocationForm::TotalQuantityLabel() const { return ui->TotalQuantityLabel; }
-QLabel *TPickingListItemLocationForm::PickedLabel() const { return ui->PickedLabel; }
-QLabel *TPickingListItemLocationForm::StockLevelLabel() const { return ui->StockLevelLabel; }
-QLabel *TPickingListItemLocationForm::StockCodeLabel() const { return ui->StockCodeLabel; }
-QLabel *TPickingListItemLocationForm::Descr1Label() const { return ui->Descr1Label; }
-QLabel *TPickingListItemLocationForm::Descr2Label() const { return ui->Descr2Label; }
+QLineEdit *TPickingListItemLocationForm::LocationEdit() const
+{
+  return ui->LocationEdit;
+}
+QLabel *TPickingListItemLocationForm::TotalQuantityLabel() const
+{
+  return ui->TotalQuantityLabel;
+}
+QLabel *TPickingListItemLocationForm::PickedLabel() const
+{
+  return ui->PickedLabel;
+}
+QLabel *TPickingListItemLocationForm::StockLevelLabel() const
+{
+  return ui->StockLevelLabel;
+}
+QLabel *TPickingListItemLocationForm::StockCodeLabel() const
+{
+  return ui->StockCodeLabel;
+}
+QLabel *TPickingListItemLocationForm::Descr1Label() const
+{
+  return ui->Descr1Label;
+}
+QLabel *TPickingListItemLocationForm::Descr2Label() const
+{
+  return ui->Descr2Label;
+}
 
 void TPickingListItemLocationForm::FormCreate()
 {
@@ -50,8 +73,8 @@ void TPickingListItemLocationForm::FormCreate()
   TEditBehaviour::SetKeyboard(ui->LocationEdit, TKeyboardKind::Alphabetic);
   TEditBehaviour::ForceUpperCase(ui->LocationEdit);
   TEditBehaviour::Attach(ui->LocationEdit)
-      ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
-      ->OnKeyUp(this, &TPickingListItemLocationForm::LocationEditKeyUp);
+    ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
+    ->OnKeyUp(this, &TPickingListItemLocationForm::LocationEditKeyUp);
 
   fLocationEventSubscription = Subscribe(&TPickingListItemLocationForm::LocationEvent);
   fErrorEventSubscription = Subscribe(&TPickingListItemLocationForm::ErrorEvent);

@@ -15,8 +15,11 @@
 
 TPickingListItemQtyForm::TPickingListItemQtyForm(QWidget *owner, qint32 pickNo,
                                                  std::shared_ptr<TWebPickingListLine> line, const QString &location)
-  : TScanForm(owner), ui(std::make_unique<Ui::TPickingListItemQtyForm>()), fPickNo(pickNo), fLine(std::move(line)),
-    fLocation(location)
+  : TScanForm(owner)
+  , ui(std::make_unique<Ui::TPickingListItemQtyForm>())
+  , fPickNo(pickNo)
+  , fLine(std::move(line))
+  , fLocation(location)
 {
   ui->setupUi(this);
   FormCreate();
@@ -37,8 +40,8 @@ void TPickingListItemQtyForm::FormCreate()
   CreateLayers(ui->SubLayout);
   TEditBehaviour::SetKeyboard(ui->QuantityEdit, TKeyboardKind::DecimalNumberPad);
   TEditBehaviour::Attach(ui->QuantityEdit)
-      ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
-      ->OnKeyUp(this, &TPickingListItemQtyForm::QuantityEditKeyUp);
+    ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
+    ->OnKeyUp(this, &TPickingListItemQtyForm::QuantityEditKeyUp);
 
   fBusyEventSubscription = Subscribe(&TPickingListItemQtyForm::BusyEvent);
   fQuantityEventSubscription = Subscribe(&TPickingListItemQtyForm::QuantityEvent);
@@ -62,11 +65,8 @@ void TPickingListItemQtyForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &
     ShowWarning(QStringLiteral("Invalid Quantity"));
     DelayedSetFocus(ui->QuantityEdit);
     break;
-  case TQuantityEntry::TVerdict::Zero:
-    DelayedSetFocus(ui->QuantityEdit);
-    break;
-  case TQuantityEntry::TVerdict::Book:
-    break;
+  case TQuantityEntry::TVerdict::Zero: DelayedSetFocus(ui->QuantityEdit); break;
+  case TQuantityEntry::TVerdict::Book: break;
   }
 }
 

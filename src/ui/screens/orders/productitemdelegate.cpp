@@ -8,8 +8,7 @@ TProductItemDelegate::TProductItemDelegate(QObject *parent, TCardOf cardOf, int 
   : QStyledItemDelegate(parent)
   , fCardOf(std::move(cardOf))
   , fRowHeight(rowHeight)
-{
-}
+{}
 
 void TProductItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {

@@ -9,11 +9,12 @@ namespace {
 
 // Outline in white smoke, corner radius 4; the fill runs from the bottom edge
 // (white) through black to the top edge (white).
-const QString kPlain = QStringLiteral("#Rectangle1 { background: transparent; border: 1px solid #F5F5F5; border-radius: 4px; }");
-const QString kFilled = QStringLiteral(
-  "#Rectangle1 { border: 1px solid #F5F5F5; border-radius: 4px; "
-  "background: qlineargradient(x1:0, y1:1, x2:0, y2:0, stop:0 #FFFFFF, stop:0.14906832575798 #000000, "
-  "stop:0.807453393936157 #000000, stop:1 #FFFFFF); }");
+const QString kPlain =
+  QStringLiteral("#Rectangle1 { background: transparent; border: 1px solid #F5F5F5; border-radius: 4px; }");
+const QString kFilled =
+  QStringLiteral("#Rectangle1 { border: 1px solid #F5F5F5; border-radius: 4px; "
+                 "background: qlineargradient(x1:0, y1:1, x2:0, y2:0, stop:0 #FFFFFF, stop:0.14906832575798 #000000, "
+                 "stop:0.807453393936157 #000000, stop:1 #FFFFFF); }");
 
 }  // namespace
 

@@ -83,12 +83,12 @@ void TPurchaseOrderItemForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &even
     return;
   DelayedSetFocus(ui->CodeEdit);
   ShowNotFound();
-  fMsgForm = fLayers->Add(TMessageForm::YesNo(this, QStringLiteral("Add New Barcode To Product On This Purchase Order?"),
-                                              [this](bool answer) {
-                                                fLayers->Remove(fMsgForm.data());
-                                                if (answer)
-                                                  fLayers->Add(new TSelectProductForm(this, fPurchaseOrderEvent->Value()));
-                                              }));
+  fMsgForm = fLayers->Add(TMessageForm::YesNo(
+    this, QStringLiteral("Add New Barcode To Product On This Purchase Order?"), [this](bool answer) {
+      fLayers->Remove(fMsgForm.data());
+      if (answer)
+        fLayers->Add(new TSelectProductForm(this, fPurchaseOrderEvent->Value()));
+    }));
 }
 
 void TPurchaseOrderItemForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
@@ -152,5 +152,6 @@ void TPurchaseOrderItemForm::PurchaseOrderLineEvent(const TEventPtr<IPurchaseOrd
   // the field stays disabled while the barcode is posted.
   const QString code = ui->CodeEdit->text();
   const qint32 pluCode = chosen->PLUCode;
-  Book(ui->CodeEdit, [code, pluCode](IWebMobileClient &client) { client.PostBarcode(code, pluCode); }, code);
+  Book(
+    ui->CodeEdit, [code, pluCode](IWebMobileClient &client) { client.PostBarcode(code, pluCode); }, code);
 }

@@ -89,11 +89,8 @@ void TPurchaseOrderItemInfoForm::UnitQtyEditKeyUp(QObject *, quint16 &key, QChar
     ShowWarning(QStringLiteral("Invalid Quantity"));
     DelayedSetFocus(ui->UnitQtyEdit);
     break;
-  case TQuantityEntry::TVerdict::Zero:
-    DelayedSetFocus(ui->UnitQtyEdit);
-    break;
-  case TQuantityEntry::TVerdict::Book:
-    break;
+  case TQuantityEntry::TVerdict::Zero: DelayedSetFocus(ui->UnitQtyEdit); break;
+  case TQuantityEntry::TVerdict::Book: break;
   }
 }
 

@@ -46,8 +46,8 @@ void TSelectProductForm::FormCreate()
 
   // Every row is as high as a card.
   const int rowHeight = count > 0 ? ProductItem(0)->Layout()->height() : 0;
-  ui->ListBox->setItemDelegate(
-    new TProductItemDelegate(ui->ListBox, [this](int row) { return ProductItem(row); }, rowHeight));
+  ui->ListBox->setItemDelegate(new TProductItemDelegate(
+    ui->ListBox, [this](int row) { return ProductItem(row); }, rowHeight));
   ui->ListBox->setModel(fItems);
   connect(ui->ListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TSelectProductForm::ListBoxChange);

@@ -56,8 +56,14 @@ void TLabelPrintingForm::FormDestroy()
   FreeLayers();
 }
 
-QLineEdit *TLabelPrintingForm::CodeEdit() const { return ui->CodeEdit; }
-QPushButton *TLabelPrintingForm::ClearAllButton() const { return ui->ClearAllButton; }
+QLineEdit *TLabelPrintingForm::CodeEdit() const
+{
+  return ui->CodeEdit;
+}
+QPushButton *TLabelPrintingForm::ClearAllButton() const
+{
+  return ui->ClearAllButton;
+}
 
 void TLabelPrintingForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
 {
@@ -77,15 +83,14 @@ void TLabelPrintingForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
   // worker posts): the code field is blank while the lookup runs.
   Bus().Post<IFinishedEvent>(std::make_shared<TFinishedEvent>(this));
   std::shared_ptr<std::atomic<qint32>> queued = fQuantity;
-  TScanWorker::Fetch<IProductEvent, TProductEvent, TWebProduct>(
-    this, [code, queued](IWebMobileClient &client) {
-      std::unique_ptr<TWebProduct> product = client.GetProduct(code);
-      if (product) {
-        const std::unique_ptr<TWebLabelPrint> labels = client.GetLabelPrint(Config().UserCode(), product->PLUCode);
-        queued->store(labels ? labels->Quantity : 0);
-      }
-      return product;
-    });
+  TScanWorker::Fetch<IProductEvent, TProductEvent, TWebProduct>(this, [code, queued](IWebMobileClient &client) {
+    std::unique_ptr<TWebProduct> product = client.GetProduct(code);
+    if (product) {
+      const std::unique_ptr<TWebLabelPrint> labels = client.GetLabelPrint(Config().UserCode(), product->PLUCode);
+      queued->store(labels ? labels->Quantity : 0);
+    }
+    return product;
+  });
 }
 
 void TLabelPrintingForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)

@@ -58,16 +58,37 @@ void TLabelPrintingItemForm::FormDestroy()
   FreeLayers();
 }
 
-QLineEdit *TLabelPrintingItemForm::QuantityEdit() const { return ui->QuantityEdit; }
-QLineEdit *TLabelPrintingItemForm::PriceEdit() const { return ui->PriceEdit; }
-QLabel *TLabelPrintingItemForm::CurrentQuantityLabel() const { return ui->CurrentQuantityLabel; }
-QLabel *TLabelPrintingItemForm::StockLevelLabel() const { return ui->StockLevelLabel; }
-QLabel *TLabelPrintingItemForm::StockCodeLabel() const { return ui->StockCodeLabel; }
-QLabel *TLabelPrintingItemForm::Descr1Label() const { return ui->Descr1Label; }
-QLabel *TLabelPrintingItemForm::Descr2Label() const { return ui->Descr2Label; }
+QLineEdit *TLabelPrintingItemForm::QuantityEdit() const
+{
+  return ui->QuantityEdit;
+}
+QLineEdit *TLabelPrintingItemForm::PriceEdit() const
+{
+  return ui->PriceEdit;
+}
+QLabel *TLabelPrintingItemForm::CurrentQuantityLabel() const
+{
+  return ui->CurrentQuantityLabel;
+}
+QLabel *TLabelPrintingItemForm::StockLevelLabel() const
+{
+  return ui->StockLevelLabel;
+}
+QLabel *TLabelPrintingItemForm::StockCodeLabel() const
+{
+  return ui->StockCodeLabel;
+}
+QLabel *TLabelPrintingItemForm::Descr1Label() const
+{
+  return ui->Descr1Label;
+}
+QLabel *TLabelPrintingItemForm::Descr2Label() const
+{
+  return ui->Descr2Label;
+}
 
 TLabelPrintingItemForm::TRefusal TLabelPrintingItemForm::Read(const QString &quantityText, const QString &priceText,
-                                                               TRequest &request)
+                                                              TRequest &request)
 {
   const TQuantityEntry::TReading quantity = TQuantityEntry::Read(quantityText, TQuantityEntry::TKind::Whole);
   if (quantity.Verdict == TQuantityEntry::TVerdict::Invalid)
@@ -108,15 +129,12 @@ void TLabelPrintingItemForm::QuantityEditKeyUp(QObject *sender, quint16 &key, QC
     ShowWarning(QStringLiteral("Invalid Quantity"));
     DelayedSetFocus(ui->QuantityEdit);
     return;
-  case TRefusal::ZeroQuantity:
-    DelayedSetFocus(ui->QuantityEdit);
-    return;
+  case TRefusal::ZeroQuantity: DelayedSetFocus(ui->QuantityEdit); return;
   case TRefusal::InvalidPrice:
     ShowWarning(QStringLiteral("Invalid Price"));
     DelayedSetFocus(ui->PriceEdit);
     return;
-  case TRefusal::None:
-    break;
+  case TRefusal::None: break;
   }
 
   QLineEdit *field = sender == ui->PriceEdit ? ui->PriceEdit : ui->QuantityEdit;

@@ -58,11 +58,26 @@ void TLocateStockForm::FormDestroy()
   FreeLayers();
 }
 
-QLineEdit *TLocateStockForm::CodeEdit() const { return ui->CodeEdit; }
-QWidget *TLocateStockForm::InLayout() const { return ui->InLayout; }
-QWidget *TLocateStockForm::OutLayout() const { return ui->OutLayout; }
-QWidget *TLocateStockForm::InSelect() const { return ui->InSelect; }
-QWidget *TLocateStockForm::OutSelect() const { return ui->OutSelect; }
+QLineEdit *TLocateStockForm::CodeEdit() const
+{
+  return ui->CodeEdit;
+}
+QWidget *TLocateStockForm::InLayout() const
+{
+  return ui->InLayout;
+}
+QWidget *TLocateStockForm::OutLayout() const
+{
+  return ui->OutLayout;
+}
+QWidget *TLocateStockForm::InSelect() const
+{
+  return ui->InSelect;
+}
+QWidget *TLocateStockForm::OutSelect() const
+{
+  return ui->OutSelect;
+}
 
 TInFunc TLocateStockForm::InFunc() const
 {

@@ -52,11 +52,26 @@ void TLocateStockItemForm::FormDestroy()
   FreeLayers();
 }
 
-QLineEdit *TLocateStockItemForm::LocationEdit() const { return ui->LocationEdit; }
-QLabel *TLocateStockItemForm::StockCodeLabel() const { return ui->StockCodeLabel; }
-QLabel *TLocateStockItemForm::Descr1Label() const { return ui->Descr1Label; }
-QLabel *TLocateStockItemForm::Descr2Label() const { return ui->Descr2Label; }
-QLabel *TLocateStockItemForm::StockLevelLabel() const { return ui->StockLevelLabel; }
+QLineEdit *TLocateStockItemForm::LocationEdit() const
+{
+  return ui->LocationEdit;
+}
+QLabel *TLocateStockItemForm::StockCodeLabel() const
+{
+  return ui->StockCodeLabel;
+}
+QLabel *TLocateStockItemForm::Descr1Label() const
+{
+  return ui->Descr1Label;
+}
+QLabel *TLocateStockItemForm::Descr2Label() const
+{
+  return ui->Descr2Label;
+}
+QLabel *TLocateStockItemForm::StockLevelLabel() const
+{
+  return ui->StockLevelLabel;
+}
 
 void TLocateStockItemForm::LocationEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
 {

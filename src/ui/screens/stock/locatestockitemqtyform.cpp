@@ -60,11 +60,8 @@ void TLocateStockItemQtyForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &
     ShowWarning(QStringLiteral("Invalid Quantity"));
     DelayedSetFocus(ui->QuantityEdit);
     break;
-  case TQuantityEntry::TVerdict::Zero:
-    DelayedSetFocus(ui->QuantityEdit);
-    break;
-  case TQuantityEntry::TVerdict::Book:
-    break;
+  case TQuantityEntry::TVerdict::Zero: DelayedSetFocus(ui->QuantityEdit); break;
+  case TQuantityEntry::TVerdict::Book: break;
   }
 }
 

@@ -24,10 +24,31 @@ TProductInfoForm::TProductInfoForm(QWidget *owner, const TWebProduct &product)
 
 TProductInfoForm::~TProductInfoForm() = default;
 
-QLabel *TProductInfoForm::StockCodeLabel() const { return ui->StockCodeLabel; }
-QLabel *TProductInfoForm::Descr1Label() const { return ui->Descr1Label; }
-QLabel *TProductInfoForm::Descr2Label() const { return ui->Descr2Label; }
-QLabel *TProductInfoForm::CostPriceLabel() const { return ui->CostPriceLabel; }
-QLabel *TProductInfoForm::RetailPriceLabel() const { return ui->RetailPriceLabel; }
-QLabel *TProductInfoForm::WebPriceLabel() const { return ui->WebPriceLabel; }
-QLabel *TProductInfoForm::StockLevelLabel() const { return ui->StockLevelLabel; }
+QLabel *TProductInfoForm::StockCodeLabel() const
+{
+  return ui->StockCodeLabel;
+}
+QLabel *TProductInfoForm::Descr1Label() const
+{
+  return ui->Descr1Label;
+}
+QLabel *TProductInfoForm::Descr2Label() const
+{
+  return ui->Descr2Label;
+}
+QLabel *TProductInfoForm::CostPriceLabel() const
+{
+  return ui->CostPriceLabel;
+}
+QLabel *TProductInfoForm::RetailPriceLabel() const
+{
+  return ui->RetailPriceLabel;
+}
+QLabel *TProductInfoForm::WebPriceLabel() const
+{
+  return ui->WebPriceLabel;
+}
+QLabel *TProductInfoForm::StockLevelLabel() const
+{
+  return ui->StockLevelLabel;
+}

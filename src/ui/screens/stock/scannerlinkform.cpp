@@ -8,9 +8,7 @@
 #include "shell/delayed.h"
 #include "ui_scannerlinkform.h"
 
-TScannerLinkForm::TScannerLinkForm(QWidget *owner)
-  : TScanForm(owner)
-  , ui(std::make_unique<Ui::TScannerLinkForm>())
+TScannerLinkForm::TScannerLinkForm(QWidget *owner) : TScanForm(owner), ui(std::make_unique<Ui::TScannerLinkForm>())
 {
   ui->setupUi(this);
   TEditBehaviour::SetKeyboard(ui->CodeEdit, TKeyboardKind::Default);

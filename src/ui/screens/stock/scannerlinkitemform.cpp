@@ -61,11 +61,8 @@ void TScannerLinkItemForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &, Q
     ShowWarning(QStringLiteral("Invalid Quantity"));
     DelayedSetFocus(ui->QuantityEdit);
     break;
-  case TQuantityEntry::TVerdict::Zero:
-    DelayedSetFocus(ui->QuantityEdit);
-    break;
-  case TQuantityEntry::TVerdict::Book:
-    break;
+  case TQuantityEntry::TVerdict::Zero: DelayedSetFocus(ui->QuantityEdit); break;
+  case TQuantityEntry::TVerdict::Book: break;
   }
 }
 
