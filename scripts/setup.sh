@@ -20,8 +20,8 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick
   # making our own sound clips
   sox libsox-fmt-mp3 lame
-  # sanitizers and fuzzing
-  clang libclang-rt-14-dev
+  # sanitizers and fuzzing; the format check
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

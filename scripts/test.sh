@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Tarnscan and runs every test, twice: a plain Debug build in build/
+# Checks the code's layout (scripts/format.sh --check), then builds Tarnscan
+# and runs every test, twice: a plain Debug build in build/
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build (leak checks on)
 # in build-asan/. Starts what the tests need and stops it again: a private
 # D-Bus session with a fresh, unlocked gnome-keyring (the settings tests store
@@ -27,6 +28,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+
+# The layout first: a file that clang-format would change fails the run.
+bash scripts/format.sh --check
 
 BUILD_TYPE=${BUILD_TYPE:-Debug}
 JOBS=${JOBS:-$(nproc)}
