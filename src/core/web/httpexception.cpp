@@ -1,13 +1,13 @@
 #include "httpexception.h"
 
 namespace {
-std::string Message(const THTTPResponse &Response)
+std::string Message(const THTTPResponse &response)
 {
-  return "HTTP Error " + std::to_string(Response.StatusCode) + " " + Response.ReasonPhrase.toStdString();
+  return "HTTP Error " + std::to_string(response.StatusCode) + " " + response.ReasonPhrase.toStdString();
 }
 }  // namespace
 
-EHTTPException::EHTTPException(const THTTPResponse &Response)
-  : std::runtime_error(Message(Response))
-  , fStatusCode(Response.StatusCode)
+EHTTPException::EHTTPException(const THTTPResponse &response)
+  : std::runtime_error(Message(response))
+  , fStatusCode(response.StatusCode)
 {}

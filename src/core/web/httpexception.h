@@ -9,7 +9,7 @@
 class EHTTPException : public std::runtime_error
 {
 public:
-  explicit EHTTPException(const THTTPResponse &Response);
+  explicit EHTTPException(const THTTPResponse &response);
 
   int StatusCode() const { return fStatusCode; }
 

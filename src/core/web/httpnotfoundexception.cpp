@@ -1,3 +1,3 @@
 #include "httpnotfoundexception.h"
 
-EHTTPNotFoundException::EHTTPNotFoundException(const THTTPResponse &Response) : EHTTPException(Response) {}
+EHTTPNotFoundException::EHTTPNotFoundException(const THTTPResponse &response) : EHTTPException(response) {}

@@ -7,5 +7,5 @@
 class EHTTPNotFoundException : public EHTTPException
 {
 public:
-  explicit EHTTPNotFoundException(const THTTPResponse &Response);
+  explicit EHTTPNotFoundException(const THTTPResponse &response);
 };

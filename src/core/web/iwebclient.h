@@ -27,19 +27,19 @@ public:
 
   // POST the JSON text Value to Resource (no query) with the header
   // "ObjectClass" set to ObjectClass, with 2-second time-outs.
-  virtual void SendEvent(const QString &Resource, const QString &ObjectClass, const QString &Value) = 0;
+  virtual void SendEvent(const QString &resource, const QString &objectClass, const QString &value) = 0;
 
   // The same with a record written as JSON; "ObjectClass" is the record's
   // qualified class name ("Web.TWebScanItem").
-  template <class R> void SendEvent(const QString &Resource, const R &Obj)
+  template <class R> void SendEvent(const QString &resource, const R &obj)
   {
-    SendEvent(Resource, QStringLiteral("Web.") + QString::fromLatin1(R::kTypeName),
-              QString::fromStdString(TJsonSerializer::Write(Obj)));
+    SendEvent(resource, QStringLiteral("Web.") + QString::fromLatin1(R::kTypeName),
+              QString::fromStdString(TJsonSerializer::Write(obj)));
   }
 
   // GET Resource and return the 200 reply body decoded as UTF-8.
-  virtual QString GetJson(const QString &Resource, const TURLParams &Params) = 0;
+  virtual QString GetJson(const QString &resource, const TURLParams &params) = 0;
 
   // POST the JSON text Body; returns the 200 response.
-  virtual THTTPResponse PostJson(const QString &Resource, const TURLParams &Params, const QString &Body) = 0;
+  virtual THTTPResponse PostJson(const QString &resource, const TURLParams &params, const QString &body) = 0;
 };

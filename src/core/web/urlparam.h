@@ -14,12 +14,12 @@ struct TURLParam
   QString Value;
 
   TURLParam() = default;
-  TURLParam(const QString &Key, const QString &Value);
+  TURLParam(const QString &key, const QString &value);
   // The value is the decimal text of the number ("-5", "1234").
-  TURLParam(const QString &Key, std::int64_t Value);
+  TURLParam(const QString &key, std::int64_t value);
   // The value is written as yyyy-MM-ddTHH:mm:ss.zzzZ from the date and time
   // fields as they are; the time is taken as UTC without any conversion.
-  TURLParam(const QString &Key, const QDateTime &Value);
+  TURLParam(const QString &key, const QDateTime &value);
 
   friend bool operator==(const TURLParam &a, const TURLParam &b) = default;
 };

@@ -94,9 +94,9 @@ private:
 
 }  // namespace
 
-QString AuthenticationTypeName(TAuthenticationType Type)
+QString AuthenticationTypeName(TAuthenticationType type)
 {
-  switch (Type) {
+  switch (type) {
   case TAuthenticationType::atNone: return QStringLiteral("None");
   case TAuthenticationType::atBasic: return QStringLiteral("Basic");
   case TAuthenticationType::atJWT: return QStringLiteral("Json Web Token");
@@ -104,22 +104,22 @@ QString AuthenticationTypeName(TAuthenticationType Type)
   return QString();
 }
 
-TAuthenticationType StrToAuthenticationType(const QString &Name)
+TAuthenticationType StrToAuthenticationType(const QString &name)
 {
   for (const auto type : {TAuthenticationType::atNone, TAuthenticationType::atBasic, TAuthenticationType::atJWT}) {
-    if (Name == AuthenticationTypeName(type))
+    if (name == AuthenticationTypeName(type))
       return type;
   }
   throw std::runtime_error("Invalid Authentication Type");
 }
 
-TWebClient::TWebClient(const QString &Address, const QString &Username, const QString &Password,
-                       const TWebClientTimeouts &DefaultTimeouts)
+TWebClient::TWebClient(const QString &address, const QString &username, const QString &password,
+                       const TWebClientTimeouts &defaultTimeouts)
   : fClient(std::make_unique<TWebClientEngine>())
-  , fAddress(NormaliseAddress(Address))
-  , fUsername(Username)
-  , fPassword(Password)
-  , fDefaultTimeouts(DefaultTimeouts)
+  , fAddress(NormaliseAddress(address))
+  , fUsername(username)
+  , fPassword(password)
+  , fDefaultTimeouts(defaultTimeouts)
 {
   fClient->SetTimeouts(fDefaultTimeouts);
 }
@@ -131,24 +131,24 @@ TWebClientTimeouts TWebClient::Timeouts() const
   return fClient->Timeouts();
 }
 
-QString TWebClient::NormaliseAddress(const QString &Address)
+QString TWebClient::NormaliseAddress(const QString &address)
 {
-  if (Address.split(QLatin1Char(':')).size() != 2)
-    return Address;
+  if (address.split(QLatin1Char(':')).size() != 2)
+    return address;
   // Scheme and host only: the server's default port goes right after the
   // host, also when a path follows ("http://server/" -> "http://server:8080/").
-  const qsizetype schemeEnd = Address.indexOf(QStringLiteral("://"));
+  const qsizetype schemeEnd = address.indexOf(QStringLiteral("://"));
   if (schemeEnd >= 0) {
-    const qsizetype slash = Address.indexOf(QLatin1Char('/'), schemeEnd + 3);
+    const qsizetype slash = address.indexOf(QLatin1Char('/'), schemeEnd + 3);
     if (slash >= 0)
-      return Address.left(slash) + QStringLiteral(":8080") + Address.mid(slash);
+      return address.left(slash) + QStringLiteral(":8080") + address.mid(slash);
   }
-  return Address + QStringLiteral(":8080");
+  return address + QStringLiteral(":8080");
 }
 
-QString TWebClient::JoinPath(const QString &Base, const QString &Resource)
+QString TWebClient::JoinPath(const QString &base, const QString &resource)
 {
-  const QList<QByteArray> segments = Resource.toUtf8().split('/');
+  const QList<QByteArray> segments = resource.toUtf8().split('/');
   QByteArray path;
   for (qsizetype i = 0; i < segments.size(); ++i) {
     if (i > 0)
@@ -161,17 +161,17 @@ QString TWebClient::JoinPath(const QString &Base, const QString &Resource)
     path.chop(1);
 
   QString encoded = QString::fromLatin1(path);
-  if (Base.isEmpty())
+  if (base.isEmpty())
     return encoded;
-  if (Base.endsWith(QLatin1Char('/')) && !encoded.isEmpty())
+  if (base.endsWith(QLatin1Char('/')) && !encoded.isEmpty())
     encoded.remove(0, 1);
-  return Base + encoded;
+  return base + encoded;
 }
 
-QString TWebClient::BuildQuery(const TURLParams &Params)
+QString TWebClient::BuildQuery(const TURLParams &params)
 {
   QByteArray query;
-  for (const TURLParam &param : Params) {
+  for (const TURLParam &param : params) {
     if (param.Value.isEmpty())
       continue;
     if (!query.isEmpty())
@@ -185,14 +185,14 @@ QString TWebClient::BuildQuery(const TURLParams &Params)
   return QLatin1Char('?') + QString::fromLatin1(query);
 }
 
-QString TWebClient::BuildURL(const QString &Resource, const TURLParams &Params) const
+QString TWebClient::BuildURL(const QString &resource, const TURLParams &params) const
 {
-  return JoinPath(fAddress, Resource) + BuildQuery(Params);
+  return JoinPath(fAddress, resource) + BuildQuery(params);
 }
 
-void TWebClient::SetAuthorization(TAuthenticationType Mode)
+void TWebClient::SetAuthorization(TAuthenticationType mode)
 {
-  switch (Mode) {
+  switch (mode) {
   case TAuthenticationType::atNone: fClient->RemoveHeader(kAuthorization); break;
   case TAuthenticationType::atBasic:
     fClient->SetHeader(kAuthorization, "Basic " + (fUsername + QLatin1Char(':') + fPassword).toUtf8().toBase64());
@@ -220,7 +220,7 @@ void TWebClient::FetchToken()
   }
 }
 
-THTTPResponse TWebClient::ExecuteRequest(const TRequest &Request)
+THTTPResponse TWebClient::ExecuteRequest(const TRequest &request)
 {
   // Within one call the mode only moves up (none -> Basic -> token) and a
   // token is renewed at most once, so the request runs at most four times.
@@ -238,7 +238,7 @@ THTTPResponse TWebClient::ExecuteRequest(const TRequest &Request)
       tokenFetchedHere = true;
     }
     SetAuthorization(fAuthentication);
-    THTTPResponse response = Request();
+    THTTPResponse response = request();
     switch (response.StatusCode) {
     case 200: return response;
     case 401:
@@ -261,66 +261,66 @@ THTTPResponse TWebClient::ExecuteRequest(const TRequest &Request)
   }
 }
 
-bool TWebClient::GetBody(const QString &Resource, const TURLParams &Params, const TBodyReader &Read)
+bool TWebClient::GetBody(const QString &resource, const TURLParams &params, const TBodyReader &read)
 {
   THTTPResponse response;
   try {
     response = ExecuteRequest([&] {
       fClient->SetHeader(kAccept, kJson);
       fClient->RemoveHeader(kContentType);
-      return fClient->Execute("GET", BuildURL(Resource, Params));
+      return fClient->Execute("GET", BuildURL(resource, params));
     });
   } catch (const EHTTPNotFoundException &) {
     return false;
   }
-  if (Read)
-    Read(response.Body);
+  if (read)
+    read(response.Body);
   return true;
 }
 
-QString TWebClient::GetJson(const QString &Resource, const TURLParams &Params)
+QString TWebClient::GetJson(const QString &resource, const TURLParams &params)
 {
   const THTTPResponse response = ExecuteRequest([&] {
     fClient->SetHeader(kAccept, kJson);
     fClient->SetHeader(kContentType, kJson);
-    return fClient->Execute("GET", BuildURL(Resource, Params));
+    return fClient->Execute("GET", BuildURL(resource, params));
   });
   return response.ContentAsString();
 }
 
-THTTPResponse TWebClient::SendBody(const QByteArray &Method, const QString &Resource, const TURLParams &Params,
-                                   const TBodyWriter &Body, const TBodyReader &Receive)
+THTTPResponse TWebClient::SendBody(const QByteArray &method, const QString &resource, const TURLParams &params,
+                                   const TBodyWriter &body, const TBodyReader &receive)
 {
-  Q_ASSERT(Body);
+  Q_ASSERT(body);
   THTTPResponse response = ExecuteRequest([&] {
-    fClient->SetHeader(kAccept, Receive ? kJson : kAny);
+    fClient->SetHeader(kAccept, receive ? kJson : kAny);
     fClient->SetHeader(kContentType, kJson);
-    const QByteArray body = Body();
-    return fClient->Execute(Method, BuildURL(Resource, Params), &body);
+    const QByteArray bytes = body();
+    return fClient->Execute(method, BuildURL(resource, params), &bytes);
   });
-  if (Receive)
-    Receive(response.Body);
+  if (receive)
+    receive(response.Body);
   return response;
 }
 
-THTTPResponse TWebClient::PostJson(const QString &Resource, const TURLParams &Params, const QString &Body)
+THTTPResponse TWebClient::PostJson(const QString &resource, const TURLParams &params, const QString &body)
 {
-  const QByteArray body = Body.toUtf8();
-  return SendBody("POST", Resource, Params, [&] { return body; }, {});
+  const QByteArray bytes = body.toUtf8();
+  return SendBody("POST", resource, params, [&] { return bytes; }, {});
 }
 
-THTTPResponse TWebClient::PutJson(const QString &Resource, const TURLParams &Params, const QString &Body)
+THTTPResponse TWebClient::PutJson(const QString &resource, const TURLParams &params, const QString &body)
 {
-  const QByteArray body = Body.toUtf8();
-  return SendBody("PUT", Resource, Params, [&] { return body; }, {});
+  const QByteArray bytes = body.toUtf8();
+  return SendBody("PUT", resource, params, [&] { return bytes; }, {});
 }
 
-void TWebClient::Delete(const QString &Resource, const TURLParams &Params)
+void TWebClient::Delete(const QString &resource, const TURLParams &params)
 {
   ExecuteRequest([&] {
     fClient->SetHeader(kAccept, kAny);
     fClient->RemoveHeader(kContentType);
-    return fClient->Execute("DELETE", BuildURL(Resource, Params));
+    return fClient->Execute("DELETE", BuildURL(resource, params));
   });
 }
 
@@ -334,7 +334,7 @@ void TWebClient::RestoreTimeouts()
   fClient->SetTimeouts(fDefaultTimeouts);
 }
 
-void TWebClient::SendEvent(const QString &Resource, const QString &ObjectClass, const QString &Value)
+void TWebClient::SendEvent(const QString &resource, const QString &objectClass, const QString &value)
 {
   UseShortTimeouts();
   // Whatever happens, the next exchange runs with the default time-outs and
@@ -343,12 +343,12 @@ void TWebClient::SendEvent(const QString &Resource, const QString &ObjectClass, 
     RestoreTimeouts();
     fClient->RemoveHeader(QByteArrayLiteral("ObjectClass"));
   });
-  const QByteArray body = Value.toUtf8();
+  const QByteArray body = value.toUtf8();
   ExecuteRequest([&] {
     fClient->SetHeader(kContentType, kJson);
     fClient->SetHeader(kAccept, kAny);
-    fClient->SetHeader(QByteArrayLiteral("ObjectClass"), ObjectClass.toUtf8());
-    return fClient->Execute("POST", BuildURL(Resource, {}), &body);
+    fClient->SetHeader(QByteArrayLiteral("ObjectClass"), objectClass.toUtf8());
+    return fClient->Execute("POST", BuildURL(resource, {}), &body);
   });
 }
 

@@ -20,11 +20,11 @@ enum class TAuthenticationType { atNone, atBasic, atJWT };
 
 // Display names of the modes, as the server reports them in
 // TSystemInfo::Authentication: "None", "Basic", "Json Web Token".
-QString AuthenticationTypeName(TAuthenticationType Type);
+QString AuthenticationTypeName(TAuthenticationType type);
 
 // The mode of a display name (exact, case-sensitive). Any other text raises
 // "Invalid Authentication Type".
-TAuthenticationType StrToAuthenticationType(const QString &Name);
+TAuthenticationType StrToAuthenticationType(const QString &name);
 
 // HTTP client of the back-office server.
 //
@@ -56,8 +56,8 @@ public:
   // Address: scheme and host, with an optional port and base path
   // ("https://server", "http://server:8081/tarnwick"). An address of scheme
   // and host only gets the default port 8080.
-  TWebClient(const QString &Address, const QString &Username, const QString &Password,
-             const TWebClientTimeouts &DefaultTimeouts = TWebClientTimeouts{});
+  TWebClient(const QString &address, const QString &username, const QString &password,
+             const TWebClientTimeouts &defaultTimeouts = TWebClientTimeouts{});
   ~TWebClient() override;
   TWebClient(const TWebClient &) = delete;
   TWebClient &operator=(const TWebClient &) = delete;
@@ -65,40 +65,40 @@ public:
   // IWebClient
   using IWebClient::SendEvent;
   const TSystemInfo *GetSystemInfo() override;
-  void SendEvent(const QString &Resource, const QString &ObjectClass, const QString &Value) override;
-  QString GetJson(const QString &Resource, const TURLParams &Params) override;
-  THTTPResponse PostJson(const QString &Resource, const TURLParams &Params, const QString &Body) override;
+  void SendEvent(const QString &resource, const QString &objectClass, const QString &value) override;
+  QString GetJson(const QString &resource, const TURLParams &params) override;
+  THTTPResponse PostJson(const QString &resource, const TURLParams &params, const QString &body) override;
 
   // GET with Accept "application/json". On 200 the reply is read into Obj
   // and the result is true; on 404 the result is false and Obj is untouched.
-  template <class R> bool Get(const QString &Resource, const TURLParams &Params, R &Obj)
+  template <class R> bool Get(const QString &resource, const TURLParams &params, R &obj)
   {
-    return GetBody(Resource, Params, [&Obj](const QByteArray &Body) { ReadResponse(Body, Obj); });
+    return GetBody(resource, params, [&obj](const QByteArray &Body) { ReadResponse(Body, obj); });
   }
   // POST / PUT the record Send written as JSON, Content-Type
   // "application/json". With a Receive record the request accepts
   // "application/json" and the 200 reply is read into it; without, it
   // accepts "*/*".
-  template <class S> THTTPResponse Post(const QString &Resource, const TURLParams &Params, const S &Send)
+  template <class S> THTTPResponse Post(const QString &resource, const TURLParams &params, const S &send)
   {
-    return SendBody("POST", Resource, Params, Writer(Send), {});
+    return SendBody("POST", resource, params, Writer(send), {});
   }
   template <class S, class R>
-  THTTPResponse Post(const QString &Resource, const TURLParams &Params, const S &Send, R &Receive)
+  THTTPResponse Post(const QString &resource, const TURLParams &params, const S &send, R &receive)
   {
-    return SendBody("POST", Resource, Params, Writer(Send), Reader(Receive));
+    return SendBody("POST", resource, params, Writer(send), Reader(receive));
   }
-  template <class S> THTTPResponse Put(const QString &Resource, const TURLParams &Params, const S &Send)
+  template <class S> THTTPResponse Put(const QString &resource, const TURLParams &params, const S &send)
   {
-    return SendBody("PUT", Resource, Params, Writer(Send), {});
+    return SendBody("PUT", resource, params, Writer(send), {});
   }
   template <class S, class R>
-  THTTPResponse Put(const QString &Resource, const TURLParams &Params, const S &Send, R &Receive)
+  THTTPResponse Put(const QString &resource, const TURLParams &params, const S &send, R &receive)
   {
-    return SendBody("PUT", Resource, Params, Writer(Send), Reader(Receive));
+    return SendBody("PUT", resource, params, Writer(send), Reader(receive));
   }
-  THTTPResponse PutJson(const QString &Resource, const TURLParams &Params, const QString &Body);
-  void Delete(const QString &Resource, const TURLParams &Params);
+  THTTPResponse PutJson(const QString &resource, const TURLParams &params, const QString &body);
+  void Delete(const QString &resource, const TURLParams &params);
 
   // State, for diagnostics and tests.
   QString Address() const { return fAddress; }
@@ -110,40 +110,40 @@ public:
   // host only. JoinPath percent-encodes Resource segment by segment and puts
   // it under Base with exactly one "/" between them and none at the end.
   // BuildQuery encodes the non-empty parameters as "?k=v&k=v" (or "").
-  static QString NormaliseAddress(const QString &Address);
-  static QString JoinPath(const QString &Base, const QString &Resource);
-  static QString BuildQuery(const TURLParams &Params);
-  QString BuildURL(const QString &Resource, const TURLParams &Params) const;
+  static QString NormaliseAddress(const QString &address);
+  static QString JoinPath(const QString &base, const QString &resource);
+  static QString BuildQuery(const TURLParams &params);
+  QString BuildURL(const QString &resource, const TURLParams &params) const;
 
   // A reply body read into a record (UTF-8 JSON object). Raises the
   // serializer's errors ("Invalid body" for an empty body).
-  template <class R> static void ReadResponse(const QByteArray &Body, R &Obj) { TJsonSerializer::Read(Body, Obj); }
+  template <class R> static void ReadResponse(const QByteArray &body, R &obj) { TJsonSerializer::Read(body, obj); }
 
 protected:
   // The operations above on body writers and readers.
-  bool GetBody(const QString &Resource, const TURLParams &Params, const TBodyReader &Read);
-  THTTPResponse SendBody(const QByteArray &Method, const QString &Resource, const TURLParams &Params,
-                         const TBodyWriter &Body, const TBodyReader &Receive);
+  bool GetBody(const QString &resource, const TURLParams &params, const TBodyReader &read);
+  THTTPResponse SendBody(const QByteArray &method, const QString &resource, const TURLParams &params,
+                         const TBodyWriter &body, const TBodyReader &receive);
 
   // Run Request under the current authentication, escalating on 401 and
   // fetching (or renewing) the token when needed; returns the 200 response or
   // raises. Request may run more than once: it must build its request afresh
   // every time, body included.
-  THTTPResponse ExecuteRequest(const TRequest &Request);
+  THTTPResponse ExecuteRequest(const TRequest &request);
 
 private:
   // The record is written afresh for every attempt.
-  template <class S> static TBodyWriter Writer(const S &Send)
+  template <class S> static TBodyWriter Writer(const S &send)
   {
-    return [&Send] { return TJsonSerializer::WriteBytes(Send); };
+    return [&send] { return TJsonSerializer::WriteBytes(send); };
   }
-  template <class R> static TBodyReader Reader(R &Receive)
+  template <class R> static TBodyReader Reader(R &receive)
   {
-    return [&Receive](const QByteArray &Body) { ReadResponse(Body, Receive); };
+    return [&receive](const QByteArray &Body) { ReadResponse(Body, receive); };
   }
 
   void FetchToken();
-  void SetAuthorization(TAuthenticationType Mode);
+  void SetAuthorization(TAuthenticationType mode);
   void UseShortTimeouts();
   void RestoreTimeouts();
 

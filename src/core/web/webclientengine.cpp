@@ -141,27 +141,27 @@ TWebClientEngine::~TWebClientEngine()
     curl_easy_cleanup(fState->Handle);
 }
 
-void TWebClientEngine::SetHeader(const QByteArray &Name, const QByteArray &Value)
+void TWebClientEngine::SetHeader(const QByteArray &name, const QByteArray &value)
 {
   for (auto &header : fState->Headers) {
-    if (header.first.compare(Name, Qt::CaseInsensitive) == 0) {
-      header.second = Value;
+    if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+      header.second = value;
       return;
     }
   }
-  fState->Headers.append({Name, Value});
+  fState->Headers.append({name, value});
 }
 
-void TWebClientEngine::RemoveHeader(const QByteArray &Name)
+void TWebClientEngine::RemoveHeader(const QByteArray &name)
 {
   fState->Headers.removeIf(
-    [&](const QPair<QByteArray, QByteArray> &header) { return header.first.compare(Name, Qt::CaseInsensitive) == 0; });
+    [&](const QPair<QByteArray, QByteArray> &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-QByteArray TWebClientEngine::Header(const QByteArray &Name) const
+QByteArray TWebClientEngine::Header(const QByteArray &name) const
 {
   for (const auto &header : fState->Headers) {
-    if (header.first.compare(Name, Qt::CaseInsensitive) == 0)
+    if (header.first.compare(name, Qt::CaseInsensitive) == 0)
       return header.second.isNull() ? QByteArray("") : header.second;
   }
   return {};
@@ -172,12 +172,12 @@ TWebClientTimeouts TWebClientEngine::Timeouts() const
   return fState->Timeouts;
 }
 
-void TWebClientEngine::SetTimeouts(const TWebClientTimeouts &Timeouts)
+void TWebClientEngine::SetTimeouts(const TWebClientTimeouts &timeouts)
 {
-  fState->Timeouts = Timeouts;
+  fState->Timeouts = timeouts;
   CURL *h = fState->Handle;
-  const long connect = std::max(1, Timeouts.ConnectMs);
-  const long idle = std::max({1, Timeouts.SendMs, Timeouts.ResponseMs});
+  const long connect = std::max(1, timeouts.ConnectMs);
+  const long idle = std::max({1, timeouts.SendMs, timeouts.ResponseMs});
   // Connection set-up has its own limit. After that, an exchange in which no
   // byte moves for the send/response time-out is a stalled server (the
   // engine counts this in whole seconds), and the whole exchange may not take
@@ -185,11 +185,11 @@ void TWebClientEngine::SetTimeouts(const TWebClientTimeouts &Timeouts)
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (idle + 999) / 1000));
-  const std::int64_t total = std::int64_t(connect) + std::max(1, Timeouts.SendMs) + std::max(1, Timeouts.ResponseMs);
+  const std::int64_t total = std::int64_t(connect) + std::max(1, timeouts.SendMs) + std::max(1, timeouts.ResponseMs);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<std::int64_t>(total, 0x7fffffff)));
 }
 
-THTTPResponse TWebClientEngine::Execute(const QByteArray &Method, const QString &URL, const QByteArray *Body)
+THTTPResponse TWebClientEngine::Execute(const QByteArray &method, const QString &url, const QByteArray *body)
 {
   CURL *h = fState->Handle;
   fState->Response = THTTPResponse{};
@@ -204,26 +204,26 @@ THTTPResponse TWebClientEngine::Execute(const QByteArray &Method, const QString 
   // No "Expect: 100-continue" round trip before larger bodies.
   headers.Append("Expect:");
 
-  const QByteArray url = URL.toUtf8();
-  curl_easy_setopt(h, CURLOPT_URL, url.constData());
+  const QByteArray urlBytes = url.toUtf8();
+  curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.List);
 
-  if (Body) {
-    fState->Upload = Body;
+  if (body) {
+    fState->Upload = body;
     fState->UploadSent = 0;
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &TState::Read);
     curl_easy_setopt(h, CURLOPT_READDATA, fState.get());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Body->size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
   } else {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
   curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
   // GET and POST are the engine's own verbs; PUT and DELETE replace the verb
   // of the request line.
-  const bool custom = Method != "GET" && Method != "POST";
-  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, custom ? Method.constData() : nullptr);
+  const bool custom = method != "GET" && method != "POST";
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, custom ? method.constData() : nullptr);
 
   const CURLcode rc = curl_easy_perform(h);
 

@@ -33,18 +33,18 @@ public:
 
   // Set or replace a request header; an empty value is sent as an empty
   // header. RemoveHeader stops sending it.
-  void SetHeader(const QByteArray &Name, const QByteArray &Value);
-  void RemoveHeader(const QByteArray &Name);
+  void SetHeader(const QByteArray &name, const QByteArray &value);
+  void RemoveHeader(const QByteArray &name);
   // The current value of a header, or a null array when it is not set.
-  QByteArray Header(const QByteArray &Name) const;
+  QByteArray Header(const QByteArray &name) const;
 
   TWebClientTimeouts Timeouts() const;
-  void SetTimeouts(const TWebClientTimeouts &Timeouts);
+  void SetTimeouts(const TWebClientTimeouts &timeouts);
 
   // Perform one exchange: Method is "GET", "POST", "PUT" or "DELETE"; Body,
   // when given, is sent as the request body. Returns whatever final status
   // the server sent. Engine failures raise EWebClientError.
-  THTTPResponse Execute(const QByteArray &Method, const QString &URL, const QByteArray *Body = nullptr);
+  THTTPResponse Execute(const QByteArray &method, const QString &url, const QByteArray *body = nullptr);
 
 private:
   struct TState;

@@ -1,7 +1,7 @@
 #include "webclienterror.h"
 
-EWebClientError::EWebClientError(TWebClientErrorKind Kind, int EngineCode, const std::string &Message)
-  : std::runtime_error(Message)
-  , fKind(Kind)
-  , fEngineCode(EngineCode)
+EWebClientError::EWebClientError(TWebClientErrorKind kind, int engineCode, const std::string &message)
+  : std::runtime_error(message)
+  , fKind(kind)
+  , fEngineCode(engineCode)
 {}

@@ -28,7 +28,7 @@ enum class TWebClientErrorKind {
 class EWebClientError : public std::runtime_error
 {
 public:
-  EWebClientError(TWebClientErrorKind Kind, int EngineCode, const std::string &Message);
+  EWebClientError(TWebClientErrorKind kind, int engineCode, const std::string &message);
 
   TWebClientErrorKind Kind() const { return fKind; }
   // The engine's error number (a CURLcode), for the technical detail.

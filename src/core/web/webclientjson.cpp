@@ -6,28 +6,28 @@
 
 namespace WebClientJson {
 
-nlohmann::json ParseOrNull(const QByteArray &Body)
+nlohmann::json ParseOrNull(const QByteArray &body)
 {
-  nlohmann::json value = nlohmann::json::parse(Body.begin(), Body.end(), nullptr,
+  nlohmann::json value = nlohmann::json::parse(body.begin(), body.end(), nullptr,
                                                /*allow_exceptions=*/false);
   if (value.is_discarded())
     return nullptr;
   return value;
 }
 
-const nlohmann::json &Member(const nlohmann::json &Object, const char *Name)
+const nlohmann::json &Member(const nlohmann::json &object, const char *name)
 {
-  if (Object.is_object()) {
-    const auto it = Object.find(Name);
-    if (it != Object.end())
+  if (object.is_object()) {
+    const auto it = object.find(name);
+    if (it != object.end())
       return *it;
   }
-  throw std::runtime_error(std::string("Value '") + Name + "' not found");
+  throw std::runtime_error(std::string("Value '") + name + "' not found");
 }
 
-const char *KindName(const nlohmann::json &Value)
+const char *KindName(const nlohmann::json &value)
 {
-  switch (Value.type()) {
+  switch (value.type()) {
   case nlohmann::json::value_t::null: return "null";
   case nlohmann::json::value_t::object: return "object";
   case nlohmann::json::value_t::array: return "array";
@@ -41,24 +41,24 @@ const char *KindName(const nlohmann::json &Value)
 }
 
 namespace {
-[[noreturn]] void ConversionError(const nlohmann::json &Value, const char *Name, const char *Wanted)
+[[noreturn]] void ConversionError(const nlohmann::json &value, const char *name, const char *wanted)
 {
-  throw std::runtime_error(std::string("Cannot convert JSON ") + KindName(Value) + " value '" + Name + "' to " +
-                           Wanted);
+  throw std::runtime_error(std::string("Cannot convert JSON ") + KindName(value) + " value '" + name + "' to " +
+                           wanted);
 }
 }  // namespace
 
-QString StringMember(const nlohmann::json &Object, const char *Name)
+QString StringMember(const nlohmann::json &object, const char *name)
 {
-  const nlohmann::json &value = Member(Object, Name);
+  const nlohmann::json &value = Member(object, name);
   if (!value.is_string())
-    ConversionError(value, Name, "text");
+    ConversionError(value, name, "text");
   return QString::fromStdString(value.get_ref<const std::string &>());
 }
 
-std::int64_t IntegerMember(const nlohmann::json &Object, const char *Name)
+std::int64_t IntegerMember(const nlohmann::json &object, const char *name)
 {
-  const nlohmann::json &value = Member(Object, Name);
+  const nlohmann::json &value = Member(object, name);
   if (value.is_number_integer() && !value.is_number_unsigned())
     return value.get<std::int64_t>();
   if (value.is_number_unsigned()) {
@@ -66,7 +66,7 @@ std::int64_t IntegerMember(const nlohmann::json &Object, const char *Name)
     if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
       return static_cast<std::int64_t>(u);
   }
-  ConversionError(value, Name, "integer");
+  ConversionError(value, name, "integer");
 }
 
 }  // namespace WebClientJson

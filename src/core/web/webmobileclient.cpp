@@ -16,10 +16,10 @@ QString Number(qint64 value)
   return QString::number(value);
 }
 
-template <class R> std::unique_ptr<R> Fetch(TWebClient &client, const QString &Resource, const TURLParams &Params)
+template <class R> std::unique_ptr<R> Fetch(TWebClient &client, const QString &resource, const TURLParams &params)
 {
   auto record = std::make_unique<R>();
-  if (!client.Get(Resource, Params, *record))
+  if (!client.Get(resource, params, *record))
     return nullptr;
   return record;
 }
@@ -28,21 +28,21 @@ const TURLParams kEmbedLine{TURLParam(QStringLiteral("embed"), QStringLiteral("l
 
 }  // namespace
 
-TWebMobileClient::TWebMobileClient(const QString &ServerAddress, const QString &ServerUsername,
-                                   const QString &ServerPassword, const TWebClientTimeouts &DefaultTimeouts)
-  : TWebClient(ServerAddress, ServerUsername, ServerPassword, DefaultTimeouts)
+TWebMobileClient::TWebMobileClient(const QString &serverAddress, const QString &serverUsername,
+                                   const QString &serverPassword, const TWebClientTimeouts &defaultTimeouts)
+  : TWebClient(serverAddress, serverUsername, serverPassword, defaultTimeouts)
 {}
 
-QString TWebMobileClient::PathSegment(const QString &Text)
+QString TWebMobileClient::PathSegment(const QString &text)
 {
-  bool dotsOnly = !Text.isEmpty();
-  for (const QChar c : Text)
+  bool dotsOnly = !text.isEmpty();
+  for (const QChar c : text)
     dotsOnly = dotsOnly && c == QLatin1Char('.');
   if (dotsOnly)
-    return QString(Text).replace(QLatin1Char('.'), QStringLiteral("%2E"));
+    return QString(text).replace(QLatin1Char('.'), QStringLiteral("%2E"));
   QString out;
-  out.reserve(Text.size());
-  for (const QChar c : Text) {
+  out.reserve(text.size());
+  for (const QChar c : text) {
     if (c == QLatin1Char('%'))
       out += QStringLiteral("%25");
     else if (c == QLatin1Char('/'))
@@ -53,44 +53,44 @@ QString TWebMobileClient::PathSegment(const QString &Text)
   return out;
 }
 
-std::unique_ptr<TWebProduct> TWebMobileClient::GetProduct(const QString &Code)
+std::unique_ptr<TWebProduct> TWebMobileClient::GetProduct(const QString &code)
 {
   return Fetch<TWebProduct>(*this, QStringLiteral("/product"),
-                            {TURLParam(QStringLiteral("code"), Code),
+                            {TURLParam(QStringLiteral("code"), code),
                              TURLParam(QStringLiteral("embed"), QStringLiteral("stock,barcode,reordercode"))});
 }
 
-void TWebMobileClient::PutScannerLink(const QString &UserCode, const QString &PLUCode, const TWebScanItem &Item)
+void TWebMobileClient::PutScannerLink(const QString &userCode, const QString &pluCode, const TWebScanItem &item)
 {
-  Put(QStringLiteral("/scannerlink/") + PathSegment(UserCode) + QLatin1Char('/') + PathSegment(PLUCode), {}, Item);
+  Put(QStringLiteral("/scannerlink/") + PathSegment(userCode) + QLatin1Char('/') + PathSegment(pluCode), {}, item);
 }
 
-void TWebMobileClient::DeliverPurchaseOrderLine(qint32 PurchOrdNo, const TWebPurchaseOrderLine &Line,
-                                                TCurrency Delivery)
+void TWebMobileClient::DeliverPurchaseOrderLine(qint32 purchOrdNo, const TWebPurchaseOrderLine &line,
+                                                TCurrency delivery)
 {
   TWebPODelivery body;
-  body.Delivery = Delivery;
-  Put(QStringLiteral("/purchaseorder/") + Number(PurchOrdNo) + QLatin1Char('/') + Number(Line.Count), {}, body);
+  body.Delivery = delivery;
+  Put(QStringLiteral("/purchaseorder/") + Number(purchOrdNo) + QLatin1Char('/') + Number(line.Count), {}, body);
 }
 
-void TWebMobileClient::PostBarcode(const QString &Barcode, qint32 PLUCode)
+void TWebMobileClient::PostBarcode(const QString &barcode, qint32 pluCode)
 {
   TWebBarcode body;
-  body.PLUCode = PLUCode;
-  body.Barcode = Barcode;
+  body.PLUCode = pluCode;
+  body.Barcode = barcode;
   Post(QStringLiteral("/barcode"), {}, body);
 }
 
-std::unique_ptr<TWebPurchaseOrder> TWebMobileClient::GetPurchaseOrder(qint32 PurchOrdNo)
+std::unique_ptr<TWebPurchaseOrder> TWebMobileClient::GetPurchaseOrder(qint32 purchOrdNo)
 {
-  return Fetch<TWebPurchaseOrder>(*this, QStringLiteral("/purchaseorder/") + Number(PurchOrdNo), kEmbedLine);
+  return Fetch<TWebPurchaseOrder>(*this, QStringLiteral("/purchaseorder/") + Number(purchOrdNo), kEmbedLine);
 }
 
-std::unique_ptr<TWebPickingList> TWebMobileClient::GetPickingList(qint32 PickNo)
+std::unique_ptr<TWebPickingList> TWebMobileClient::GetPickingList(qint32 pickNo)
 {
   QString reply;
   try {
-    reply = GetJson(QStringLiteral("/picking/") + Number(PickNo), kEmbedLine);
+    reply = GetJson(QStringLiteral("/picking/") + Number(pickNo), kEmbedLine);
   } catch (const EHTTPNotFoundException &) {
     return nullptr;
   }
@@ -107,13 +107,13 @@ std::unique_ptr<TWebPickingList> TWebMobileClient::GetPickingList(qint32 PickNo)
   return list;
 }
 
-void TWebMobileClient::DeliverPickingListLine(qint32 PickNo, qint32 PLUCode, TCurrency Picked, const QString &Location)
+void TWebMobileClient::DeliverPickingListLine(qint32 pickNo, qint32 pluCode, TCurrency picked, const QString &location)
 {
   TWebPickingListLineDelivery body;
-  body.Picked = Picked;
-  body.Location = Location;
+  body.Picked = picked;
+  body.Location = location;
   const THTTPResponse response =
-    PutJson(QStringLiteral("/picking/") + Number(PickNo) + QLatin1Char('/') + Number(PLUCode), {},
+    PutJson(QStringLiteral("/picking/") + Number(pickNo) + QLatin1Char('/') + Number(pluCode), {},
             QString::fromStdString(TJsonSerializer::Write(body)));
 
   // The reply reports the outcome: {"Result": {"Code": 0, "Message": ""}}.
@@ -139,31 +139,31 @@ void TWebMobileClient::DeliverPickingListLine(qint32 PickNo, qint32 PLUCode, TCu
   throw std::runtime_error(message.toStdString());
 }
 
-void TWebMobileClient::PutStockLocation(qint32 PLUCode, TCurrency Quantity, const QString &Location)
+void TWebMobileClient::PutStockLocation(qint32 pluCode, TCurrency quantity, const QString &location)
 {
   std::vector<TWebStockLocation> body(1);
-  body[0].Location = Location;
-  body[0].PLUCode = PLUCode;
-  body[0].Quantity = Quantity;
+  body[0].Location = location;
+  body[0].PLUCode = pluCode;
+  body[0].Quantity = quantity;
   PutJson(QStringLiteral("/stocklocation"), {}, QString::fromStdString(TJsonSerializer::WriteList(body)));
 }
 
-void TWebMobileClient::PostLabelPrint(const QString &UserCode, qint32 PLUCode, qint32 Quantity, TCurrency Price)
+void TWebMobileClient::PostLabelPrint(const QString &userCode, qint32 pluCode, qint32 quantity, TCurrency price)
 {
   TWebLabelPrint body;
-  body.PLUCode = PLUCode;
-  body.Quantity = Quantity;
-  body.Price = Price;
-  Post(QStringLiteral("/api/labelprinting/") + PathSegment(UserCode) + QLatin1Char('/') + Number(PLUCode), {}, body);
+  body.PLUCode = pluCode;
+  body.Quantity = quantity;
+  body.Price = price;
+  Post(QStringLiteral("/api/labelprinting/") + PathSegment(userCode) + QLatin1Char('/') + Number(pluCode), {}, body);
 }
 
-void TWebMobileClient::DeleteLabelPrints(const QString &UserCode)
+void TWebMobileClient::DeleteLabelPrints(const QString &userCode)
 {
-  Delete(QStringLiteral("/api/labelprinting/") + PathSegment(UserCode), {});
+  Delete(QStringLiteral("/api/labelprinting/") + PathSegment(userCode), {});
 }
 
-std::unique_ptr<TWebLabelPrint> TWebMobileClient::GetLabelPrint(const QString &UserCode, qint32 PLUCode)
+std::unique_ptr<TWebLabelPrint> TWebMobileClient::GetLabelPrint(const QString &userCode, qint32 pluCode)
 {
   return Fetch<TWebLabelPrint>(
-    *this, QStringLiteral("/api/labelprinting/") + PathSegment(UserCode) + QLatin1Char('/') + Number(PLUCode), {});
+    *this, QStringLiteral("/api/labelprinting/") + PathSegment(userCode) + QLatin1Char('/') + Number(pluCode), {});
 }
