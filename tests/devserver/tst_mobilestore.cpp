@@ -82,9 +82,9 @@ struct TShop
   }
 
   // "PLU|BARCODE|QTY|PRICE"
-  TWebBarcode AddBarcode(const QString &spec)
+  TWebBarcode AddBarcode(const QString &row)
   {
-    const QStringList f = spec.split(u'|');
+    const QStringList f = row.split(u'|');
     return Store.AddBarcode({f[0].toInt(), f[1], C(f[2]), C(f[3])});
   }
 };
