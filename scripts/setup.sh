@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
   qtkeychain-qt6-dev librlottie-dev libgl-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev sqlite3
+  libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libmicrohttpd-dev libsqlite3-dev sqlite3
   libbenchmark-dev
   # runtime: QMediaPlayer crashes without plugins-base and cannot decode MP3 without plugins-good
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
@@ -20,6 +20,8 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick
   # making our own sound clips
   sox libsox-fmt-mp3 lame
+  # packages and their checks; the hostile-client script
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream python3
   # sanitizers and fuzzing; the format check
   clang libclang-rt-14-dev clang-format
 )
