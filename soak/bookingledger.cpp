@@ -43,6 +43,20 @@ QString TBookingLedger::StockKey(const QString &location, qint32 plu)
   return location + u'/' + QString::number(plu);
 }
 
+void TBookingLedger::ExpectStockLocation(const QString &location, qint32 plu)
+{
+  const QString key = StockKey(location, plu);
+  if (!fStock.contains(key))
+    fStock.insert(key, TKeyTotal{});
+}
+
+void TBookingLedger::ExpectScannerItem(qint32 plu)
+{
+  const QString key = QString::number(plu);
+  if (!fScanner.contains(key))
+    fScanner.insert(key, TKeyTotal{});
+}
+
 void TBookingLedger::AddStockLocation(const QString &location, qint32 plu, qint64 quantity, bool done)
 {
   TKeyTotal &total = fStock[StockKey(location, plu)];

@@ -18,7 +18,13 @@
 // the app reported done for that key, and rows that no booking touched must
 // be unchanged. As the driver books each key only once in a run of up to
 // 10,000 scans, a row then holds exactly that one booking: a booking stored
-// twice or lost shows as a difference.
+// twice or lost shows as a difference. A longer run books the keys again, and
+// a row must then hold the sum of its bookings.
+//
+// The ledger lives in the process whose memory the soak measures. The keys a
+// run will book are made known before it starts (Expect*), so that booking
+// only adds to a record that exists already and the ledger does not grow with
+// the run.
 class TBookingLedger
 {
 public:
@@ -31,6 +37,11 @@ public:
     QStringList Problems;  // one line per row that differs
     bool Ok() const { return Problems.isEmpty() && Failed == 0 && Verified == Done; }
   };
+
+  // A key the run may book, with nothing booked yet; checked like every
+  // other row (unchanged unless booked).
+  void ExpectStockLocation(const QString &location, qint32 plu);
+  void ExpectScannerItem(qint32 plu);
 
   void AddStockLocation(const QString &location, qint32 plu, qint64 quantity, bool done);
   void AddScannerItem(qint32 plu, qint64 quantity, bool done);

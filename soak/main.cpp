@@ -32,8 +32,8 @@ int main(int argc, char *argv[])
   const QCommandLineOption every(QStringLiteral("every"), QStringLiteral("Scans between samples (500)."),
                                  QStringLiteral("count"), QStringLiteral("500"));
   const QCommandLineOption bound(QStringLiteral("rss-bound"),
-                                 QStringLiteral("Largest resident memory growth after warm-up, KiB (8192)."),
-                                 QStringLiteral("KiB"), QStringLiteral("8192"));
+                                 QStringLiteral("Largest resident memory growth after warm-up, KiB (1024)."),
+                                 QStringLiteral("KiB"), QStringLiteral("1024"));
   const QCommandLineOption pace(
     QStringLiteral("pace"),
     QStringLiteral("Paced mode: Product Lookup codes typed per second, not waiting for the app."),

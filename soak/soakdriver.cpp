@@ -45,7 +45,7 @@ namespace {
 // 110000, stock codes "BK00001" on, one EAN-13 barcode "20" + the PLU code in
 // ten digits each. Locate Stock books the first half, Scanner Link the
 // second, so that no key of the server is booked twice in a run of 10,000
-// scans.
+// scans; a longer run goes round again and adds to the same keys.
 constexpr qint32 kFirstPlu = 100001;
 constexpr int kHalf = 5000;
 constexpr qint64 kScale = 10000;
@@ -76,6 +76,13 @@ QString Location(int index)
     .arg(QChar(u'A' + index / 32))
     .arg(index / 4 % 8 + 1, 2, 10, QChar(u'0'))
     .arg(index % 4 + 1, 2, 10, QChar(u'0'));
+}
+
+// Where Locate Stock puts a product: always the same location, so that the
+// run books a fixed set of keys however long it goes.
+QString LocationOf(qint32 plu)
+{
+  return Location(plu - kFirstPlu);
 }
 
 // Plain lookups: the demo shop's products by barcode (with and without the
@@ -292,7 +299,7 @@ bool TSoakDriver::RunLocateStock(int scans)
           QStringLiteral("the location card of %1").arg(plu)))
       return false;
 
-    const QString location = Location(fLocateBookings);
+    const QString location = LocationOf(plu);
     if (!TypeInto(card->LocationEdit(), location))
       return false;
     QPointer<TLocateStockItemQtyForm> qtyCard;
@@ -439,6 +446,13 @@ int TSoakDriver::Run()
     std::fprintf(stderr, "tarnscan-soak: %s\n", qPrintable(error));
     return 1;
   }
+  // Every key the run can book has its record from the start: the ledger
+  // lives in the process whose memory is measured, and must not grow with
+  // the scans.
+  for (qint32 plu = kFirstPlu; plu < kFirstPlu + kHalf; ++plu) {
+    fLedger.ExpectStockLocation(LocationOf(plu), plu);
+    fLedger.ExpectScannerItem(plu + kHalf);
+  }
   // The greeting first, as on the terminal.
   WaitUntil([&] { return !fWindow.Greeting() && fWindow.Layers()->IsEmpty(); }, QStringLiteral("the menu"));
 
@@ -512,15 +526,22 @@ int TSoakDriver::Run()
     }
     const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     const qint64 growth = last.RssKiB - first.RssKiB;
+    // The bound holds for every sample, not only the last one: memory stays
+    // within it for the whole run.
+    const qint64 highest = most(&TProcessSample::RssKiB);
+    // What the trend would add over a long shift of scanning.
+    constexpr int kShiftScans = 50000;
     out << "after the warm-up of " << first.Scans << " scans: ";
     out << "RSS " << first.RssKiB << " KiB, at the end " << last.RssKiB << " KiB (growth " << growth << " KiB, bound "
-        << fOptions.RssBoundKiB << " KiB, highest sample " << most(&TProcessSample::RssKiB) << " KiB); trend "
-        << QString::number(slope, 'f', 0) << " bytes per scan; HWM " << last.HwmKiB << " KiB\n";
+        << fOptions.RssBoundKiB << " KiB, highest sample " << highest << " KiB); trend "
+        << QString::number(slope, 'f', 0) << " bytes per scan ("
+        << QString::number(slope * kShiftScans / 1024.0, 'f', 0) << " KiB over " << kShiftScans << " scans); HWM "
+        << last.HwmKiB << " KiB\n";
     out << "fds " << first.Fds << " -> " << last.Fds << " (highest " << most(&TProcessSample::Fds) << "), threads "
         << first.Threads << " -> " << last.Threads << " (highest " << most(&TProcessSample::Threads) << "), widgets "
         << first.Widgets << " -> " << last.Widgets << " (highest " << most(&TProcessSample::Widgets) << ")\n";
-    if (growth > fOptions.RssBoundKiB) {
-      out << "FAILED: resident memory grew by " << growth << " KiB after warm-up\n";
+    if (highest - first.RssKiB > fOptions.RssBoundKiB) {
+      out << "FAILED: resident memory grew by " << highest - first.RssKiB << " KiB after warm-up\n";
       status = 1;
     }
     if (last.Fds > first.Fds) {

@@ -20,7 +20,8 @@ struct TSoakOptions
   int WarmUp = 1000;    // scans before the reference sample
   int Every = 500;      // scans between samples
   int BlockScans = 50;  // scans per visit of a task screen
-  qint64 RssBoundKiB = 8 * 1024;
+  // Largest growth of any sample over the reference.
+  qint64 RssBoundKiB = 1024;
   int TimeoutMs = 30000;  // longest wait for one step of the app
   QString DatabasePath;   // the development server's SQLite file
   // Paced mode (Pace > 0): Product Lookup scans typed at this many codes a
