@@ -45,6 +45,8 @@ public:
 
   void AddStockLocation(const QString &location, qint32 plu, qint64 quantity, bool done);
   void AddScannerItem(qint32 plu, qint64 quantity, bool done);
+  // Keys recorded, expected or booked (for tests and diagnostics).
+  int Records() const { return static_cast<int>(fStock.size() + fScanner.size()); }
 
   // Reads the baseline; false with an error text when the database cannot
   // be read.
