@@ -39,6 +39,9 @@ void TScanForm::ShowOutcomes()
   layout->setSpacing(8);
   fOutcomeLine = new TOutcomeLine(area);
   layout->addWidget(fOutcomeLine);
+  // The line keeps its own height at the top; what a screen adds goes
+  // between it and this stretch.
+  layout->addStretch();
   container->layout()->addWidget(area);
   fEmptyArea = area;
   fLayers->OnChange([this](TLayers *layers) {

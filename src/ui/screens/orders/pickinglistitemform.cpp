@@ -16,6 +16,7 @@
 #include "web/webproduct.h"
 
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 TPickingListItemForm::TPickingListItemForm(QWidget *owner, TEventPtr<IPickingListEvent> event)
   : TScanForm(owner)
@@ -41,7 +42,8 @@ void TPickingListItemForm::FormCreate()
   CreateLayers(ui->SubLayout);
   ShowOutcomes();
   fProgress = new TOrderProgressList(EmptyArea());
-  EmptyArea()->layout()->addWidget(fProgress);
+  // Under the outcome line, taking the rest of the area.
+  static_cast<QVBoxLayout *>(EmptyArea()->layout())->insertWidget(1, fProgress, 1);
   EmptyAreaChanged();
   TEditBehaviour::SetKeyboard(ui->CodeEdit, TKeyboardKind::Alphabetic);
   TEditBehaviour::ForceUpperCase(ui->CodeEdit);

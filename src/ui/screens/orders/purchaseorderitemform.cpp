@@ -18,6 +18,7 @@
 #include "web/webpurchaseorder.h"
 
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 TPurchaseOrderItemForm::TPurchaseOrderItemForm(QWidget *owner, TEventPtr<IPurchaseOrderEvent> event)
   : TScanForm(owner)
@@ -66,7 +67,8 @@ void TPurchaseOrderItemForm::FormCreate()
   CreateLayers(ui->SubLayout);
   ShowOutcomes();
   fProgress = new TOrderProgressList(EmptyArea());
-  EmptyArea()->layout()->addWidget(fProgress);
+  // Under the outcome line, taking the rest of the area.
+  static_cast<QVBoxLayout *>(EmptyArea()->layout())->insertWidget(1, fProgress, 1);
   EmptyAreaChanged();
   fCodeEventSubscription = Subscribe(&TPurchaseOrderItemForm::CodeEvent);
   fNotFoundEventSubscription = Subscribe(&TPurchaseOrderItemForm::NotFoundEvent);
