@@ -57,6 +57,13 @@ void TClient::Execute(const TProc &proc)
     proc(*client);
 }
 
+void TClient::ExecuteOn(IWebMobileClient &client, const TProc &proc)
+{
+  std::lock_guard guard(State().lock);
+  if (proc)
+    proc(client);
+}
+
 void TClient::Reset()
 {
   TRunnerState &state = State();

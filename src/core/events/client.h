@@ -36,6 +36,10 @@ public:
   // propagate to the caller; a failed creation caches nothing (the next
   // Execute tries again), a failed `proc` keeps the cached client.
   static void Execute(const TProc &proc);
+  // Run `proc` with a client of the caller's (not the cached one) under the
+  // same lock: a check of settings not yet saved still keeps to one request
+  // on the wire at a time.
+  static void ExecuteOn(IWebMobileClient &client, const TProc &proc);
 
   // Drop the cached client (after waiting for a request in progress), so the
   // next Execute creates one from the settings as they are then.

@@ -17,6 +17,8 @@
 #include "screens/stock/productlookupform.h"
 #include "screens/stock/scannerlinkform.h"
 #include "settings/configurationform.h"
+#include "settings/config.h"
+#include "settings/plainhttpwarning.h"
 // ----
 #include "screens/scanform.h"
 
@@ -57,6 +59,8 @@ void TMainForm::FormCreate()
   setFixedSize(360, 720);
   setWindowTitle(kTitle);
   ui->VersionLabel->setContentsMargins(0, 0, 10, 2);
+  ui->SessionLabel->setContentsMargins(0, 0, 10, 0);
+  ui->SessionLabel->hide();
   ui->KeypadButton->setIcon(QIcon(QStringLiteral(":/icons/keypad.svg")));
   ui->CloseButton->setIcon(QIcon(QStringLiteral(":/icons/cross.svg")));
 
@@ -170,6 +174,42 @@ void TMainForm::LayersChanged(TLayers *sender)
   // Keys are kept for the open task only; the greeting is not one.
   TScreen *task = qobject_cast<TMessageForm *>(top) ? nullptr : top;
   fTypeAhead->SetScope(task ? task->Body() : nullptr);
+
+  ui->SessionLabel->setVisible(sender->IsEmpty());
+  // After the step that releases the screen just removed: the Configuration
+  // screen saves the settings as it goes.
+  if (sender->IsEmpty())
+    TUiQueue::Post([window = QPointer<TMainForm>(this)] {
+      if (window)
+        window->ShowSession();
+    });
+}
+
+QLabel *TMainForm::SessionLabel() const
+{
+  return ui->SessionLabel;
+}
+
+void TMainForm::ShowSession()
+{
+  QString userCode, branchCode, address;
+  try {
+    TConfig &config = Config();
+    userCode = config.UserCode();
+    branchCode = config.BranchCode();
+    address = config.ServerAddress();
+  } catch (...) {
+    // Settings that cannot be read are reported by the screen that needs
+    // them; the menu line stays empty.
+    ui->SessionLabel->clear();
+    return;
+  }
+  const auto shown = [](const QString &value) { return value.isEmpty() ? QStringLiteral("\u2013") : value; };
+  QString host = TPlainHttpWarning::Host(address);
+  if (host.isEmpty())
+    host = address;
+  ui->SessionLabel->setText(QStringLiteral("User ") + shown(userCode) + QStringLiteral(" \u00B7 Branch ") +
+                            shown(branchCode) + QStringLiteral(" \u00B7 ") + shown(host));
 }
 
 void TMainForm::TypeAheadOverflow()

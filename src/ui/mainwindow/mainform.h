@@ -10,6 +10,7 @@
 namespace Ui {
 class TMainForm;
 }
+class QLabel;
 class TLayers;
 class TMagnifier;
 class TTypeAhead;
@@ -42,6 +43,9 @@ public:
   TMagnifier *Magnifier() const { return fMagnifier; }
   // Keeps the keys typed while the open task cannot take them.
   TTypeAhead *TypeAhead() const { return fTypeAhead; }
+  // Above the version, with the menu: "User <UserCode> · Branch <BranchCode>
+  // · <server host>", from the settings as they are when the menu shows.
+  QLabel *SessionLabel() const;
 
   // Menu buttons.
   void ProductLookupButtonClick();
@@ -73,6 +77,7 @@ private:
   void FormDestroy();
   void FormShow();
   void LayersChanged(TLayers *sender);
+  void ShowSession();
   void TypeAheadOverflow();
   void GreetingFinished();
   bool InThisWindow(QObject *object) const;

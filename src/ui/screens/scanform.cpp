@@ -4,8 +4,11 @@
 #include "scanworker.h"
 #include "events/codeevent.h"
 #include "shell/delayed.h"
+#include "shell/outcomeline.h"
 
+#include <QLayout>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 TScanForm::TScanForm(QWidget *owner) : TScreen(owner) {}
 
@@ -26,6 +29,37 @@ void TScanForm::FreeLayers()
   fLayers.reset();
 }
 
+void TScanForm::ShowOutcomes()
+{
+  QWidget *container = fLayers->Container();
+  auto *area = new QWidget(container);
+  area->setObjectName(QStringLiteral("EmptyArea"));
+  auto *layout = new QVBoxLayout(area);
+  layout->setContentsMargins(0, 8, 0, 0);
+  layout->setSpacing(8);
+  fOutcomeLine = new TOutcomeLine(area);
+  layout->addWidget(fOutcomeLine);
+  // The line keeps its own height at the top; what a screen adds goes
+  // between it and this stretch.
+  layout->addStretch();
+  container->layout()->addWidget(area);
+  fEmptyArea = area;
+  fLayers->OnChange([this](TLayers *layers) {
+    if (fEmptyArea)
+      fEmptyArea->setVisible(layers->IsEmpty());
+    EmptyAreaChanged();
+  });
+  fEmptyArea->setVisible(fLayers->IsEmpty());
+}
+
+TOutcomeLine *TScanForm::OutcomeLine() const
+{
+  for (const QObject *owner = this; owner; owner = owner->parent())
+    if (auto *form = qobject_cast<const TScanForm *>(owner); form && form->fOutcomeLine)
+      return form->fOutcomeLine.data();
+  return nullptr;
+}
+
 bool TScanForm::SubmitCode(QLineEdit *edit, TEmptyFocus emptyFocus)
 {
   const QString code = edit->text();
@@ -36,6 +70,8 @@ bool TScanForm::SubmitCode(QLineEdit *edit, TEmptyFocus emptyFocus)
       DelayedSetFocus(edit);
     return false;
   }
+  if (TOutcomeLine *outcome = OutcomeLine())
+    outcome->Clear();
   Bus().Post<ICodeEvent>(std::make_shared<TCodeEvent>(this, code));
   return true;
 }
@@ -62,32 +98,57 @@ TMessageForm *TScanForm::ShowNotFound()
   return fLayers->Add(TMessageForm::NotFound(this));
 }
 
-bool TScanForm::Book(QLineEdit *field, std::function<void(IWebMobileClient &)> write, const QString &nextCode)
+bool TScanForm::Book(QLineEdit *field, std::function<void(IWebMobileClient &)> write, TDoneText done,
+                     const QString &nextCode)
 {
   if (fBooking->InFlight)
     return false;
   fBooking->InFlight = true;
   fBooking->Field = field;
+  fBooking->Outcome = OutcomeLine();
+  fBooking->Done = std::move(done);
+  fBooking->Uncertain = std::make_shared<std::atomic<bool>>(false);
   if (field)
     field->setReadOnly(true);
   // The follow-up closes a card, or takes a screen to its next step; the
   // booking is over once that has been handled.
-  TScanWorker::Record(this, std::move(write), nextCode, [booking = fBooking] { booking->End(); });
+  TScanWorker::Record(
+    this, std::move(write), nextCode, [booking = fBooking] { booking->Succeeded(); },
+    [uncertain = fBooking->Uncertain] { uncertain->store(true); });
   return true;
 }
 
 void TScanForm::TBooking::End()
 {
   InFlight = false;
+  Done = nullptr;
   if (Field)
     Field->setReadOnly(false);
+}
+
+void TScanForm::TBooking::Succeeded()
+{
+  if (Outcome && Done)
+    Outcome->Show(TOutcomeKind::Success, Done());
+  End();
+}
+
+void TScanForm::TBooking::Failed(const QString &message)
+{
+  if (Outcome) {
+    if (Uncertain && Uncertain->load())
+      Outcome->Show(TOutcomeKind::Uncertain, QStringLiteral("May have been booked: check before booking again"));
+    else
+      Outcome->Show(TOutcomeKind::Refused, QStringLiteral("Not booked: ") + message);
+  }
+  End();
 }
 
 TMessageForm *TScanForm::ShowError(const QString &message)
 {
   TMessageForm *overlay = fLayers->Add(TMessageForm::Error(this, message));
   if (fBooking->InFlight) {
-    fBooking->End();
+    fBooking->Failed(message);
     // The field kept the focus through the failure, so nothing selects its
     // text again by itself: a delayed focus on a field that has the focus
     // selects its text, and the next scan replaces the entry.

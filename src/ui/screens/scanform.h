@@ -7,12 +7,15 @@
 
 #include <QPointer>
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <type_traits>
 
 class IWebMobileClient;
 class QLineEdit;
+class TOutcomeLine;
 
 // When the end of work gives the field the focus back.
 enum class TBusyFocus {
@@ -75,6 +78,15 @@ public:
   // field that is its sender.
   void EditSelectAll(QObject *sender);
 
+  // The outcome line of the task this form belongs to: its own (see
+  // ShowOutcomes), else that of the nearest owner that shows one; null when
+  // none does.
+  TOutcomeLine *OutcomeLine() const;
+  // The area shown under the code field while the stack is empty (null
+  // before ShowOutcomes): the outcome line on top, then whatever the screen
+  // adds (the progress of an order).
+  QWidget *EmptyArea() const { return fEmptyArea.data(); }
+
 protected:
   explicit TScanForm(QWidget *owner);
   ~TScanForm() override;
@@ -83,6 +95,14 @@ protected:
   void CreateLayers(QWidget *subLayout);
   // Free the stack object only (the forms on it go with their owner).
   void FreeLayers();
+  // After CreateLayers, on the form whose code field starts the task's scans:
+  // the empty area (with the outcome line) in the SubLayout, shown exactly
+  // while the stack is empty. The bookings of this form and of its cards
+  // report their outcome there, and the next code submitted clears it.
+  void ShowOutcomes();
+  // Called whenever the stack changes, after the empty area has been shown
+  // or hidden; a screen refreshes what it added there.
+  virtual void EmptyAreaChanged() {}
 
   // Subscribe a handler of this form with MainAsync delivery:
   //   fCodeEventSubscription = Subscribe(&TMyForm::CodeEvent);
@@ -104,8 +124,9 @@ protected:
   bool IsFromStack(const IBaseEvent &event) const { return fLayers && fLayers->Contains(event.Sender()); }
 
   // Enter in a code field: an empty field gets the focus (now or delayed)
-  // and nothing is posted (returns false); otherwise a TCodeEvent with this
-  // form as sender and the text unchanged (no trimming) is posted.
+  // and nothing is posted (returns false); otherwise the next scan starts:
+  // the task's last outcome goes and a TCodeEvent with this form as sender
+  // and the text unchanged (no trimming) is posted.
   bool SubmitCode(QLineEdit *edit, TEmptyFocus emptyFocus);
 
   // Busy handling. If the busy overlay's presence on the stack already equals
@@ -122,13 +143,21 @@ protected:
   // else a TFinishedEvent; a failure whose answer was lost says that it may
   // have been booked). `field` is the field whose Enter sent the booking.
   //
+  // The outcome goes to the task's outcome line (OutcomeLine): after success
+  // the sentence `done` returns, called on the UI thread once the follow-up
+  // has been handled (so it may read totals the write updated); after a
+  // failure "Not booked: <message>", or, when the answer was lost, "May have
+  // been booked: check before booking again".
+  //
   // One booking of a form at a time: from here until its outcome (its
   // follow-up has been handled, or its error is shown) IsBooking() is true,
   // Book refuses another one (returns false, nothing is sent) and the field
   // is read-only. It keeps the focus, so nothing typed meanwhile lands in
   // another field; the key handlers that lead to a booking ask IsBooking()
   // first, so a second Enter never books twice.
-  bool Book(QLineEdit *field, std::function<void(IWebMobileClient &)> write, const QString &nextCode = {});
+  using TDoneText = std::function<QString()>;
+  bool Book(QLineEdit *field, std::function<void(IWebMobileClient &)> write, TDoneText done,
+            const QString &nextCode = {});
   bool IsBooking() const { return fBooking->InFlight; }
   // The busy handling of a card's own bookings: the busy overlay on the
   // card's stack while the request runs. The focus stays in the booking's
@@ -156,8 +185,17 @@ private:
   {
     bool InFlight = false;
     QPointer<QLineEdit> Field;
+    QPointer<TOutcomeLine> Outcome;
+    TDoneText Done;
+    // Set by the pool task when the answer was lost; read after its error
+    // event, which the bus hands over.
+    std::shared_ptr<std::atomic<bool>> Uncertain;
 
     void End();
+    void Succeeded();
+    void Failed(const QString &message);
   };
   std::shared_ptr<TBooking> fBooking = std::make_shared<TBooking>();
+  QPointer<QWidget> fEmptyArea;
+  QPointer<TOutcomeLine> fOutcomeLine;
 };

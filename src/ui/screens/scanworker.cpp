@@ -16,11 +16,11 @@ void TScanWorker::LookupProduct(const QObject *sender, const QString &code)
 }
 
 void TScanWorker::Record(const QObject *sender, std::function<void(IWebMobileClient &)> write, const QString &nextCode,
-                         std::function<void()> afterFollowUp)
+                         std::function<void()> afterFollowUp, std::function<void()> mayHaveBeenBooked)
 {
   Run(
     sender,
-    [write = std::move(write)] {
+    [write = std::move(write), mayHaveBeenBooked = std::move(mayHaveBeenBooked)] {
       try {
         Execute(write);
       } catch (...) {
@@ -30,6 +30,8 @@ void TScanWorker::Record(const QObject *sender, std::function<void(IWebMobileCli
         const std::exception_ptr failure = std::current_exception();
         if (!TTask::MayHaveReachedServer(failure))
           throw;
+        if (mayHaveBeenBooked)
+          mayHaveBeenBooked();
         throw std::runtime_error(
           (ExceptionText(failure) + QStringLiteral(" It may have been booked: check before booking again."))
             .toStdString());

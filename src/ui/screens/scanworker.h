@@ -52,9 +52,11 @@ public:
   // not empty, else a TFinishedEvent; `afterFollowUp`, if given, is queued on
   // the UI thread behind that event. A failure whose request may have
   // reached the server gets "It may have been booked: check before booking
-  // again." after its message. The forms book through TScanForm::Book.
+  // again." after its message, and `mayHaveBeenBooked`, if given, is called
+  // (on the pool thread) before its error is posted. The forms book through
+  // TScanForm::Book.
   static void Record(const QObject *sender, std::function<void(IWebMobileClient &)> write, const QString &nextCode = {},
-                     std::function<void()> afterFollowUp = {});
+                     std::function<void()> afterFollowUp = {}, std::function<void()> mayHaveBeenBooked = {});
 
   // The general form (TTask::RunServerTask): busy on, `work`, busy off,
   // `followUp`; a failure gives busy off (if not yet posted) and an error.

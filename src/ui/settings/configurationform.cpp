@@ -4,6 +4,9 @@
 #include "events/exceptiontext.h"
 #include "events/uiqueue.h"
 #include "screens/editbehaviour.h"
+#include "connectiontest.h"
+#include "locationexample.h"
+#include "plainhttpwarning.h"
 #include "screens/regional.h"
 #include "settings/config.h"
 #include "ui_configurationform.h"
@@ -12,6 +15,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,6 +48,12 @@ TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std:
   connect(ui->ServerPasswordEdit, &QLineEdit::textEdited, this, [this] { fPasswordEdited = true; });
   connect(ui->ServerAddressEdit, &QLineEdit::textChanged, this, &TConfigurationForm::LoginEdited);
   connect(ui->ServerUsernameEdit, &QLineEdit::textChanged, this, &TConfigurationForm::LoginEdited);
+  connect(ui->ServerAddressEdit, &QLineEdit::textChanged, this, &TConfigurationForm::ServerAddressChanged);
+  connect(ui->LocationMaskEdit, &QLineEdit::textChanged, this, &TConfigurationForm::LocationMaskChanged);
+  connect(ui->TestConnectionButton, &QPushButton::clicked, this,
+          [this] { TUiQueue::Guard([this] { TestConnectionButtonClick(); }); });
+  ServerAddressChanged();
+  LocationMaskChanged();
 
   if (owner) {
     fWindow = owner->window();
@@ -66,6 +78,56 @@ void TConfigurationForm::FormCreate()
   ui->BranchCodeEdit->setText(config.BranchCode());
   ui->LocationMaskEdit->setText(config.LocationMask());
   ui->MaxQuantityEdit->setText(QString::number(config.MaxQuantity()));
+}
+
+QLabel *TConfigurationForm::ServerAddressHint() const
+{
+  return ui->ServerAddressHint;
+}
+QLabel *TConfigurationForm::LocationMaskHint() const
+{
+  return ui->LocationMaskHint;
+}
+QLabel *TConfigurationForm::MaxQuantityHint() const
+{
+  return ui->MaxQuantityHint;
+}
+QPushButton *TConfigurationForm::TestConnectionButton() const
+{
+  return ui->TestConnectionButton;
+}
+QLabel *TConfigurationForm::ConnectionLabel() const
+{
+  return ui->ConnectionLabel;
+}
+
+void TConfigurationForm::ServerAddressChanged()
+{
+  const bool plain = TPlainHttpWarning::Applies(ui->ServerAddressEdit->text());
+  ui->ServerAddressHint->setText(plain ? TPlainHttpWarning::kText : QString());
+  ui->ServerAddressHint->setVisible(plain);
+}
+
+void TConfigurationForm::LocationMaskChanged()
+{
+  ui->LocationMaskHint->setText(TLocationExample::Hint(ui->LocationMaskEdit->text()));
+}
+
+void TConfigurationForm::TestConnectionButtonClick()
+{
+  // One test at a time; the button comes back with the answer.
+  ui->TestConnectionButton->setEnabled(false);
+  ui->ConnectionLabel->setProperty("connected", QVariant());
+  ui->ConnectionLabel->setText(QStringLiteral("Testing\u2026"));
+  TConnectionTest::Start(this, ui->ServerAddressEdit->text(), ui->ServerUsernameEdit->text(),
+                         ui->ServerPasswordEdit->text(), [this](bool connected, const QString &text) {
+                           constexpr int kMaxChars = 300;  // a server's name and version are its own to choose
+                           ui->ConnectionLabel->setText(text.size() > kMaxChars ? text.left(kMaxChars) : text);
+                           ui->ConnectionLabel->setProperty("connected", connected);
+                           ui->ConnectionLabel->style()->unpolish(ui->ConnectionLabel);
+                           ui->ConnectionLabel->style()->polish(ui->ConnectionLabel);
+                           ui->TestConnectionButton->setEnabled(true);
+                         });
 }
 
 void TConfigurationForm::FormDestroy()

@@ -9,7 +9,9 @@
 namespace Ui {
 class TConfigurationForm;
 }
+class QLabel;
 class QLineEdit;
+class QPushButton;
 
 // The settings screen: the seven settings in labelled fields.
 //
@@ -60,6 +62,17 @@ public:
   QLineEdit *BranchCodeEdit() const;
   QLineEdit *LocationMaskEdit() const;
   QLineEdit *MaxQuantityEdit() const;
+  // Under the address: the warning for http:// to another machine (hidden
+  // otherwise). Under the location mask: an example it accepts. Under the
+  // maximum quantity: what 0 means.
+  QLabel *ServerAddressHint() const;
+  QLabel *LocationMaskHint() const;
+  QLabel *MaxQuantityHint() const;
+  // Asks the server for its description with the values as typed (see
+  // TConnectionTest); the answer shows in ConnectionLabel.
+  QPushButton *TestConnectionButton() const;
+  QLabel *ConnectionLabel() const;
+  void TestConnectionButtonClick();
 
   // The apply step of the destructor (copy back, Save, reset the client).
   // Throws on the first failure; the client is reset before a Save failure
@@ -76,6 +89,8 @@ private:
   // until the user has closed the report.
   void ApplyOnce(bool waitForReport);
   void LoginEdited();
+  void ServerAddressChanged();
+  void LocationMaskChanged();
 
   std::unique_ptr<Ui::TConfigurationForm> ui;
   QPointer<QWidget> fWindow;     // the window whose close applies the settings

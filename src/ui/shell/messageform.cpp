@@ -7,8 +7,64 @@
 #include "lottieview.h"
 #include "ui_messageform.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QStyle>
+
+namespace {
+
+// While a question is on screen the field that has the focus behind it
+// shows none (the style sheet's "behindQuestion" look): keys wait for the
+// answer, so no field may look as if it took them. Lives with the
+// question's content.
+class TFocusMask : public QObject
+{
+public:
+  explicit TFocusMask(QWidget *body) : QObject(body), fBody(body)
+  {
+    body->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+      if (fBody && fBody->isVisible())
+        Mark(now);
+    });
+  }
+  ~TFocusMask() override { Mark(nullptr); }
+
+  bool eventFilter(QObject *, QEvent *event) override
+  {
+    if (event->type() == QEvent::Show)
+      Mark(QApplication::focusWidget());
+    else if (event->type() == QEvent::Hide)
+      Mark(nullptr);
+    return false;
+  }
+
+private:
+  static void Set(QWidget *widget, bool behind)
+  {
+    widget->setProperty("behindQuestion", behind);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+  }
+  void Mark(QWidget *widget)
+  {
+    if (fMarked == widget)
+      return;
+    if (fMarked)
+      Set(fMarked, false);
+    fMarked = widget;
+    if (widget)
+      Set(widget, true);
+  }
+
+  QPointer<QWidget> fBody;
+  QPointer<QWidget> fMarked;
+};
+
+}  // namespace
 
 TMessageForm::TMessageForm(QWidget *owner) : TScreen(owner), ui(std::make_unique<Ui::TMessageForm>())
 {
@@ -103,6 +159,7 @@ TMessageForm *TMessageForm::YesNo(QWidget *owner, const QString &value, TCallbac
   // A scan that comes while the question is up waits for the answer: keys
   // never answer a question.
   TTypeAhead::HoldWhileVisible(form->Body());
+  new TFocusMask(form->Body());
   TBeeper::Play(TBeepType::Notify);
   return form.release();
 }

@@ -30,6 +30,7 @@
 #include "shell/beeper.h"
 #include "shell/layers.h"
 #include "shell/messageform.h"
+#include "shell/outcomeline.h"
 #include "web/webmobileclient.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ enum class TFlow {
 
 Q_DECLARE_METATYPE(TFlow)
 Q_DECLARE_METATYPE(TFaultServer::TFault)
+Q_DECLARE_METATYPE(TOutcomeKind)
 
 namespace {
 
@@ -543,6 +545,72 @@ private slots:
     QCOMPARE(fServer->Count(underTest), Arrivals(fault) + 1);
     QVERIFY2(ShowsDone(), qPrintable(OverlayText(Sender())));
     QCOMPARE(BusyOverlays(), 0);
+  }
+
+  // What the task's outcome line says after every kind of booking: done, not
+  // done (the server answered with an error) and may have been done (the
+  // answer was lost). It shows while the task's stack is empty and goes when
+  // the next code is scanned.
+  void outcome_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<TFault>("fault");
+    QTest::addColumn<TOutcomeKind>("kind");
+    QTest::addColumn<QString>("text");
+
+    const QList<std::tuple<TFlow, const char *, QString>> bookings{
+      {TFlow::LocateStock, "locate stock", u"\u2713 Booked 3 \u00D7 P1 Garden hose IN to A-01"_s},
+      {TFlow::ScannerLink, "scanner link", u"\u2713 3 \u00D7 P1 Garden hose added to the scanner list"_s},
+      {TFlow::Pick, "pick", u"\u2713 Picked 3 \u00D7 P1 at A-01 \u2014 1 line to go"_s},
+      // 3 units of packs of 12, in the test's German locale.
+      {TFlow::DeliverLine, "order line delivery", u"\u2713 0,25 packs of P1 delivered on order 5002, line 3"_s},
+      {TFlow::LabelRequest, "label request", u"\u2713 3 labels queued for P1"_s},
+      {TFlow::ClearAll, "clear all", u"\u2713 All labels of U7 cleared"_s},
+      {TFlow::NewBarcode, "new barcode", u"\u2713 Barcode NEW1 added to 101 Blue Pen"_s},
+    };
+    for (const auto &[flow, name, done] : bookings) {
+      QTest::addRow("%s, done", name) << flow << TFault::None << TOutcomeKind::Success << done;
+      QTest::addRow("%s, refused", name) << flow << TFault::Html500 << TOutcomeKind::Refused
+                                         << u"\u2717 Not booked: HTTP Error 500 Internal Server Error"_s;
+      QTest::addRow("%s, answer lost", name) << flow << TFault::ResetMidReply << TOutcomeKind::Uncertain
+                                             << u"? May have been booked: check before booking again"_s;
+    }
+  }
+
+  void outcome()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(TFault, fault);
+    QFETCH(TOutcomeKind, kind);
+    QFETCH(QString, text);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    CHECKED(Prepare());
+    if (fault != TFault::None)
+      fServer->SetFault(fault, RequestUnderTest(flow));
+    CHECKED(Send(Entry()));
+    Settle();
+
+    QPointer<TScanForm> host = Host();
+    QVERIFY(host);
+    TOutcomeLine *line = host->OutcomeLine();
+    QVERIFY(line);
+    QVERIFY(line->HasOutcome());
+    QCOMPARE(line->Kind(), kind);
+    QVERIFY2(line->text().startsWith(text), qPrintable(line->text()));
+    // Shown exactly while the code field is alone on the screen.
+    QCOMPARE(line->isVisibleTo(fHost->Window()), host->Layers()->IsEmpty());
+
+    if (!host->Layers()->IsEmpty())
+      return;
+    QVERIFY(line->isVisibleTo(fHost->Window()));
+    fServer->ClearFault();
+    QTRY_COMPARE(QApplication::focusWidget(), CodeEdit());
+    CHECKED(Enter(CodeEdit(), u"P1"_s));
+    QVERIFY(!line->HasOutcome());
+    QVERIFY(!line->isVisibleTo(fHost->Window()));
+    Settle();
   }
 
   // The quantity rule, card by card: each of the five quantity cards refuses,

@@ -10,10 +10,12 @@
 #include "screens/orders/pickinglistitemlocationform.h"
 #include "screens/orders/pickinglistitemqtyform.h"
 #include "screens/orders/linefields.h"
+#include "screens/orders/orderprogresslist.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
 #include "shell/messageform.h"
+#include "shell/outcomeline.h"
 #include "shop.h"
 #include "web/webpickinglist.h"
 
@@ -151,6 +153,55 @@ private slots:
     fShop.reset();
     TBeeper::Instance().Stop();
     QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
+  }
+
+  // --- where the user stands -------------------------------------------------------
+
+  // With no card shown, the product scan screen lists the lines still to
+  // pick, from the list and the lookups already made (no request of its
+  // own), and after every recorded pick says what was picked and what is
+  // left.
+  void progressAfterPicks()
+  {
+    fShop->SetRecord("/picking/7", ListJson(7, {{42, "3", "0.5"}, {43, "1", "0"}, {44, "2", "2"}}));
+    fShop->SetProduct(u"A100"_s, ProductJson(42, "A100", "Blue Pen", "Pack of 10"));
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item() && Item()->Layers()->IsEmpty());
+    TOrderProgressList *progress = Item()->Progress();
+    QVERIFY(progress->isVisibleTo(fHost->Window()));
+    QCOMPARE(progress->Caption(), u"2 lines to pick"_s);
+    QCOMPARE(progress->RowTexts(), (QStringList{u"42: 0.5 / 3"_s, u"43: 0 / 1"_s}));
+
+    CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
+    QTRY_VERIFY(Location());
+    QVERIFY(!progress->isVisibleTo(fHost->Window()));
+    CHECKED(Enter(Location()->LocationEdit(), u"B01"_s));
+    QTRY_VERIFY(Qty());
+    CHECKED(Enter(Qty()->QuantityEdit(), u"1"_s));
+    QTRY_VERIFY(Item() && Item()->Layers()->IsEmpty());
+    Settle();
+    QVERIFY(progress->isVisibleTo(fHost->Window()));
+    QCOMPARE(progress->RowTexts(), (QStringList{u"A100 Blue Pen: 1.5 / 3"_s, u"43: 0 / 1"_s}));
+    QCOMPARE(Item()->OutcomeLine()->text(), u"\u2713 Picked 1 \u00D7 A100 at B01 \u2014 2 lines to go"_s);
+
+    // The rest of the line: it leaves the list.
+    CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
+    QVERIFY(!Item()->OutcomeLine()->HasOutcome());  // the next scan has started
+    QTRY_VERIFY(Location());
+    CHECKED(Enter(Location()->LocationEdit(), u"B01"_s));
+    QTRY_VERIFY(Qty());
+    CHECKED(Enter(Qty()->QuantityEdit(), u"1.5"_s));
+    QTRY_VERIFY(Item() && Item()->Layers()->IsEmpty());
+    Settle();
+    QCOMPARE(progress->Caption(), u"1 line to pick"_s);
+    QCOMPARE(progress->RowTexts(), QStringList{u"43: 0 / 1"_s});
+    QCOMPARE(Item()->OutcomeLine()->text(), u"\u2713 Picked 1.5 \u00D7 A100 at B01 \u2014 1 line to go"_s);
+
+    // Only the list, the lookups and the picks went to the server.
+    const QStringList requests = Requests();
+    QCOMPARE(requests.size(), 5);
+    QCOMPARE(requests.filter(u"GET /picking"_s).size(), 1);
   }
 
   // --- the whole flow ------------------------------------------------------------

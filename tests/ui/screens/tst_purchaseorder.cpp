@@ -8,6 +8,7 @@
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "screens/orders/deliverpurchaseorderform.h"
+#include "screens/orders/orderprogresslist.h"
 #include "screens/orders/productitemform.h"
 #include "screens/orders/purchaseorderiteminfoform.h"
 #include "screens/orders/purchaseorderitemform.h"
@@ -19,6 +20,7 @@
 #include "shell/layers.h"
 #include "mainwindow/mainform.h"
 #include "shell/messageform.h"
+#include "shell/outcomeline.h"
 #include "web/webpurchaseorder.h"
 
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -361,6 +364,131 @@ private slots:
     Settle();
     QCOMPARE(Sent(), QStringList{u"PUT /purchaseorder/5002/3 {\"Delivery\":"_s + sent + u'}'});
     QCOMPARE(Line(0).Delivery, TCurrency::FromJsonNumber(sent.toStdString()));
+  }
+
+  // While typing, beside the field: the packs the text would book, by the
+  // booking's own reading and conversion (pack size 12, nothing delivered
+  // yet, so the Delivery sent is exactly the packs shown).
+  void packPreview_data()
+  {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<QString>("sent");  // Delivery booked on Enter, or empty: nothing
+    QTest::newRow("two and a half packs") << u"30"_s << u"= 2,5 packs"_s << u"2.5"_s;
+    QTest::newRow("one pack") << u"12"_s << u"= 1 pack"_s << u"1"_s;
+    QTest::newRow("a unit, four places") << u"1"_s << u"= 0,0833 packs"_s << u"0.0833"_s;
+    QTest::newRow("regional decimal comma") << u"1,5"_s << u"= 0,125 packs"_s << u"0.125"_s;
+    QTest::newRow("negative") << u"-6"_s << u"= -0,5 packs"_s << u"-0.5"_s;
+    QTest::newRow("no number") << u"abc"_s << QString() << QString();
+    QTest::newRow("zero") << u"0"_s << QString() << QString();
+    QTest::newRow("empty") << QString() << QString() << QString();
+  }
+
+  void packPreview()
+  {
+    QFETCH(QString, typed);
+    QFETCH(QString, preview);
+    QFETCH(QString, sent);
+
+    TLine pen = kPen;
+    pen.Delivered = "0";
+    pen.Qty = "100";
+    fShop->AddOrder(5002, OrderJson(5002, {pen}));
+    OpenOrder(5002);
+    OpenLine(u"4006381333931"_s);
+    TPurchaseOrderItemInfoForm *info = Info();
+    QCOMPARE(info->PacksPreviewLabel()->text(), u"= 0,0833 packs"_s);  // the 1 the field starts with
+    fServer->ClearRequests();
+
+    info->UnitQtyEdit()->selectAll();
+    info->UnitQtyEdit()->del();
+    QTest::keyClicks(info->UnitQtyEdit(), typed);
+    QCOMPARE(info->PacksPreviewLabel()->text(), preview);
+
+    QTest::keyClick(info->UnitQtyEdit(), Qt::Key_Return);
+    Settle();
+    const QStringList requests = Sent();
+    if (sent.isEmpty()) {
+      QCOMPARE(requests.filter(u"PUT "_s), QStringList());
+      return;
+    }
+    QVERIFY(!requests.isEmpty());
+    QCOMPARE(requests.first(), u"PUT /purchaseorder/5002/3 {\"Delivery\":"_s + sent + u'}');
+  }
+
+  // With no card shown, the product scan screen lists the order's lines
+  // with delivered / ordered packs from the order already fetched, and says
+  // what the last booking did.
+  void orderProgress()
+  {
+    OpenOrder(5002);
+    TOrderProgressList *progress = Item()->Progress();
+    QVERIFY(progress->isVisibleTo(fHost->Window()));
+    QCOMPARE(progress->RowTexts(), (QStringList{u"101 Blue Pen: 8 / 10"_s, u"202 Black Ink: 0 / 1000"_s}));
+    QVERIFY(!Item()->OutcomeLine()->HasOutcome());
+
+    OpenLine(u"4006381333931"_s);
+    QVERIFY(!progress->isVisibleTo(fHost->Window()));
+    Type(Info()->UnitQtyEdit(), u"18"_s);
+    QTRY_VERIFY(Item()->Layers()->IsEmpty());
+    Settle();
+    QVERIFY(progress->isVisibleTo(fHost->Window()));
+    QCOMPARE(progress->RowTexts(), (QStringList{u"101 Blue Pen: 9,5 / 10"_s, u"202 Black Ink: 0 / 1000"_s}));
+    TOutcomeLine *outcome = Item()->OutcomeLine();
+    QVERIFY(outcome->isVisibleTo(fHost->Window()));
+    QCOMPARE(outcome->text(), u"\u2713 1,5 packs of A100 delivered on order 5002, line 3"_s);
+    // The order, the product and the booking: nothing fetched for the list.
+    QCOMPARE(Sent().size(), 3);
+  }
+
+  // The field being filled has a border that stands out from an ordinary
+  // field's (3 px, at least 3:1); behind an open question no field shows it.
+  void focusBorder()
+  {
+    OpenOrder(5002);
+    QLineEdit *code = Item()->CodeEdit();
+    QLineEdit *number = fForm->PONoEdit();
+    QTRY_VERIFY(code->hasFocus());
+    const auto border = [](QLineEdit *edit) {
+      const QImage image = edit->grab().toImage();
+      const int y = image.height() / 2;
+      QList<QRgb> columns;
+      for (int x = 0; x < 5; ++x)
+        columns << image.pixel(x, y);
+      return columns;
+    };
+    const QList<QRgb> focused = border(code);
+    const QList<QRgb> ordinary = border(number);
+    const auto luminance = [](QRgb rgb) {
+      const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+    };
+    const auto contrast = [&](QRgb a, QRgb b) {
+      const double la = luminance(a), lb = luminance(b);
+      return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    // Three columns of the accent, all of them far from the ordinary border.
+    for (int x = 0; x < 3; ++x)
+      QVERIFY2(contrast(focused[x], ordinary[0]) >= 3,
+               qPrintable(u"column %1: %2"_s.arg(x).arg(contrast(focused[x], ordinary[0]))));
+    QCOMPARE(focused[1], focused[0]);
+    QCOMPARE(focused[2], focused[0]);
+    QVERIFY(focused[3] != focused[0]);
+
+    // An unknown code: the barcode question opens, the field keeps the
+    // focus (keys wait for the answer) but shows none.
+    Type(code, u"UNKNOWN1"_s);
+    QTRY_VERIFY(Item()->MsgForm());
+    Settle();
+    QVERIFY(code->hasFocus());
+    QVERIFY2(contrast(border(code)[0], ordinary[0]) < 1.5,
+             qPrintable(QString::number(contrast(border(code)[0], ordinary[0]))));
+    Item()->MsgForm()->NoButtonClick();
+    Settle();
+    QTRY_VERIFY(contrast(border(code)[0], ordinary[0]) >= 3);
   }
 
   // Declining the question books nothing, also when a product code had been

@@ -2,6 +2,7 @@
 // window closes (saved to the file and the Secret Service, server client
 // dropped), the password kept only for its own server, and a Max Quantity
 // that is not a whole number reported with nothing applied.
+#include "devserverprocess.h"
 #include "guitestmain.h"
 #include "recordingserver.h"
 
@@ -23,7 +24,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
@@ -396,6 +399,167 @@ private slots:
     TMainForm::SetGreetingDelay(greeting);
     TUiQueue::Drain();
     QVERIFY2(fReports.isEmpty() || !HaveSecretService(), qPrintable(fReports.join(u'\n')));
+  }
+
+  // The warning under the address: http:// to another machine only. This
+  // machine is localhost, 127.0.0.0/8 and ::1; a name that merely starts
+  // like one is another machine.
+  void plainHttpWarning_data()
+  {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("http, a server") << u"http://backoffice.example:8080"_s << true;
+    QTest::newRow("scheme in capitals") << u"HTTP://Backoffice"_s << true;
+    QTest::newRow("https") << u"https://backoffice.example"_s << false;
+    QTest::newRow("an address in the network") << u"http://10.0.0.5"_s << true;
+    QTest::newRow("localhost") << u"http://localhost:8080"_s << false;
+    QTest::newRow("localhost in capitals") << u"http://LOCALHOST/tarnwick"_s << false;
+    QTest::newRow("127.0.0.1") << u"http://127.0.0.1:9"_s << false;
+    QTest::newRow("elsewhere in 127/8") << u"http://127.200.3.4:81/x"_s << false;
+    QTest::newRow("::1") << u"http://[::1]:8080"_s << false;
+    QTest::newRow("128.0.0.1") << u"http://128.0.0.1"_s << true;
+    QTest::newRow("a name starting 127.0.0.1") << u"http://127.0.0.1.example.com"_s << true;
+    QTest::newRow("a name starting localhost") << u"http://localhost.example.com"_s << true;
+    QTest::newRow("no scheme") << u"backoffice:8080"_s << false;
+    QTest::newRow("empty") << QString() << false;
+  }
+
+  void plainHttpWarning()
+  {
+    QFETCH(QString, address);
+    QFETCH(bool, warned);
+    Open();
+    Type(fForm->ServerAddressEdit(), u"https://start.example"_s);
+    QVERIFY(!fForm->ServerAddressHint()->isVisibleTo(fForm->Body()));
+    fForm->ServerAddressEdit()->setText(address);
+    QCOMPARE(fForm->ServerAddressHint()->isVisibleTo(fForm->Body()), warned);
+    if (warned)
+      QCOMPARE(fForm->ServerAddressHint()->text(),
+               u"The password will travel unencrypted: use https:// for this server."_s);
+    Close();
+    fReports.clear();  // without a Secret Service the save may report
+  }
+
+  // Under Location Mask, a code the mask as typed accepts (by the very rule
+  // the screens check locations with); under Max Quantity what 0 means.
+  void locationMaskExample_data()
+  {
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("hint");  // exact, or empty: "e.g. " and a code the mask accepts
+    QTest::newRow("no mask") << QString() << u"any location"_s;
+    QTest::newRow("letter and two digits") << u"^[A-Z][0-9]{2}$"_s << u"e.g. A00"_s;
+    QTest::newRow("one digit anywhere") << u"\\d"_s << u"e.g. 1"_s;
+    QTest::newRow("alternatives and a dash") << u"^(A|B)-\\d+$"_s << u"e.g. A-1"_s;
+    QTest::newRow("repeated literal") << u"^Z{3}\\d$"_s << u"e.g. ZZZ1"_s;
+    QTest::newRow("negated class") << u"^[^0-9]+$"_s << QString();
+    QTest::newRow("named group, lazy") << u"^(?<aisle>[B-D]\\d+?)\\.[0-9]{2}$"_s << u"e.g. B1.00"_s;
+    QTest::newRow("lookahead") << u"^(?=A)A\\w{2}$"_s << QString();
+    QTest::newRow("case-insensitive") << u"(?i)^a\\d$"_s << QString();
+  }
+
+  void locationMaskExample()
+  {
+    QFETCH(QString, mask);
+    QFETCH(QString, hint);
+    Open();
+    QCOMPARE(fForm->MaxQuantityHint()->text(), u"0 = no limit"_s);
+    fForm->LocationMaskEdit()->setText(mask);
+    const QString shown = fForm->LocationMaskHint()->text();
+    if (!hint.isEmpty())
+      QCOMPARE(shown, hint);
+    if (!mask.isEmpty()) {
+      QVERIFY2(shown.startsWith(u"e.g. "_s), qPrintable(shown));
+      Config().SetLocationMask(mask);
+      QVERIFY2(Config().IsValidLocation(shown.mid(5)), qPrintable(shown));
+    }
+    Close();
+    fReports.clear();
+  }
+
+  void locationMaskNotAnExpression()
+  {
+    Open();
+    fForm->LocationMaskEdit()->setText(u"^[A-"_s);
+    QVERIFY2(fForm->LocationMaskHint()->text().startsWith(u"not a valid expression: "_s),
+             qPrintable(fForm->LocationMaskHint()->text()));
+    // Fixing it brings the example back.
+    fForm->LocationMaskEdit()->setText(u"^[A-Z]"_s);
+    QCOMPARE(fForm->LocationMaskHint()->text(), u"e.g. A"_s);
+    Close();
+    fReports.clear();
+  }
+
+  // Test Connection against the development server in each login mode, with
+  // the values as typed and not saved; and against a port where nothing
+  // listens. The saved settings and the runner's client stay as they were.
+  void testConnection_data()
+  {
+    QTest::addColumn<QString>("mode");   // the server's --auth, or empty: nothing listens
+    QTest::addColumn<QString>("shown");  // a pattern of the answer
+    QTest::newRow("no login") << u"none"_s << u"^Connected: \\S.* \\S+, login None$"_s;
+    QTest::newRow("basic") << u"basic"_s << u"^Connected: \\S.* \\S+, login Basic$"_s;
+    QTest::newRow("token") << u"jwt"_s << u"^Connected: \\S.* \\S+, login Json Web Token$"_s;
+    QTest::newRow("closed port") << QString() << u"^Cannot reach the server"_s;
+  }
+
+  void testConnection()
+  {
+    QFETCH(QString, mode);
+    QFETCH(QString, shown);
+
+    TDevServerProcess server;
+    QVERIFY2(server.Start({u"--auth"_s, mode.isEmpty() ? u"none"_s : mode, u"--user"_s, u"anna"_s, u"--password"_s,
+                           u"Pa55:word"_s}),
+             qPrintable(TDevServerProcess::Program()));
+    const QString address = server.BaseURL();
+    if (mode.isEmpty())
+      QCOMPARE(server.Stop(), 0);
+
+    Config().SetServerAddress(u"https://saved.example"_s);
+    Open();
+    Type(fForm->ServerAddressEdit(), address);
+    Type(fForm->ServerUsernameEdit(), u"anna"_s);
+    Type(fForm->ServerPasswordEdit(), u"Pa55:word"_s);
+    QTest::mouseClick(fForm->TestConnectionButton(), Qt::LeftButton);
+    QVERIFY(!fForm->TestConnectionButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(fForm->TestConnectionButton()->isEnabled(), 60000);
+    const QString answer = fForm->ConnectionLabel()->text();
+    QVERIFY2(QRegularExpression(shown).match(answer).hasMatch(), qPrintable(answer));
+    QCOMPARE(Config().ServerAddress(), u"https://saved.example"_s);
+    QCOMPARE(fClients, 0);
+    fLayers->RemoveAll();
+    TUiQueue::Drain();
+    fReports.clear();
+  }
+
+  // The menu's line names the user, the branch and the server's host, and
+  // follows the settings once Configuration has saved them.
+  void menuSessionLine()
+  {
+    Config().SetUserCode(u"U7"_s);
+    Config().SetBranchCode(u"B1"_s);
+    Config().SetServerAddress(u"https://backoffice.example:8443/tarnwick"_s);
+    const int greeting = TMainForm::SetGreetingDelay(0);
+    {
+      TMainForm window;
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      QTRY_VERIFY(window.Layers()->IsEmpty() && window.SessionLabel()->isVisibleTo(&window));
+      QTRY_COMPARE(window.SessionLabel()->text(), u"User U7 \u00B7 Branch B1 \u00B7 backoffice.example"_s);
+
+      window.ConfigurationButtonClick();
+      QVERIFY(!window.SessionLabel()->isVisibleTo(&window));
+      auto *form = qobject_cast<TConfigurationForm *>(window.Layers()->GetLayer());
+      QVERIFY(form);
+      Type(form->UserCodeEdit(), u"u9"_s);
+      Type(form->ServerAddressEdit(), u"http://[::1]:8080"_s);
+      window.Button2Click();
+      QTRY_COMPARE(window.SessionLabel()->text(), u"User U9 \u00B7 Branch B1 \u00B7 ::1"_s);
+      QVERIFY(window.SessionLabel()->isVisibleTo(&window));
+    }
+    TMainForm::SetGreetingDelay(greeting);
+    TUiQueue::Drain();
+    fReports.clear();
   }
 
   // A window destroyed without being closed takes the screen's fields with

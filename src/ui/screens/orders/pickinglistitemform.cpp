@@ -1,6 +1,8 @@
 #include "pickinglistitemform.h"
 #include "ui_pickinglistitemform.h"
 
+#include "linefields.h"
+#include "orderprogresslist.h"
 #include "pickinglistitemlocationform.h"
 
 #include "events/client.h"
@@ -14,6 +16,7 @@
 #include "web/webproduct.h"
 
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 TPickingListItemForm::TPickingListItemForm(QWidget *owner, TEventPtr<IPickingListEvent> event)
   : TScanForm(owner)
@@ -37,6 +40,11 @@ QLineEdit *TPickingListItemForm::CodeEdit() const
 void TPickingListItemForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
+  ShowOutcomes();
+  fProgress = new TOrderProgressList(EmptyArea());
+  // Under the outcome line, taking the rest of the area.
+  static_cast<QVBoxLayout *>(EmptyArea()->layout())->insertWidget(1, fProgress, 1);
+  EmptyAreaChanged();
   TEditBehaviour::SetKeyboard(ui->CodeEdit, TKeyboardKind::Alphabetic);
   TEditBehaviour::ForceUpperCase(ui->CodeEdit);
   TEditBehaviour::Attach(ui->CodeEdit)
@@ -58,6 +66,36 @@ void TPickingListItemForm::FormDestroy()
   EndSubscriptions({&fCodeEventSubscription, &fNotFoundEventSubscription, &fBusyEventSubscription,
                     &fFinishedEventSubscription, &fErrorEventSubscription, &fProductEventSubscription});
   FreeLayers();
+}
+
+int TPickingListItemForm::LinesToGo() const
+{
+  int count = 0;
+  for (const TWebPickingListLine &line : fPickingListEvent->Value().Lines)
+    count += TLineFields::Picked(line) < line.Qty ? 1 : 0;
+  return count;
+}
+
+QString TPickingListItemForm::StockCode(qint32 pluCode) const
+{
+  const auto it = fProducts.constFind(pluCode);
+  return it != fProducts.cend() && !it->first.isEmpty() ? it->first : QString::number(pluCode);
+}
+
+void TPickingListItemForm::EmptyAreaChanged()
+{
+  if (!fProgress || EmptyArea()->isHidden())
+    return;
+  std::vector<TOrderProgressRow> rows;
+  for (const TWebPickingListLine &line : fPickingListEvent->Value().Lines) {
+    const TCurrency picked = TLineFields::Picked(line);
+    if (picked >= line.Qty)
+      continue;
+    rows.push_back({StockCode(line.PLUCode), fProducts.value(line.PLUCode).second, picked, line.Qty});
+  }
+  const int left = static_cast<int>(rows.size());
+  fProgress->SetRows(
+    left == 1 ? QStringLiteral("1 line to pick") : QString::number(left) + QStringLiteral(" lines to pick"), rows);
 }
 
 void TPickingListItemForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
@@ -126,6 +164,7 @@ void TPickingListItemForm::ProductEvent(const TEventPtr<IProductEvent> &event)
   TWebPickingList &list = fPickingListEvent->Value();
   for (TWebPickingListLine &line : list.Lines) {
     if (line.PLUCode == product.PLUCode) {
+      fProducts.insert(product.PLUCode, {product.StockCode, product.Descr_1});
       // The cards and their recordings share the list's event through the
       // line, so a recording that ends after the screens have gone still
       // writes to a live line.

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "events/events.h"
+#include "orderprogresslist.h"
 #include "screens/scanform.h"
+
+#include <QHash>
+#include <QPointer>
 
 #include <memory>
 
@@ -31,6 +35,13 @@ public:
   ~TPickingListItemForm() override;
 
   QLineEdit *CodeEdit() const;
+  // The lines still to pick, shown while no card is.
+  TOrderProgressList *Progress() const { return fProgress.data(); }
+  // How many lines are not fully picked yet.
+  int LinesToGo() const;
+  // The stock code of a product of the list as its lookup gave it, or its PLU
+  // code before it has been scanned.
+  QString StockCode(qint32 pluCode) const;
 
   // Form handlers (EditSelectAll comes with TScanForm).
   void CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
@@ -43,12 +54,19 @@ public:
   void ErrorEvent(const TEventPtr<IErrorEvent> &event);
   void ProductEvent(const TEventPtr<IProductEvent> &event);
 
+protected:
+  void EmptyAreaChanged() override;
+
 private:
   void FormCreate();
   void FormDestroy();
 
   std::unique_ptr<Ui::TPickingListItemForm> ui;
   TEventPtr<IPickingListEvent> fPickingListEvent;
+  // Stock code and first description of the list's products looked up so
+  // far (only products on the list, so no more entries than lines).
+  QHash<qint32, std::pair<QString, QString>> fProducts;
+  QPointer<TOrderProgressList> fProgress;
   TEventSubscription fCodeEventSubscription;
   TEventSubscription fNotFoundEventSubscription;
   TEventSubscription fBusyEventSubscription;

@@ -2,6 +2,7 @@
 #include "ui_pickinglistitemqtyform.h"
 
 #include "linefields.h"
+#include "pickinglistitemform.h"
 
 #include "screens/editbehaviour.h"
 #include "screens/regional.h"
@@ -88,12 +89,29 @@ void TPickingListItemQtyForm::QuantityEvent(const TEventPtr<IQuantityEvent> &eve
   const qint32 pickNo = fPickNo;
   const qint32 pluCode = line->PLUCode;
   const QString location = fLocation;
+  // The product scan screen that opened this card (through the location
+  // card) knows the product's stock code and the rest of the list.
+  QPointer<TPickingListItemForm> list;
+  for (QObject *owner = parent(); owner && !list; owner = owner->parent())
+    list = qobject_cast<TPickingListItemForm *>(owner);
   Book(
     ui->QuantityEdit,
     [line, pickNo, pluCode, qty, location](IWebMobileClient &client) {
       client.DeliverPickingListLine(pickNo, pluCode, qty, location);
       // Only a recording the server accepted counts.
       TLineFields::AddPicked(*line, qty);
+    },
+    [list, pluCode, qty, location] {
+      QString text = QStringLiteral("Picked ") + TRegional::Number(qty) + QStringLiteral(" \u00D7 ") +
+        (list ? list->StockCode(pluCode) : QString::number(pluCode)) + QStringLiteral(" at ") + location;
+      if (list) {
+        const int left = list->LinesToGo();
+        text += QStringLiteral(" \u2014 ") +
+          (left == 0     ? QStringLiteral("all lines picked")
+             : left == 1 ? QStringLiteral("1 line to go")
+                         : QString::number(left) + QStringLiteral(" lines to go"));
+      }
+      return text;
     },
     booking.NextCode);
 }

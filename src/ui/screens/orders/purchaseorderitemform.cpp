@@ -1,6 +1,9 @@
 #include "purchaseorderitemform.h"
 #include "ui_purchaseorderitemform.h"
 
+#include "linefields.h"
+#include "orderprogresslist.h"
+
 #include "purchaseorderiteminfoform.h"
 #include "selectproductform.h"
 
@@ -9,11 +12,13 @@
 #include "screens/subscriptions.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"
+#include "web/earithmeticerror.h"
 #include "web/iwebmobileclient.h"
 #include "web/webproduct.h"
 #include "web/webpurchaseorder.h"
 
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 TPurchaseOrderItemForm::TPurchaseOrderItemForm(QWidget *owner, TEventPtr<IPurchaseOrderEvent> event)
   : TScanForm(owner)
@@ -34,6 +39,24 @@ TPurchaseOrderItemForm::~TPurchaseOrderItemForm()
   FormDestroy();
 }
 
+void TPurchaseOrderItemForm::EmptyAreaChanged()
+{
+  if (!fProgress || EmptyArea()->isHidden())
+    return;
+  // In packs, as the order has them: delivered before plus this delivery.
+  std::vector<TOrderProgressRow> rows;
+  for (const TWebPurchaseOrderLine &line : fPurchaseOrderEvent->Value().Lines) {
+    TCurrency delivered = line.Delivered;
+    try {
+      delivered = delivered + TLineFields::Delivery(line);
+    } catch (const EArithmeticError &) {
+      // A server's figure at the edge of the range: shown as it came.
+    }
+    rows.push_back({QString::number(line.PLUCode), line.Descr1, delivered, line.Qty});
+  }
+  fProgress->SetRows(QStringLiteral("Delivered / ordered packs"), rows);
+}
+
 QLineEdit *TPurchaseOrderItemForm::CodeEdit() const
 {
   return ui->CodeEdit;
@@ -42,6 +65,11 @@ QLineEdit *TPurchaseOrderItemForm::CodeEdit() const
 void TPurchaseOrderItemForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
+  ShowOutcomes();
+  fProgress = new TOrderProgressList(EmptyArea());
+  // Under the outcome line, taking the rest of the area.
+  static_cast<QVBoxLayout *>(EmptyArea()->layout())->insertWidget(1, fProgress, 1);
+  EmptyAreaChanged();
   fCodeEventSubscription = Subscribe(&TPurchaseOrderItemForm::CodeEvent);
   fNotFoundEventSubscription = Subscribe(&TPurchaseOrderItemForm::NotFoundEvent);
   fBusyEventSubscription = Subscribe(&TPurchaseOrderItemForm::BusyEvent);
@@ -152,6 +180,9 @@ void TPurchaseOrderItemForm::PurchaseOrderLineEvent(const TEventPtr<IPurchaseOrd
   // the field stays disabled while the barcode is posted.
   const QString code = ui->CodeEdit->text();
   const qint32 pluCode = chosen->PLUCode;
+  const QString done =
+    QStringLiteral("Barcode ") + code + QStringLiteral(" added to ") + QString::number(pluCode) + u' ' + chosen->Descr1;
   Book(
-    ui->CodeEdit, [code, pluCode](IWebMobileClient &client) { client.PostBarcode(code, pluCode); }, code);
+    ui->CodeEdit, [code, pluCode](IWebMobileClient &client) { client.PostBarcode(code, pluCode); },
+    [done] { return done; }, code);
 }

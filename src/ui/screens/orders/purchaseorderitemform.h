@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/events.h"
+#include "orderprogresslist.h"
 #include "screens/scanform.h"
 
 #include <QPointer>
@@ -38,6 +39,8 @@ public:
   ~TPurchaseOrderItemForm() override;
 
   QLineEdit *CodeEdit() const;
+  // The order's lines with delivered / ordered packs, shown while no card is.
+  TOrderProgressList *Progress() const { return fProgress.data(); }
   // The open barcode question, while it is shown.
   TMessageForm *MsgForm() const { return fMsgForm.data(); }
 
@@ -53,6 +56,9 @@ public:
   void ProductEvent(const TEventPtr<IProductEvent> &event);
   void PurchaseOrderLineEvent(const TEventPtr<IPurchaseOrderLineEvent> &event);
 
+protected:
+  void EmptyAreaChanged() override;
+
 private:
   void FormCreate();
   void FormDestroy();
@@ -60,6 +66,7 @@ private:
   std::unique_ptr<Ui::TPurchaseOrderItemForm> ui;
   TEventPtr<IPurchaseOrderEvent> fPurchaseOrderEvent;
   QPointer<TMessageForm> fMsgForm;
+  QPointer<TOrderProgressList> fProgress;
   TEventSubscription fCodeEventSubscription;
   TEventSubscription fNotFoundEventSubscription;
   TEventSubscription fBusyEventSubscription;

@@ -8,6 +8,7 @@
 #include "screens/stock/productinfoform.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"
+#include "events/uiqueue.h"
 #include "shell/delayed.h"
 #include "web/earithmeticerror.h"
 #include "web/iwebmobileclient.h"
@@ -23,6 +24,7 @@ TPurchaseOrderItemInfoForm::TPurchaseOrderItemInfoForm(QWidget *owner, qint32 pu
   , ui(std::make_unique<Ui::TPurchaseOrderItemInfoForm>())
   , fPurchOrdNo(purchOrdNo)
   , fLine(std::move(line))
+  , fStockCode(product.StockCode)
 {
   ui->setupUi(this);
   TEditBehaviour::SetKeyboard(ui->UnitQtyEdit, TKeyboardKind::DecimalNumberPad);
@@ -59,6 +61,33 @@ QLabel *TPurchaseOrderItemInfoForm::PackQtyLabel() const
   return ui->PackQtyLabel;
 }
 
+QLabel *TPurchaseOrderItemInfoForm::PacksPreviewLabel() const
+{
+  return ui->PacksPreviewLabel;
+}
+
+TCurrency TPurchaseOrderItemInfoForm::Packs(TCurrency units, TCurrency packQty)
+{
+  return TCurrency::Divide(units, packQty);
+}
+
+void TPurchaseOrderItemInfoForm::UnitQtyEdited()
+{
+  // The reading a booking would take, converted as the booking converts it.
+  QString preview;
+  const TQuantityEntry::TReading reading = TQuantityEntry::Read(ui->UnitQtyEdit->text());
+  if (reading.Verdict == TQuantityEntry::TVerdict::Book && !fLine->PackQty.IsZero()) {
+    try {
+      const TCurrency packs = Packs(reading.Quantity, fLine->PackQty);
+      preview = QStringLiteral("= ") + TRegional::Number(packs) +
+        (packs == TCurrency::FromInt(1) ? QStringLiteral(" pack") : QStringLiteral(" packs"));
+    } catch (const EArithmeticError &) {
+      // No packs to show: the booking would refuse it as well.
+    }
+  }
+  ui->PacksPreviewLabel->setText(preview);
+}
+
 void TPurchaseOrderItemInfoForm::FormCreate()
 {
   fBusyEventSubscription = Subscribe(&TPurchaseOrderItemInfoForm::BusyEvent);
@@ -70,6 +99,8 @@ void TPurchaseOrderItemInfoForm::FormCreate()
   ui->OrderedLabel->setText(TRegional::Number(fLine->Qty * packQty));
   ui->PackQtyLabel->setText(TRegional::Number(packQty));
   ui->PreviousLabel->setText(TRegional::Number((TLineFields::Delivery(*fLine) + fLine->Delivered) * packQty));
+  connect(ui->UnitQtyEdit, &QLineEdit::textChanged, this, [this] { TUiQueue::Guard([this] { UnitQtyEdited(); }); });
+  UnitQtyEdited();
 
   DelayedSetFocus(ui->UnitQtyEdit);
 }
@@ -116,7 +147,7 @@ void TPurchaseOrderItemInfoForm::QuantityEvent(const TEventPtr<IQuantityEvent> &
   TCurrency packs;
   TCurrency total;
   try {
-    packs = TCurrency::Divide(units, fLine->PackQty);
+    packs = Packs(units, fLine->PackQty);
     total = TLineFields::Delivery(*fLine) + fLine->Delivered + packs;
   } catch (const EArithmeticError &) {
     ShowWarning(QStringLiteral("Invalid Quantity"));
@@ -153,6 +184,10 @@ void TPurchaseOrderItemInfoForm::Deliver(TCurrency packs, const QString &nextCod
   fLayers->RemoveAll();
   std::shared_ptr<TWebPurchaseOrderLine> line = fLine;  // keeps the line alive until the task ends
   const qint32 purchOrdNo = fPurchOrdNo;
+  const QString done = TRegional::Number(packs) +
+    (packs == TCurrency::FromInt(1) ? QStringLiteral(" pack of ") : QStringLiteral(" packs of ")) + fStockCode +
+    QStringLiteral(" delivered on order ") + QString::number(purchOrdNo) + QStringLiteral(", line ") +
+    QString::number(line->Count);
   // The new total is formed and stored inside the server call's lock, so two
   // bookings of one line never send or keep a total that misses the other.
   Book(
@@ -162,7 +197,7 @@ void TPurchaseOrderItemInfoForm::Deliver(TCurrency packs, const QString &nextCod
       client.DeliverPurchaseOrderLine(purchOrdNo, *line, total);
       TLineFields::SetDelivery(*line, total);  // only what the server accepted counts
     },
-    nextCode);
+    [done] { return done; }, nextCode);
 }
 
 void TPurchaseOrderItemInfoForm::BusyEvent(const TEventPtr<IBusyEvent> &event)

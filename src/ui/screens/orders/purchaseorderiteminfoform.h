@@ -56,6 +56,14 @@ public:
   QLabel *PreviousLabel() const;
   QLabel *OrderedLabel() const;
   QLabel *PackQtyLabel() const;
+  // Beside the field, while typing: "= 2.5 packs", the packs the text as it
+  // stands would book (empty when it would book nothing).
+  QLabel *PacksPreviewLabel() const;
+
+  // Units into packs of `packQty`, exact to four places: what a booking
+  // sends and what the preview shows. Raises EArithmeticError (a pack size
+  // of 0 included).
+  static TCurrency Packs(TCurrency units, TCurrency packQty);
   // The over-delivery question, while it is shown.
   TMessageForm *MsgForm() const { return fMsgForm.data(); }
 
@@ -68,6 +76,7 @@ public:
   void ErrorEvent(const TEventPtr<IErrorEvent> &event);
 
 private:
+  void UnitQtyEdited();
   void FormCreate();
   void FormDestroy();
   // Book `packs` against the line, then look up `nextCode` (if any).
@@ -76,6 +85,7 @@ private:
   std::unique_ptr<Ui::TPurchaseOrderItemInfoForm> ui;
   qint32 fPurchOrdNo;
   std::shared_ptr<TWebPurchaseOrderLine> fLine;
+  QString fStockCode;  // of the product scanned, for the outcome
   QPointer<TMessageForm> fMsgForm;
   // What was entered for each pending quantity event: a product code
   // scanned into the field is taken from the text, exactly.

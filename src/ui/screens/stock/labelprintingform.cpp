@@ -40,6 +40,7 @@ TLabelPrintingForm::~TLabelPrintingForm()
 void TLabelPrintingForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
+  ShowOutcomes();
   fCodeEventSubscription = Subscribe(&TLabelPrintingForm::CodeEvent);
   fNotFoundEventSubscription = Subscribe(&TLabelPrintingForm::NotFoundEvent);
   fBusyEventSubscription = Subscribe(&TLabelPrintingForm::BusyEvent);
@@ -150,5 +151,8 @@ void TLabelPrintingForm::ClearAll()
   // The finished event goes first: the code field is blank while the
   // clearing runs, and its own finished event leaves it so.
   Bus().Post<IFinishedEvent>(std::make_shared<TFinishedEvent>(this));
-  Book(ui->CodeEdit, [](IWebMobileClient &client) { client.DeleteLabelPrints(Config().UserCode()); });
+  const QString userCode = Config().UserCode();
+  Book(
+    ui->CodeEdit, [userCode](IWebMobileClient &client) { client.DeleteLabelPrints(userCode); },
+    [userCode] { return QStringLiteral("All labels of ") + userCode + QStringLiteral(" cleared"); });
 }

@@ -165,12 +165,14 @@ void TLabelPrintingItemForm::LabelPrintEvent(const TEventPtr<ILabelPrintEvent> &
   fLayers->RemoveAll();
 
   const qint32 pluCode = fProductEvent->Value().PLUCode;
+  const QString done = QString::number(qty) + (qty == 1 ? QStringLiteral(" label") : QStringLiteral(" labels")) +
+    QStringLiteral(" queued for ") + fProductEvent->Value().StockCode;
   Book(
     entry.Field,
     [pluCode, qty, price](IWebMobileClient &client) {
       client.PostLabelPrint(Config().UserCode(), pluCode, qty, price);
     },
-    entry.Request.NextCode);
+    [done] { return done; }, entry.Request.NextCode);
 }
 
 void TLabelPrintingItemForm::BusyEvent(const TEventPtr<IBusyEvent> &event)

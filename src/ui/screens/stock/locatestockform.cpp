@@ -42,6 +42,7 @@ TLocateStockForm::~TLocateStockForm()
 void TLocateStockForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
+  ShowOutcomes();
   fCodeEventSubscription = Subscribe(&TLocateStockForm::CodeEvent);
   fNotFoundEventSubscription = Subscribe(&TLocateStockForm::NotFoundEvent);
   fBusyEventSubscription = Subscribe(&TLocateStockForm::BusyEvent);

@@ -79,15 +79,23 @@ void TLocateStockItemQtyForm::QuantityEvent(const TEventPtr<IQuantityEvent> &eve
   ui->QuantityEdit->setText(TRegional::Number(qty));
   fLayers->RemoveAll();
 
-  const qint32 pluCode = fProductEvent->Value().PLUCode;
+  const TWebProduct &product = fProductEvent->Value();
+  const qint32 pluCode = product.PLUCode;
   const QString location = fLocation;
   const TInFunc inFunc = fInFunc;
+  const QString what = TRegional::Number(qty) + QStringLiteral(" \u00D7 ") + product.StockCode + u' ' + product.Descr_1;
+  auto in = std::make_shared<std::atomic<bool>>(true);
   Book(
     ui->QuantityEdit,
-    [pluCode, location, inFunc, qty](IWebMobileClient &client) {
+    [pluCode, location, inFunc, qty, in](IWebMobileClient &client) {
       // The direction chosen when the booking starts, not when the card opened.
-      const TCurrency booked = inFunc() ? qty : -qty;
+      in->store(inFunc());
+      const TCurrency booked = in->load() ? qty : -qty;
       client.PutStockLocation(pluCode, booked, location);
+    },
+    [what, location, in] {
+      return QStringLiteral("Booked ") + what + (in->load() ? QStringLiteral(" IN to ") : QStringLiteral(" OUT of ")) +
+        location;
     },
     booking.NextCode);
 }

@@ -27,6 +27,7 @@ TScannerLinkForm::~TScannerLinkForm()
 void TScannerLinkForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
+  ShowOutcomes();
   fCodeEventSubscription = Subscribe(&TScannerLinkForm::CodeEvent);
   fNotFoundEventSubscription = Subscribe(&TScannerLinkForm::NotFoundEvent);
   fBusyEventSubscription = Subscribe(&TScannerLinkForm::BusyEvent);

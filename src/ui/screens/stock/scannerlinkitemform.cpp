@@ -19,6 +19,7 @@ TScannerLinkItemForm::TScannerLinkItemForm(QWidget *owner, const TWebProduct &pr
   setWindowTitle(QString());
   CreateLayers(ui->SubLayout);
   fPLUCode = product.PLUCode;
+  fProductName = product.StockCode + u' ' + product.Descr_1;
   fLayers->Add(new TProductInfoForm(this, product));
 
   TEditBehaviour::SetKeyboard(ui->QuantityEdit, TKeyboardKind::DecimalNumberPad);
@@ -82,6 +83,8 @@ void TScannerLinkItemForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
   fLayers->RemoveAll();
 
   const QString pluCode = QString::number(fPLUCode);
+  const QString done =
+    TRegional::Number(qty) + QStringLiteral(" \u00D7 ") + fProductName + QStringLiteral(" added to the scanner list");
   Book(
     ui->QuantityEdit,
     [pluCode, qty](IWebMobileClient &client) {
@@ -89,7 +92,7 @@ void TScannerLinkItemForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
       item.Qty = qty;
       client.PutScannerLink(Config().UserCode(), pluCode, item);
     },
-    booking.NextCode);
+    [done] { return done; }, booking.NextCode);
 }
 
 void TScannerLinkItemForm::BusyEvent(const TEventPtr<IBusyEvent> &event)

@@ -53,6 +53,7 @@ private:
   std::unique_ptr<Ui::TScannerLinkItemForm> ui;
   qint32 fPLUCode = 0;
   // What was entered for each quantity event posted here and not yet handled.
+  QString fProductName;  // stock code and first description, for the outcome
   TQuantityEntry fQuantityEntry;
   TEventSubscription fErrorEventSubscription;
   TEventSubscription fQuantityEventSubscription;
