@@ -75,8 +75,8 @@ sandbox_start_server "$BUILD_DIR" "$scratch/demo.db" "${SERVER_ARGS[@]}"
 
 # The settings file of the app (in its isolated configuration folder). With
 # basic or jwt the password goes in "ServerPassword" of this throwaway file;
-# the app moves it into its keyring (the private one of this run) when the
-# settings are saved.
+# the app moves it into its keyring (the private one of this run) as soon as
+# it reads the file.
 (umask 077
  printf '{"ServerAddress":"%s","ServerUsername":"%s","ServerPassword":"%s","BranchCode":"01","UserCode":"DEMO","LocationMask":"%s","MaxQuantity":0}' \
    "http://127.0.0.1:$port" "$USER_NAME" "$PASSWORD" '^[A-F][0-9]{2}-[0-9]{2}$' \

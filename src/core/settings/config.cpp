@@ -5,6 +5,8 @@
 #include "settings/epasswordstoreerror.h"
 #include "settings/passwordstore.h"
 
+#include "events/uiqueue.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QDir>
@@ -324,8 +326,10 @@ void TConfig::Load()
     fStoreState = TStoreState::Unread;
   }
 
-  CopyFrom(ReadFile(fFilePath));
-  LoadPassword();
+  TJson document = ReadFile(fFilePath);
+  CopyFrom(document);
+  if (!MovePasswordOutOfFile(document))
+    LoadPassword();
 }
 
 void TConfig::Save()
@@ -345,18 +349,64 @@ void TConfig::Save()
 
 // --- Password ---------------------------------------------------------------
 
-void TConfig::LoadPassword()
+template <class Document> bool TConfig::MovePasswordOutOfFile(Document &document)
 {
-  // A non-empty password in the file wins (Save moves it into the Secret
-  // Service); otherwise the Secret Service's entry. A store that cannot be
-  // reached is no error: the program must start, just without a password.
+  // A password in clear text (an older file, or one written by hand) goes
+  // into the Secret Service at once and out of the file, rather than wait
+  // for the next Save. When the store does not take it, the file is left as
+  // it is so nothing is lost: the password is used from memory, Save tries
+  // again, and the failure is reported (once: Load runs once a run).
+  QString password;
   {
     std::lock_guard lock(fLock);
-    if (!fServerPassword.isEmpty()) {
-      fStoreState = TStoreState::Unknown;
-      return;
-    }
+    if (fServerPassword.isEmpty())
+      return false;
+    password = fServerPassword;
   }
+  const TPasswordStore::TResult written = TPasswordStore(kPasswordService, fPasswordKey).Write(password);
+  if (written.Status != TPasswordStore::TStatus::Ok) {
+    {
+      std::lock_guard lock(fLock);
+      fStoreState = TStoreState::Unknown;
+    }
+    QString reason;
+    switch (written.Status) {
+    case TPasswordStore::TStatus::Unavailable:
+      reason = QStringLiteral("no Secret Service is available (org.freedesktop.secrets)");
+      break;
+    case TPasswordStore::TStatus::Denied:
+      reason = QStringLiteral("the Secret Service refused access (is the keyring locked?)");
+      break;
+    default: reason = QStringLiteral("the Secret Service (org.freedesktop.secrets) did not take it"); break;
+    }
+    TUiQueue::ReportError(
+      WithDetail(QStringLiteral("The password in the settings file %1 could not be moved into the Secret Service: %2. "
+                                "It stays in the file for now.")
+                   .arg(ShownPath(fFilePath), reason),
+                 written.Message));
+    return true;
+  }
+  {
+    std::lock_guard lock(fLock);
+    fStoreState = TStoreState::Synced;
+    fStoredPassword = password;
+  }
+  // Everything else in the file stays as it was read.
+  document[kServerPasswordKey] = std::string();
+  try {
+    WriteFile(fFilePath, document);
+  } catch (const EConfigFileError &e) {
+    TUiQueue::ReportError(QString::fromUtf8(e.what()) +
+                          QStringLiteral(". The password is in the Secret Service now, but still in the file too."));
+  }
+  return true;
+}
+
+void TConfig::LoadPassword()
+{
+  // The Secret Service's entry (a password in the file has been moved there
+  // before). A store that cannot be reached is no error: the program must
+  // start, just without a password.
   const TPasswordStore::TResult stored = TPasswordStore(kPasswordService, fPasswordKey).Read();
   std::lock_guard lock(fLock);
   switch (stored.Status) {

@@ -15,7 +15,8 @@
 // There is one settings object per process, returned by Config(). It is read
 // from "Tarnscan.config" in the user's configuration folder on first use and
 // written back by Save(). The server password is never kept in that file: Save
-// writes it as "" and puts the password into the user's Secret Service.
+// writes it as "" and puts the password into the user's Secret Service, and
+// Load moves a password found there into the Secret Service at once.
 //
 // Every member may be called from any thread. Reads and writes of a property
 // are atomic with respect to each other (a reader sees the old text or the
@@ -68,9 +69,14 @@ public:
   // Read the settings file. No file: the defaults stay, nothing is created.
   // An unreadable or unparseable file throws EConfigFileError; the settings
   // keep their defaults and whatever was read before the fault. The password
-  // comes from the file when it holds a non-empty one (left by an older
-  // version), otherwise from the Secret Service; an unreachable Secret Service
-  // leaves it empty and is no error, so the program still starts.
+  // comes from the Secret Service; an unreachable Secret Service leaves it
+  // empty and is no error, so the program still starts. A file that still
+  // holds a password in clear text (an older version's, or written by hand):
+  // that password is used, put into the Secret Service at once, and the file
+  // is rewritten with "ServerPassword" "" and everything else as it was. If
+  // the Secret Service does not take it, the file is left untouched and the
+  // failure goes to the general error report (TUiQueue::ReportError); so
+  // does a failure to rewrite the file.
   // Config() runs this once on the object it creates.
   void Load();
 
@@ -150,8 +156,10 @@ private:
   template <class Document> void CopyFrom(const Document &document);
   // Every known key from its field. Caller holds fLock.
   template <class Document> void CopyToLocked(Document &document) const;
-  // The password step of Load: the Secret Service's entry, unless the file
-  // held a non-empty password.
+  // The password step of Load for a file with a non-empty password: into the
+  // Secret Service and out of the file. False when the file held none.
+  template <class Document> bool MovePasswordOutOfFile(Document &document);
+  // The password step of Load otherwise: the Secret Service's entry.
   void LoadPassword();
   // The password step of Save, after the file was written.
   void SavePassword(const TPasswordToSave &toSave);

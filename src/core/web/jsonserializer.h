@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -183,11 +184,18 @@ void ReadTree(const nlohmann::ordered_json &value, void *record, const TRecordTy
 // the parser's message; a document that is not an object -> "Expected
 // object, found <kind>"; a value that does not fit its property -> a message
 // naming the record, the property and its key. Malformed JSON is reported in
-// preference to a conversion error anywhere in the same text. After a failure
-// the record is partly filled and should be discarded.
+// preference to a conversion error anywhere in the same text. More than
+// kMaxListItems list items in one text (all lists counted together) stops the
+// reading at the first item over the limit with EJsonError::TooManyItems, so
+// a reply of millions of empty items never becomes millions of records.
+// After a failure the record is partly filled and should be discarded.
 class TJsonSerializer
 {
 public:
+  // Far above the largest real list (a picking list of a few thousand lines),
+  // far below what would exhaust a handheld's memory.
+  static constexpr std::size_t kMaxListItems = 100'000;
+
   template <class R> static std::string Write(const R &record)
   {
     std::string out;

@@ -156,6 +156,10 @@ bool TRecordFiller::Start(EJsonKind kind)
   case ETarget::ListItem: {
     const TFrame &list = fStack.back();
     if (kind == EJsonKind::Object) {
+      if (++fListItems > TJsonSerializer::kMaxListItems) {
+        Fail(EJsonError::TooManyItems(TJsonSerializer::kMaxListItems).what());
+        return false;  // stop reading: the rest of the text is not looked at
+      }
       void *item = list.Slot.AppendItem(list.Target);
       PushRecord(item, list.Slot.ItemType);
     } else {

@@ -6,6 +6,7 @@
 
 #include "web/jsonserializer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ const char *PropertyKindName(EFieldKind kind);
 // arrive with their raw text and no tree is built. It never throws from a
 // callback: the first conversion failure is remembered and the parse goes on
 // to the end, so malformed JSON is reported before any conversion failure.
+// The one exception is a list item over TJsonSerializer::kMaxListItems: it
+// fails and stops the parse at once, before the item is made.
 class TRecordFiller
 {
 public:
@@ -150,6 +153,7 @@ private:
   bool fDone = false;
   bool fFailed = false;
   bool fHasParseError = false;
+  std::size_t fListItems = 0;  // records appended to lists so far
   std::string fError;
   std::string fParseError;
   std::vector<TFrame> fStack;

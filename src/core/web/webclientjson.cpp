@@ -1,5 +1,8 @@
 #include "webclientjson.h"
 
+#include "web/jsonserializer.h"
+
+#include <cstddef>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -8,7 +11,18 @@ namespace WebClientJson {
 
 nlohmann::json ParseOrNull(const QByteArray &body)
 {
-  nlohmann::json value = nlohmann::json::parse(body.begin(), body.end(), nullptr,
+  // The tree holds every value, so every value counts, and the parse stops
+  // at the first one over the limit rather than after the whole tree is
+  // built. The count also bounds the nesting depth.
+  std::size_t values = 0;
+  const auto count = [&values](int, nlohmann::json::parse_event_t event, nlohmann::json &) {
+    using TEvent = nlohmann::json::parse_event_t;
+    if ((event == TEvent::value || event == TEvent::object_start || event == TEvent::array_start) &&
+        ++values > TJsonSerializer::kMaxListItems)
+      throw EJsonError::TooManyItems(TJsonSerializer::kMaxListItems);
+    return true;
+  };
+  nlohmann::json value = nlohmann::json::parse(body.begin(), body.end(), count,
                                                /*allow_exceptions=*/false);
   if (value.is_discarded())
     return nullptr;

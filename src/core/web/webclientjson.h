@@ -13,7 +13,9 @@
 namespace WebClientJson {
 
 // The body decoded as UTF-8 and parsed; a body that is not JSON gives null,
-// so that every member looked up in it is "not found".
+// so that every member looked up in it is "not found". A body of more than
+// TJsonSerializer::kMaxListItems values (list items, members and the values
+// inside them, all counted) raises EJsonError::TooManyItems while it is read.
 nlohmann::json ParseOrNull(const QByteArray &body);
 
 // The member Name of Object. Raises "Value 'Name' not found" when Object is

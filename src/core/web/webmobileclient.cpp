@@ -96,11 +96,9 @@ std::unique_ptr<TWebPickingList> TWebMobileClient::GetPickingList(qint32 pickNo)
   }
   // The list comes wrapped: {"Response": {"PICKNO": ..., "Line": [...]}}.
   // Anything else (not JSON, not an object, no "Response") means nothing.
+  // The record is read from the text itself, without a tree of the whole
+  // reply, so decimals stay exact and the list-item limit holds while reading.
   const QByteArray text = reply.toUtf8();
-  const nlohmann::json document = WebClientJson::ParseOrNull(text);
-  if (!document.is_object() || !document.contains("Response"))
-    return nullptr;
-  // The record is read from the text itself, so decimals stay exact.
   auto list = std::make_unique<TWebPickingList>();
   if (!TJsonSerializer::ReadMember(std::string_view(text.constData(), std::size_t(text.size())), "Response", *list))
     return nullptr;

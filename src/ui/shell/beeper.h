@@ -14,16 +14,23 @@ enum class TBeepType { Good, Bad, Notify, LightSaber };
 // Plays the sound clips. Fire-and-forget: Play queues the playing on the UI
 // queue and returns at once; the step runs after the current handler.
 //
-// The queued step writes the clip's embedded MP3 to "<name>.mp3" (GoodBeep,
-// BadBeep, NotifyBeep, LightSaberBeep) in the per-user sound folder if no file
-// of that name is there yet, and plays that file. An existing file is played
-// as it is, whatever its content; a deleted one is written again. Starting a
-// clip cuts off the one still playing, so of two sounds asked for in one
-// handler only the second is heard.
+// The queued step plays "<name>.mp3" (GoodBeep, BadBeep, NotifyBeep,
+// LightSaberBeep) from the per-user sound folder, after making sure of both:
+// the folder is a real folder (not a symbolic link) of this user with mode
+// 0700 (a link or file in its place is replaced by a new folder, other
+// permissions are set to 0700, another user's folder is refused); the file is
+// a plain file of the embedded clip's size, else the clip is written again,
+// into a temporary file of this process and renamed over the name, so two
+// instances starting together never remove or cut each other's files. A file
+// of the right size is played as it is. Starting a clip cuts off the one
+// still playing, so of two sounds asked for in one handler only the second is
+// heard.
 //
-// A clip that cannot be written or played reaches the general error report
-// (TUiQueue::ReportError) and the program carries on; the next request tries
-// again. While a debugger is attached (TracerPid in /proc/self/status) sounds
+// A clip that cannot be written (full disk, unusable folder) reaches the
+// general error report (TUiQueue::ReportError) once, and the program carries
+// on; later requests try again silently until one succeeds, after which a
+// new failure is reported again. A clip that cannot be played is reported
+// each time. While a debugger is attached (TracerPid in /proc/self/status) sounds
 // are dropped silently. Without an audio output the files are written but
 // nothing is played. The media player is never stopped or given a new source
 // while it is loading a clip (that can deadlock Qt's GStreamer back end); a
@@ -46,7 +53,7 @@ public:
 
   // The folder that holds the sound files: the user's runtime folder
   // (XDG_RUNTIME_DIR), else the user's cache folder, plus "/Tarnscan",
-  // created with owner-only permissions. Not the shared temporary folder.
+  // created (or put right) as above. Not the shared temporary folder.
   static QString SoundFolder();
   // SoundFolder() joined with ResourceName() + ".mp3".
   static QString FilePath(TBeepType value);
@@ -84,6 +91,9 @@ private:
   ~TBeeper();
   static void Destroy();
   void PlayNow(TBeepType value);
+  // Makes sure the folder and the clip's file are as they should be (see
+  // above). The error report's text on failure, else an empty text.
+  static QString PrepareClip(TBeepType value, const QString &file);
   // Carries out the request held back while a clip was loading, once the
   // player has stopped loading.
   void StartPending();
@@ -94,4 +104,6 @@ private:
   // The newest request held back while a clip was loading: a file to play,
   // or an empty text for Stop().
   std::optional<QString> fPending;
+  // A clip could not be written and that was reported; cleared once one is.
+  bool fClipFailureReported = false;
 };

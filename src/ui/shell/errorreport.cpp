@@ -12,6 +12,9 @@ void ShowErrorReport(const QString &message)
   auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tarnwick Scanner"), message, QMessageBox::Ok,
                               QApplication::activeWindow());
   box->setObjectName(QStringLiteral("ErrorReport"));
+  // The text may carry a server's or a file's words: shown as they are, never
+  // read as markup (a "<b>" or "<img src=...>" stays text).
+  box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->show();

@@ -5,6 +5,7 @@
 // are skipped when no session bus is configured at all. tst_config_nokeyring
 // covers the case of a bus without a Secret Service.
 
+#include "events/uiqueue.h"
 #include "settings/config.h"
 #include "settings/econfigfileerror.h"
 #include "settings/elocationmaskerror.h"
@@ -556,23 +557,41 @@ private slots:
     QCOMPARE(again.ServerUsername(), QStringLiteral("bob"));
   }
 
+  // Loading alone moves it: into the store, out of the file, the rest of the
+  // file as it was (an unknown key included), whatever the store held before.
+  void clearTextPasswordInTheFileMovesIntoTheStore_data()
+  {
+    QTest::addColumn<QString>("storedBefore");
+    QTest::newRow("no entry yet") << QString();
+    QTest::newRow("an older entry") << QStringLiteral("older");
+  }
+
   void clearTextPasswordInTheFileMovesIntoTheStore()
   {
     REQUIRE_SECRET_SERVICE();
+    QFETCH(QString, storedBefore);
     const QString path = NewPath();
     const QString key = NewKey();
-    WriteAll(path, R"({"ServerAddress":"a","ServerPassword":"from-file"})");
+    if (!storedBefore.isEmpty())
+      QCOMPARE(TPasswordStore(TConfig::kPasswordService, key).Write(storedBefore).Status, TPasswordStore::TStatus::Ok);
+    WriteAll(path, "{ \"ServerAddress\": \"a\",\n  \"ServerPassword\": \"from-file\", \"Extra\": [1] }\n");
+    QStringList reports;
+    const auto previous = TUiQueue::SetErrorReport([&reports](const QString &message) { reports << message; });
     TConfig config(path, key);
     config.Load();
+    TUiQueue::SetErrorReport(previous);
     QCOMPARE(config.ServerPassword(), QStringLiteral("from-file"));
-    config.Save();
-    QVERIFY(ReadAll(path).contains(R"("ServerPassword":"")"));
-    QVERIFY(!ReadAll(path).contains("from-file"));
+    QCOMPARE(reports, QStringList());
+    QCOMPARE(ReadAll(path), kBom + QByteArray(R"({"ServerAddress":"a","ServerPassword":"","Extra":[1]})"));
     QCOMPARE(TPasswordStore(TConfig::kPasswordService, key).Read().Password, QStringLiteral("from-file"));
 
     TConfig again(path, key);
     again.Load();
     QCOMPARE(again.ServerPassword(), QStringLiteral("from-file"));
+    // Nothing left to move: a Save leaves the store alone and the file clean.
+    again.Save();
+    QVERIFY(!ReadAll(path).contains("from-file"));
+    QCOMPARE(TPasswordStore(TConfig::kPasswordService, key).Read().Password, QStringLiteral("from-file"));
   }
 
   void emptyPasswordRemovesTheEntry()

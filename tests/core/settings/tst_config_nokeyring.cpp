@@ -2,6 +2,7 @@
 // points at a socket that does not exist. Set before anything in this process
 // touches D-Bus, so it is a process of its own.
 
+#include "events/uiqueue.h"
 #include "settings/config.h"
 #include "settings/econfigfileerror.h"
 #include "settings/epasswordstoreerror.h"
@@ -112,6 +113,29 @@ private slots:
     config.Load();
     QCOMPARE(config.UserCode(), QStringLiteral("U"));
     QCOMPARE(config.ServerPassword(), password);
+  }
+
+  // The store cannot take the password found in the file: the file stays
+  // exactly as it was, the password is used, and the failure is reported once.
+  void clearTextPasswordStaysInTheFileWhenTheStoreFails()
+  {
+    const QString path = NewPath();
+    const QByteArray content = R"({"ServerAddress":"srv", "ServerPassword":"old", "Extra":1})";
+    WriteAll(path, content);
+    QStringList reports;
+    const auto previous = TUiQueue::SetErrorReport([&reports](const QString &message) { reports << message; });
+    TConfig config(path, Key());
+    config.Load();
+    QCOMPARE(config.ServerPassword(), QStringLiteral("old"));
+    QCOMPARE(config.ServerAddress(), QStringLiteral("srv"));
+    TUiQueue::SetErrorReport(previous);
+    QCOMPARE(ReadAll(path), content);
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(
+      reports[0].startsWith(QStringLiteral("The password in the settings file ") + QDir::toNativeSeparators(path) +
+                            QStringLiteral(" could not be moved into the Secret Service: no Secret Service is "
+                                           "available (org.freedesktop.secrets). It stays in the file for now.")),
+      qPrintable(reports[0]));
   }
 
   void clearTextPasswordIsNotWrittenBackToTheFile()

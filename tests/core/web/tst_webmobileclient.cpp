@@ -191,6 +191,23 @@ const QList<TGolden> &Goldens()
   return goldens;
 }
 
+// "[item,item,...]": `count` items, the i-th made by `item(i)`.
+QByteArray List(int count, const std::function<QByteArray(int)> &item)
+{
+  QByteArray out = "[";
+  for (int i = 0; i < count; ++i) {
+    if (i > 0)
+      out += ',';
+    out += item(i);
+  }
+  return out + ']';
+}
+
+QByteArray Empty(int)
+{
+  return "{}";
+}
+
 std::shared_ptr<IWebMobileClient> MakeClient(const TRecordingServer &server, const TWebClientTimeouts &timeouts = {})
 {
   return std::make_shared<TWebMobileClient>(server.BaseURL(), u"scanner"_s, u"pw"_s, timeouts);
@@ -411,6 +428,90 @@ private slots:
       QVERIFY(!out.Text.isEmpty());
     // A failed operation leaves the client usable.
     QCOMPARE(Summary(client->GetProduct(u"X"_s)), u"1 "_s);
+  }
+
+  // A reply within the size cap can still hold millions of empty list items;
+  // the reading stops at the first item over the limit, every list of the
+  // reply counted together, whichever way the reply is read.
+  void boundsTheListItemsOfAReply_data()
+  {
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");  // null: the summary is not compared
+    QTest::addColumn<int>("items");     // records read on "ok"
+    const int limit = int(TJsonSerializer::kMaxListItems);
+    const QString tooMany = u"The reply has more than 100000 list items"_s;
+    const QByteArray realLines = List(limit, [](int i) {
+      return R"({"PLUCode":)" + QByteArray::number(100000 + i) + R"(,"Qty":12.5,"Picked":)" +
+        QByteArray::number(i % 7) + ".25}";
+    });
+
+    QTest::newRow("picking list at the limit")
+      << u"GetPickingList"_s << R"({"Response":{"PICKNO":7,"Line":)" + realLines + "}}" << u"ok"_s << QString()
+      << limit;
+    QTest::newRow("picking list, one empty line over")
+      << u"GetPickingList"_s << R"({"Response":{"PICKNO":7,"Line":)" + List(limit + 1, Empty) + "}}" << u"json"_s
+      << tooMany << 0;
+    QTest::newRow("picking list, over and then malformed")
+      << u"GetPickingList"_s << R"({"Response":{"Line":)" + List(limit + 1, Empty) + ",}" << u"json"_s << tooMany << 0;
+    QTest::newRow("product, two lists together over")
+      << u"GetProduct"_s
+      << R"({"PLUCODE":1,"Stock":)" + List(limit / 2, Empty) + R"(,"Barcode":)" + List(limit / 2 + 1, Empty) + "}"
+      << u"json"_s << tooMany << 0;
+    QTest::newRow("purchase order, one line over")
+      << u"GetPurchaseOrder"_s << R"({"PURCHORDNO":1,"Line":)" + List(limit + 1, Empty) + "}" << u"json"_s << tooMany
+      << 0;
+    // Members that fill no record cost nothing, however long or deep.
+    QTest::newRow("unknown member with many items")
+      << u"GetPickingList"_s << R"({"Response":{"PICKNO":7,"X":)" + List(2 * limit, Empty) + "}}" << u"ok"_s << u"7"_s
+      << 0;
+    QTest::newRow("unknown member nested deep")
+      << u"GetPickingList"_s
+      << R"({"Response":{"PICKNO":7,"X":)" + QByteArray(2 * limit, '[') + QByteArray(2 * limit, ']') + "}}" << u"ok"_s
+      << u"7"_s << 0;
+    // The picking report is read as a tree: every value counts, which bounds
+    // the nesting too.
+    QTest::newRow("picking report, values over")
+      << u"DeliverPickingListLine"_s
+      << R"({"Result":{"Code":0},"X":)" + List(limit + 1, [](int) { return QByteArray("0"); }) + "}" << u"json"_s
+      << tooMany << 0;
+    QTest::newRow("picking report nested deep")
+      << u"DeliverPickingListLine"_s
+      << R"({"Result":{"Code":0},"X":)" + QByteArray(2 * limit, '[') + QByteArray(2 * limit, ']') + "}" << u"json"_s
+      << tooMany << 0;
+  }
+  void boundsTheListItemsOfAReply()
+  {
+    QFETCH(QString, op);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(int, items);
+    TRecordingServer server;
+    server.SetDefaultReply(TRecordingServer::Json(body));
+    const auto client = MakeClient(server);
+    std::unique_ptr<TWebPickingList> list;
+    const TOutcome out = Run([&]() -> QString {
+      if (op != u"GetPickingList"_s)
+        return Invoke(*client, op);
+      list = client->GetPickingList(7);
+      return list ? QString::number(list->PickNo) : u"null"_s;
+    });
+    QCOMPARE(out.Kind, kind);
+    if (!text.isNull())
+      QCOMPARE(out.Text, text);
+    if (kind != u"ok"_s || op != u"GetPickingList"_s)
+      return;
+    QVERIFY(list);
+    QCOMPARE(int(list->Lines.size()), items);
+    if (items > 0) {
+      // Every number exact, to the last line.
+      const TWebPickingListLine &last = list->Lines.back();
+      QCOMPARE(last.PLUCode, 100000 + items - 1);
+      QCOMPARE(last.Qty, TCurrency::FromScaled(125000));
+      QCOMPARE(last.Picked, TCurrency::FromScaled(((items - 1) % 7) * 10000 + 2500));
+    }
   }
 
   void recordingOperationsIgnoreTheReplyBody()
