@@ -370,7 +370,7 @@ private:
 bool HasIdentifier(const QString &code)
 {
   return code.size() >= 3 && code[0] == u']' && code[1].isLetter() && code[1].unicode() < 0x80 &&
-         code[2].isLetterOrNumber() && code[2].unicode() < 0x80;
+    code[2].isLetterOrNumber() && code[2].unicode() < 0x80;
 }
 
 QString PlainName(const QString &identifier)
@@ -405,10 +405,21 @@ QString Gs1Name(const QString &identifier)
 bool IsEan13(QStringView digits)
 {
   return digits.size() == 13 && AllDigits(digits) &&
-         TGs1ElementString::CheckDigit(digits.first(12)) == digits[12].digitValue();
+    TGs1ElementString::CheckDigit(digits.first(12)) == digits[12].digitValue();
 }
 
 }  // namespace
+
+QString TGs1ElementString::Raw(const std::vector<TGs1Element> &elements)
+{
+  QString raw;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    raw += elements[i].AI + elements[i].Value;
+    if (i + 1 < elements.size() && PredefinedLength(elements[i].AI) == 0)
+      raw += kGS;
+  }
+  return raw;
+}
 
 int TGs1ElementString::CheckDigit(QStringView digits)
 {

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include <vector>
+
 // Reads a scanned code into GS1 application identifiers and their values.
 //
 // A code is a GS1 element string when
@@ -42,6 +44,11 @@ public:
   // year 51-99 years ahead of today's belongs to the last century, one 50-99
   // behind to the next).
   static TGs1Result Read(const QString &scanned, const QDate &today);
+
+  // The elements as a scanner sends them, without symbology identifier: AI
+  // and value one after another, a GS after each value that has no
+  // predefined length unless it is the last.
+  static QString Raw(const std::vector<TGs1Element> &elements);
 
   // The mod-10 check digit of GTINs, GLNs and SSCCs over `digits` (which
   // hold no check digit). `digits` must be decimal digits.
