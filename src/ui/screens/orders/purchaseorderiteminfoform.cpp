@@ -71,6 +71,7 @@ void TPurchaseOrderItemInfoForm::FormCreate()
   ui->PackQtyLabel->setText(TRegional::Number(packQty));
   ui->PreviousLabel->setText(TRegional::Number((TLineFields::Delivery(*fLine) + fLine->Delivered) * packQty));
 
+  FillCount(ui->UnitQtyEdit);
   DelayedSetFocus(ui->UnitQtyEdit);
 }
 

@@ -38,6 +38,7 @@ void TScannerLinkItemForm::FormCreate()
   fBusyEventSubscription = Subscribe(&TScannerLinkItemForm::BusyEvent);
   fErrorEventSubscription = Subscribe(&TScannerLinkItemForm::ErrorEvent);
   fQuantityEventSubscription = Subscribe(&TScannerLinkItemForm::QuantityEvent);
+  FillCount(ui->QuantityEdit);
   DelayedSetFocus(ui->QuantityEdit);
 }
 
