@@ -9,6 +9,7 @@
 namespace Ui {
 class TConfigurationForm;
 }
+class QLabel;
 class QLineEdit;
 
 // The settings screen: the seven settings in labelled fields.
@@ -60,6 +61,10 @@ public:
   QLineEdit *BranchCodeEdit() const;
   QLineEdit *LocationMaskEdit() const;
   QLineEdit *MaxQuantityEdit() const;
+  // Scan Test: what a scan into it gave, shown in ScanTestResultLabel; never
+  // saved.
+  QLineEdit *ScanTestEdit() const;
+  QLabel *ScanTestResultLabel() const;
 
   // The apply step of the destructor (copy back, Save, reset the client).
   // Throws on the first failure; the client is reset before a Save failure
@@ -76,6 +81,7 @@ private:
   // until the user has closed the report.
   void ApplyOnce(bool waitForReport);
   void LoginEdited();
+  void ScanTestEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
 
   std::unique_ptr<Ui::TConfigurationForm> ui;
   QPointer<QWidget> fWindow;     // the window whose close applies the settings
