@@ -232,6 +232,15 @@ std::string TDemoSeeder::Ean13(const std::string &body12)
   return body12 + static_cast<char>('0' + (10 - sum % 10) % 10);
 }
 
+std::string TDemoSeeder::CaseGtin(const std::string &unitEan13)
+{
+  const std::string body = "1" + unitEan13.substr(0, 12);
+  int sum = 0;
+  for (std::size_t i = 0; i < body.size(); ++i)
+    sum += (body[i] - '0') * (i % 2 == 0 ? 3 : 1);
+  return body + static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
 bool TDemoSeeder::SeedDemo()
 {
   bool seeded = false;
@@ -340,6 +349,16 @@ void TDemoSeeder::SeedCatalogue()
           .Bind(3, units * kScale)
           .Bind(4, sell * units * 9 / 10 / 100 * 100)
           .Bind(5, seq++);
+        barcode.Exec();
+        barcode.Reset();
+      }
+
+      // GS1 case labels carry the GTIN-14 of the case: indicator digit 1 and
+      // the unit's first twelve digits, a new check digit. The light bulbs
+      // delivered by the case of 12 and the first pens have one, so a case
+      // label scanned at goods-in finds its product.
+      if (index == 2 || (index >= 36 && index <= 38)) {
+        barcode.Bind(1, CaseGtin(unit)).Bind(2, p.Plu).Bind(3, 12 * kScale).Bind(4, sell * 12).Bind(5, seq++);
         barcode.Exec();
         barcode.Reset();
       }

@@ -37,6 +37,9 @@ public:
 
   // The EAN-13 code of a 12-digit body: the body followed by its check digit.
   static std::string Ean13(const std::string &body12);
+  // The GTIN-14 of a case of the unit: indicator 1, the unit's first twelve
+  // digits, the mod-10 check digit.
+  static std::string CaseGtin(const std::string &unitEan13);
 
 private:
   void SeedBranches();

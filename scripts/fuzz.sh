@@ -16,17 +16,19 @@ cd "$(dirname "$0")/.."
 
 SECONDS_EACH=${1:-600}
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
-TARGETS=${FUZZ_TARGETS:-records config currency url}
+TARGETS=${FUZZ_TARGETS:-records config currency url gs1}
 JOBS=${JOBS:-$(nproc)}
 NICE=(nice -n "${FUZZ_NICE:-10}")
 
 # Largest input per target: replies and settings files of a few KiB, short
-# numbers, URLs of a few hundred characters.
+# numbers, URLs of a few hundred characters, scanned codes (a GS1 DataMatrix
+# holds a few hundred characters at most).
 max_len() {
   case $1 in
     records|config) echo 4096 ;;
     currency) echo 256 ;;
     url) echo 1024 ;;
+    gs1) echo 512 ;;
   esac
 }
 

@@ -110,6 +110,8 @@ private slots:
     QTest::newRow("upc-a: 12 digits with a leading zero") << QString() << u"012345001079"_s << 1001;
     QTest::newRow("upc-a only for 12 digits") << QString() << u"12345001079"_s << 0;
     QTest::newRow("stock code") << QString() << u"PN102"_s << 1002;
+    // What a scan screen sends for a GS1 case label: the case's GTIN-14.
+    QTest::newRow("case GTIN-14") << QString() << u"10034567003591"_s << 1037;
     QTest::newRow("plu code") << QString() << u"1228"_s << 1228;
     QTest::newRow("plu past the catalogue") << QString() << u"1229"_s << 0;
     QTest::newRow("plu out of range") << QString() << u"99999999999"_s << 0;

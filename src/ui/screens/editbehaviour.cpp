@@ -5,6 +5,23 @@
 
 #include <QKeyEvent>
 
+namespace {
+
+constexpr QChar kGroupSeparator(0x1D);
+
+// GS as the key's text (X11 gives it for Ctrl+]), or Ctrl+] with whatever
+// text a platform gives ("]" or none). AltGr+] is not Ctrl+].
+bool IsGroupSeparator(const QKeyEvent &event)
+{
+  if (event.text() == kGroupSeparator)
+    return true;
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  return event.key() == Qt::Key_BracketRight && modifiers.testFlag(Qt::ControlModifier) &&
+    !modifiers.testFlag(Qt::AltModifier);
+}
+
+}  // namespace
+
 TEditBehaviour::TEditBehaviour(QLineEdit *edit) : QObject(edit), fEdit(edit)
 {
   setObjectName(QStringLiteral("EditBehaviour"));
@@ -62,6 +79,15 @@ bool TEditBehaviour::eventFilter(QObject *watched, QEvent *event)
       });
     }
     break;
+  case QEvent::KeyPress: {
+    auto *keyEvent = static_cast<QKeyEvent *>(event);
+    if (IsGroupSeparator(*keyEvent)) {
+      if (!fEdit->isReadOnly())
+        fEdit->insert(QString(kGroupSeparator));
+      return true;
+    }
+    break;
+  }
   case QEvent::KeyRelease: {
     auto *keyEvent = static_cast<QKeyEvent *>(event);
     if (fOnKeyUp && !keyEvent->isAutoRepeat()) {

@@ -33,6 +33,10 @@ inline constexpr quint16 vkReturn = 13;
 //   Return/Enter, the Qt key for letters and digits, 0 for other keys), the
 //   key's character and the modifiers. The key is not consumed.
 //
+// - The GS1 separator: a scanner in keyboard mode sends FNC1 as GS (0x1D),
+//   typed as Ctrl+]. A line edit drops control characters; the behaviour
+//   inserts it into the field instead (also when TTypeAhead replays it).
+//
 // The behaviour is an event filter that lives as a child of its field, one per
 // field. Handlers bound to a member function of a form are guarded: they are
 // skipped once the form is gone.

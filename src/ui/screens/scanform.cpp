@@ -3,16 +3,28 @@
 #include "editbehaviour.h"
 #include "scanworker.h"
 #include "events/codeevent.h"
+#include "screens/regional.h"
 #include "shell/delayed.h"
 #include "shell/outcomeline.h"
+#include "subscriptions.h"
+#include "web/currency.h"
+#include "web/econverterror.h"
+#include "web/gs1elementstring.h"
 
+#include <QDate>
 #include <QLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-TScanForm::TScanForm(QWidget *owner) : TScreen(owner) {}
+TScanForm::TScanForm(QWidget *owner) : TScreen(owner)
+{
+  fScanLabelCodeEventSubscription = Subscribe(&TScanForm::ScanLabelCodeEvent);
+}
 
-TScanForm::~TScanForm() = default;
+TScanForm::~TScanForm()
+{
+  EndSubscriptions({&fScanLabelCodeEventSubscription});
+}
 
 void TScanForm::EditSelectAll(QObject *sender)
 {
@@ -72,8 +84,64 @@ bool TScanForm::SubmitCode(QLineEdit *edit, TEmptyFocus emptyFocus)
   }
   if (TOutcomeLine *outcome = OutcomeLine())
     outcome->Clear();
-  Bus().Post<ICodeEvent>(std::make_shared<TCodeEvent>(this, code));
+  auto scan = std::make_shared<const TGs1Result>(TGs1ElementString::Read(code, QDate::currentDate()));
+  const QString warning = scan->Warning();
+  if (!warning.isEmpty()) {
+    ShowWarning(warning);
+    edit->selectAll();
+    DelayedSetFocus(edit);
+    return false;
+  }
+  fScanned = true;
+  fScanLabel = scan->IsGs1 ? scan : nullptr;
+  Bus().Post<ICodeEvent>(std::make_shared<TCodeEvent>(this, scan->ProductCode()));
   return true;
+}
+
+void TScanForm::ScanLabelCodeEvent(const TEventPtr<ICodeEvent> &event)
+{
+  // Its own scan, or a booking of this form looking the same product up
+  // again (a barcode just added), keeps the label; anything else is another
+  // scan.
+  if (fScanLabel && !(IsOwnEvent(*event) && event->Value() == fScanLabel->ProductCode()))
+    fScanLabel.reset();
+}
+
+std::shared_ptr<const TGs1Result> TScanForm::ScanLabel() const
+{
+  for (const QObject *object = this; object; object = object->parent()) {
+    if (const auto *form = qobject_cast<const TScanForm *>(object); form && form->fScanned)
+      return form->fScanLabel;
+  }
+  return nullptr;
+}
+
+namespace {
+
+void FillSelected(QLineEdit *edit, const QString &decimal)
+{
+  if (decimal.isEmpty())
+    return;
+  try {
+    edit->setText(TRegional::Number(TCurrency::FromJsonNumber(decimal.toStdString())));
+    edit->selectAll();
+  } catch (const EConvertError &) {
+    // Beyond what a quantity or price can hold: the field stays as it is.
+  }
+}
+
+}  // namespace
+
+void TScanForm::FillCount(QLineEdit *edit) const
+{
+  if (const std::shared_ptr<const TGs1Result> label = ScanLabel())
+    FillSelected(edit, label->Count());
+}
+
+void TScanForm::FillPrice(QLineEdit *edit) const
+{
+  if (const std::shared_ptr<const TGs1Result> label = ScanLabel())
+    FillSelected(edit, label->Price());
 }
 
 bool TScanForm::ShowBusy(bool value, QWidget *field, TBusyFocus focus)

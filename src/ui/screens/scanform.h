@@ -1,5 +1,6 @@
 #pragma once
 
+#include "events/codeevent.h"
 #include "events/eventbus.h"
 #include "shell/layers.h"
 #include "shell/messageform.h"
@@ -16,6 +17,7 @@
 class IWebMobileClient;
 class QLineEdit;
 class TOutcomeLine;
+struct TGs1Result;
 
 // When the end of work gives the field the focus back.
 enum class TBusyFocus {
@@ -125,9 +127,26 @@ protected:
 
   // Enter in a code field: an empty field gets the focus (now or delayed)
   // and nothing is posted (returns false); otherwise the next scan starts:
-  // the task's last outcome goes and a TCodeEvent with this form as sender
-  // and the text unchanged (no trimming) is posted.
+  // the task's last outcome goes, the scan is read (TGs1ElementString) and a
+  // TCodeEvent with this form as sender is posted: a plain code unchanged (no
+  // trimming; a symbology identifier in front dropped), a GS1 code as its
+  // product's GTIN. A GS1 code that names no product or cannot be read posts
+  // nothing: its warning is shown (Bad sound) and the field's text selected,
+  // so the next scan replaces it.
   bool SubmitCode(QLineEdit *edit, TEmptyFocus emptyFocus);
+
+  // The GS1 label of the last scan that led here: this form's own, or, for
+  // a card, that of the nearest form below it on the way to its screen that
+  // took a scan. Null when that scan was a plain code. A form keeps its
+  // label until a code event other than its own for the same product
+  // arrives (another scan, or a code scanned into a card's quantity field).
+  std::shared_ptr<const TGs1Result> ScanLabel() const;
+  // A card's quantity field takes the label's count (37, else 30) and a
+  // price field its price (392n), in the regional format, with the text
+  // selected so Enter books it and a typed number replaces it. Nothing
+  // happens without a label or without that value.
+  void FillCount(QLineEdit *edit) const;
+  void FillPrice(QLineEdit *edit) const;
 
   // Busy handling. If the busy overlay's presence on the stack already equals
   // `value` nothing happens (a second start while it is up, an end while none
@@ -198,4 +217,11 @@ private:
   std::shared_ptr<TBooking> fBooking = std::make_shared<TBooking>();
   QPointer<QWidget> fEmptyArea;
   QPointer<TOutcomeLine> fOutcomeLine;
+
+  // The last scan of this form (see ScanLabel): whether there was one, and
+  // its GS1 label if it had one.
+  bool fScanned = false;
+  std::shared_ptr<const TGs1Result> fScanLabel;
+  TEventSubscription fScanLabelCodeEventSubscription;
+  void ScanLabelCodeEvent(const TEventPtr<ICodeEvent> &event);
 };

@@ -1,5 +1,7 @@
 #include "configurationform.h"
 
+#include "scantest.h"
+
 #include "events/client.h"
 #include "events/exceptiontext.h"
 #include "events/uiqueue.h"
@@ -40,6 +42,12 @@ TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std:
   for (QLineEdit *edit : {ui->ServerAddressEdit, ui->ServerUsernameEdit, ui->ServerPasswordEdit, ui->UserCodeEdit,
                           ui->BranchCodeEdit, ui->LocationMaskEdit, ui->MaxQuantityEdit})
     TEditBehaviour::Attach(edit)->OnEnter(this, &TConfigurationForm::EditSelectAll);
+  // Like every scan field: capitals, the GS separator kept.
+  TEditBehaviour::SetKeyboard(ui->ScanTestEdit, TKeyboardKind::Alphabetic);
+  TEditBehaviour::ForceUpperCase(ui->ScanTestEdit);
+  TEditBehaviour::Attach(ui->ScanTestEdit)
+    ->OnEnter(this, &TConfigurationForm::EditSelectAll)
+    ->OnKeyUp(this, &TConfigurationForm::ScanTestEditKeyUp);
 
   FormCreate();
 
@@ -279,4 +287,22 @@ QLineEdit *TConfigurationForm::LocationMaskEdit() const
 QLineEdit *TConfigurationForm::MaxQuantityEdit() const
 {
   return ui->MaxQuantityEdit;
+}
+
+QLineEdit *TConfigurationForm::ScanTestEdit() const
+{
+  return ui->ScanTestEdit;
+}
+QLabel *TConfigurationForm::ScanTestResultLabel() const
+{
+  return ui->ScanTestResultLabel;
+}
+
+void TConfigurationForm::ScanTestEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+  if (key != vkReturn)
+    return;
+  ui->ScanTestResultLabel->setText(TScanTest::Describe(ui->ScanTestEdit->text()));
+  // The next scan replaces this one.
+  ui->ScanTestEdit->selectAll();
 }

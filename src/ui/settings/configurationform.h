@@ -73,6 +73,10 @@ public:
   QPushButton *TestConnectionButton() const;
   QLabel *ConnectionLabel() const;
   void TestConnectionButtonClick();
+  // Scan Test: what a scan into it gave, shown in ScanTestResultLabel; never
+  // saved.
+  QLineEdit *ScanTestEdit() const;
+  QLabel *ScanTestResultLabel() const;
 
   // The apply step of the destructor (copy back, Save, reset the client).
   // Throws on the first failure; the client is reset before a Save failure
@@ -91,6 +95,7 @@ private:
   void LoginEdited();
   void ServerAddressChanged();
   void LocationMaskChanged();
+  void ScanTestEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
 
   std::unique_ptr<Ui::TConfigurationForm> ui;
   QPointer<QWidget> fWindow;     // the window whose close applies the settings

@@ -14,6 +14,18 @@
 // queue have run dry.
 namespace ScannerInput {
 
+// Types like a scanner in keyboard mode: the separator GS (0x1D) as Ctrl+],
+// every other character as its key. A null widget types into the focus.
+inline void TypeScan(QWidget *widget, const QString &text)
+{
+  for (QChar c : text) {
+    if (c.unicode() == 0x1D)
+      QTest::keyClick(widget, Qt::Key_BracketRight, Qt::ControlModifier);
+    else
+      QTest::keyClicks(widget, QString(c));
+  }
+}
+
 // Waits for the field to have the focus with its text selected (so the new
 // text replaces it), types, presses Enter. A null text presses Enter on the
 // field as it is.

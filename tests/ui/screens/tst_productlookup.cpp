@@ -6,6 +6,7 @@
 #include "guitestmain.h"
 #include "screenfixture.h"
 #include "screens/stock/productinfoform.h"
+#include "screens/regional.h"
 #include "screens/stock/productlookupform.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
@@ -15,6 +16,7 @@
 #include "web/webproduct.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -343,6 +345,65 @@ private slots:
     QCOMPARE(card.RetailPriceLabel()->text(), u"1.999,50"_s + kNbsp + u"€"_s);
     QCOMPARE(card.WebPriceLabel()->text(), u"-2,00"_s + kNbsp + u"€"_s);
     QVERIFY(card.Caption().isEmpty());
+  }
+
+  // A GS1 label: the GTIN is looked up (Ctrl+] typed as the separator, as a
+  // scanner in keyboard mode sends it), and the card shows what the label
+  // said, a date already past marked. The next plain scan shows no label.
+  void gs1Label()
+  {
+    fShop->SetProduct(u"5012345678900"_s, kProduct);
+    fShop->SetProduct(u"SC-1"_s, kProduct);
+    QTest::keyClicks(Code(), u"]C1010501234567890010AB-12"_s);
+    QTest::keyClick(Code(), Qt::Key_BracketRight, Qt::ControlModifier);
+    QTest::keyClicks(Code(), u"1520010117491231310300125021S7"_s);
+    QTest::keyClick(Code(), Qt::Key_Return);
+    QTRY_VERIFY(qobject_cast<TProductInfoForm *>(fForm->Layers()->GetLayer()));
+    Settle();
+    QCOMPARE(SentCode(0), u"5012345678900"_s);
+    QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Good});
+
+    auto *card = qobject_cast<TProductInfoForm *>(fForm->Layers()->GetLayer());
+    const QLocale &locale = TRegional::Locale();
+    QCOMPARE(card->ScanLabelLabel()->text(),
+             u"Lot: AB-12\nSerial: S7\nBest Before: "_s + locale.toString(QDate(2020, 1, 1), QLocale::ShortFormat) +
+               u" (Past)\nExpiry: "_s + locale.toString(QDate(2049, 12, 31), QLocale::ShortFormat) +
+               u"\nNet Weight kg: 1,250"_s);
+    QVERIFY(card->ScanLabelLabel()->isVisibleTo(card));
+
+    ScannerInput::Enter(Code(), u"SC-1"_s);
+    QTRY_COMPARE(fShop->Server().RequestCount(), 2);
+    Settle();
+    card = qobject_cast<TProductInfoForm *>(fForm->Layers()->GetLayer());
+    QVERIFY(card);
+    QCOMPARE(SentCode(1), u"SC-1"_s);
+    QVERIFY(!card->ScanLabelLabel()->isVisibleTo(card));
+  }
+
+  // A label that names no product or cannot be read: its warning with the
+  // Bad sound, nothing sent, the scan selected so the next one replaces it.
+  void gs1Warning_data()
+  {
+    QTest::addColumn<QString>("scanned");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("pallet label") << u"(00)106141411234567897"_s
+                                  << u"Pallet Label 106141411234567897, Scan A Product"_s;
+    QTest::newRow("check digit") << u"]C10105012345678901"_s << u"Invalid GS1 Code: Wrong Check Digit In (01)"_s;
+    QTest::newRow("cut short") << u"]D2010501234567"_s << u"Invalid GS1 Code: (01) Is Cut Short"_s;
+    QTest::newRow("unknown AI") << u"]C1010501234567890014123456"_s << u"Invalid GS1 Code: Unknown AI (14…)"_s;
+  }
+
+  void gs1Warning()
+  {
+    QFETCH(QString, scanned);
+    QFETCH(QString, warning);
+    ScannerInput::Enter(Code(), scanned);
+    Settle();
+    QCOMPARE(GuiTest::OverlayText(fForm->Layers()), warning);
+    QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Bad});
+    QCOMPARE(fShop->Server().RequestCount(), 0);
+    QVERIFY(Code()->hasFocus());
+    QCOMPARE(Code()->selectedText(), scanned);
   }
 };
 

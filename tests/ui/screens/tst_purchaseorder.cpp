@@ -317,6 +317,31 @@ private slots:
     QCOMPARE(Info()->PreviousLabel()->text(), u"120"_s);
   }
 
+  // A case label (SSCC, the GTIN of the items inside, their count): the
+  // items' EAN-13 is looked up and the line's card opens with the count
+  // filled in and selected, so Enter books it.
+  void caseLabel()
+  {
+    OpenOrder(5002);
+    OpenLine(u"]C10010614141123456789702040063813339313724"_s);
+    QCOMPARE(Info()->UnitQtyEdit()->text(), u"24"_s);
+    QCOMPARE(Info()->UnitQtyEdit()->selectedText(), u"24"_s);
+
+    QTest::keyClick(Info()->UnitQtyEdit(), Qt::Key_Return);
+    QTRY_VERIFY(Item()->Layers()->IsEmpty());
+    Settle();
+    QCOMPARE(Sent(),
+             (QStringList{
+               u"GET /purchaseorder/5002?embed=line"_s,
+               u"GET /product?code=4006381333931&embed=stock,barcode,reordercode"_s,
+               u"PUT /purchaseorder/5002/3 {\"Delivery\":2}"_s,
+             }));
+
+    // The next scan is a plain code: its card starts at 1 again.
+    OpenLine(u"4006381333931"_s);
+    QCOMPARE(Info()->UnitQtyEdit()->text(), u"1"_s);
+  }
+
   // Units to packs with pack size 12, 10 ordered, 8 delivered before.
   void overDelivery_data()
   {

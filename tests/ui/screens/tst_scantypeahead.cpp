@@ -145,6 +145,23 @@ private slots:
     QCOMPARE(form->CodeEdit()->selectedText(), form->CodeEdit()->text());
   }
 
+  // A GS1 scan kept while the lookup before it runs keeps its separator:
+  // without it the lot would swallow the GTIN and nothing would be sent.
+  void gs1ScanKeepsItsSeparator()
+  {
+    Open(&TMainForm::ProductLookupButtonClick,
+         [](TMainForm &w) { return static_cast<TProductLookupForm *>(w.Layers()->GetLayer())->CodeEdit(); });
+
+    Scan(u"0012345001079"_s);
+    ScannerInput::TypeScan(nullptr, u"]C110AB"_s + QChar(0x1D) + u"0105012345678900"_s);
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+    QVERIFY(fWindow->TypeAhead()->KeptKeys() > 0);  // the second scan waits
+
+    QTRY_COMPARE_WITH_TIMEOUT(fServer->RequestCount(), 2, 10000);
+    QTRY_VERIFY(Idle(*fWindow));
+    QCOMPARE(Sent(*fServer), (QStringList{Lookup(u"0012345001079"_s), Lookup(u"5012345678900"_s)}));
+  }
+
   // Product, location and quantity scanned before the lookup has answered:
   // each goes to the field that asks for it, and one booking is made.
   void locateStockWholeChain()

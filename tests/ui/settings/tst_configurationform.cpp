@@ -5,6 +5,7 @@
 #include "devserverprocess.h"
 #include "guitestmain.h"
 #include "recordingserver.h"
+#include "scannerinput.h"
 
 #include "events/client.h"
 #include "events/uiqueue.h"
@@ -149,6 +150,74 @@ private slots:
     fLayers->RemoveAll();
     fReports.clear();  // without a Secret Service the save may report
     TUiQueue::Drain();
+  }
+
+  // The two-column rows line up with the full-width fields: the screen's
+  // stack is 340 wide (as in the main window), the columns 160 wide, the
+  // second starting at 180.
+  void twoColumnRowsLineUp()
+  {
+    fWindow->layout()->setContentsMargins(10, 0, 10, 0);
+    Open();
+    QWidget *stack = fWindow->layout()->itemAt(0)->widget();  // what the screen is shown in
+    QTRY_COMPARE(stack->width(), 340);
+    QTRY_VERIFY(fForm->ScanTestEdit()->isVisible());
+    const auto span = [stack](QWidget *field) {
+      const QPoint left = field->mapTo(stack, QPoint(0, 0));
+      return QString::number(left.x()) + u'+' + QString::number(field->width());
+    };
+    for (QLineEdit *full : {fForm->ServerAddressEdit(), fForm->ServerPasswordEdit(), fForm->ScanTestEdit()})
+      QCOMPARE(span(full), u"0+340"_s);
+    QCOMPARE(span(fForm->UserCodeEdit()), u"0+160"_s);
+    QCOMPARE(span(fForm->BranchCodeEdit()), u"180+160"_s);
+    QCOMPARE(span(fForm->LocationMaskEdit()), u"0+160"_s);
+    QCOMPARE(span(fForm->MaxQuantityEdit()), u"180+160"_s);
+    fLayers->RemoveAll();
+    fReports.clear();  // without a Secret Service the save may report
+    TUiQueue::Drain();
+  }
+
+  // Scan Test: what arrived (the separator made visible), the symbology, the
+  // fields and what a scan screen would send, in capitals like a scan field;
+  // nothing of it is saved.
+  void scanTest_data()
+  {
+    QTest::addColumn<QString>("scanned");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("GS1-128 with separator")
+      << u"]c1"
+         "0105012345678900"
+         "10ab\x1d"
+         "3724"_s
+      << u"Received: ]C1010501234567890010AB⟨GS⟩3724\nSymbology: GS1-128 (]C1)\n(01) GTIN: 05012345678900\n"
+         "(10) BATCH/LOT: AB\n(37) COUNT: 24\nSent: 5012345678900"_s;
+    QTest::newRow("EAN-13 with identifier")
+      << u"]E05012345678900"_s << u"Received: ]E05012345678900\nSymbology: EAN-13/UPC-A (]E0)\nSent: 5012345678900"_s;
+    QTest::newRow("separator missing")
+      << u"]C1010501234567890010AB3724"_s
+      << u"Received: ]C1010501234567890010AB3724\nSymbology: GS1-128 (]C1)\n(01) GTIN: 05012345678900\n"
+         "(10) BATCH/LOT: AB3724\nSent: 5012345678900"_s;
+    QTest::newRow("wrong check digit") << u"(01)05012345678901"_s
+                                       << u"Received: (01)05012345678901\nSymbology: GS1 (printed form)\n"
+                                          "Not Sent: Invalid GS1 Code: Wrong Check Digit In (01)"_s;
+  }
+
+  void scanTest()
+  {
+    QFETCH(QString, scanned);
+    QFETCH(QString, shown);
+    Open();
+    QLineEdit *edit = fForm->ScanTestEdit();
+    edit->setFocus();
+    ScannerInput::TypeScan(edit, scanned);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(fForm->ScanTestResultLabel()->text(), shown);
+    QCOMPARE(edit->selectedText(), edit->text());
+    fLayers->RemoveAll();
+    fReports.clear();  // without a Secret Service the save may report
+    TUiQueue::Drain();
+    QFile file(FilePath());
+    QVERIFY(!file.open(QIODevice::ReadOnly) || !file.readAll().contains("5012345678900"));
   }
 
   // Typed values go to the file and the Secret Service when the screen goes,

@@ -48,6 +48,7 @@ void TPickingListItemQtyForm::FormCreate()
   fQuantityEventSubscription = Subscribe(&TPickingListItemQtyForm::QuantityEvent);
   fErrorEventSubscription = Subscribe(&TPickingListItemQtyForm::ErrorEvent);
 
+  FillCount(ui->QuantityEdit);
   DelayedSetFocus(ui->QuantityEdit);
 }
 

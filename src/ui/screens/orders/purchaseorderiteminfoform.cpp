@@ -102,6 +102,7 @@ void TPurchaseOrderItemInfoForm::FormCreate()
   connect(ui->UnitQtyEdit, &QLineEdit::textChanged, this, [this] { TUiQueue::Guard([this] { UnitQtyEdited(); }); });
   UnitQtyEdited();
 
+  FillCount(ui->UnitQtyEdit);
   DelayedSetFocus(ui->UnitQtyEdit);
 }
 

@@ -49,6 +49,8 @@ void TLabelPrintingItemForm::FormCreate()
   fBusyEventSubscription = Subscribe(&TLabelPrintingItemForm::BusyEvent);
   fLabelPrintEventSubscription = Subscribe(&TLabelPrintingItemForm::LabelPrintEvent);
   fErrorEventSubscription = Subscribe(&TLabelPrintingItemForm::ErrorEvent);
+  FillPrice(ui->PriceEdit);
+  FillCount(ui->QuantityEdit);
   DelayedSetFocus(ui->QuantityEdit);
 }
 

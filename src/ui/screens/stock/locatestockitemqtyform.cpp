@@ -37,6 +37,7 @@ void TLocateStockItemQtyForm::FormCreate()
   fBusyEventSubscription = Subscribe(&TLocateStockItemQtyForm::BusyEvent);
   fQuantityEventSubscription = Subscribe(&TLocateStockItemQtyForm::QuantityEvent);
   fErrorEventSubscription = Subscribe(&TLocateStockItemQtyForm::ErrorEvent);
+  FillCount(ui->QuantityEdit);
   DelayedSetFocus(ui->QuantityEdit);
 }
 

@@ -3,9 +3,47 @@
 #include "screens/regional.h"
 #include "settings/config.h"
 #include "ui_productinfoform.h"
+#include "web/gs1result.h"
 #include "web/webproduct.h"
 
-TProductInfoForm::TProductInfoForm(QWidget *owner, const TWebProduct &product)
+#include <QDate>
+#include <QStringList>
+
+namespace {
+
+// What the label said, a line per value the screen shows.
+QString ScanLabelText(const TGs1Result &label, const QDate &today)
+{
+  QStringList lines;
+  const auto line = [&](const char *ai, const QString &caption) {
+    const TGs1Element *element = label.Find(QString::fromLatin1(ai));
+    if (!element)
+      return;
+    QString value = element->Value;
+    if (element->Date) {
+      value = TRegional::Locale().toString(*element->Date, QLocale::ShortFormat);
+      if (*element->Date < today)
+        value += QStringLiteral(" (Past)");
+    } else if (!element->Decimal.isEmpty()) {
+      // Exact, as many decimals as the label gives.
+      value = QString(element->Decimal).replace(u'.', TRegional::Locale().decimalPoint());
+    }
+    lines << caption + QStringLiteral(": ") + value;
+  };
+  line("10", QStringLiteral("Lot"));
+  line("21", QStringLiteral("Serial"));
+  line("11", QStringLiteral("Production Date"));
+  line("15", QStringLiteral("Best Before"));
+  line("17", QStringLiteral("Expiry"));
+  line("310", QStringLiteral("Net Weight kg"));
+  line("37", QStringLiteral("Count"));
+  line("30", QStringLiteral("Count"));
+  return lines.join(u'\n');
+}
+
+}  // namespace
+
+TProductInfoForm::TProductInfoForm(QWidget *owner, const TWebProduct &product, const TGs1Result *scanLabel)
   : TScreen(owner)
   , ui(std::make_unique<Ui::TProductInfoForm>())
 {
@@ -20,6 +58,10 @@ TProductInfoForm::TProductInfoForm(QWidget *owner, const TWebProduct &product)
   ui->RetailPriceLabel->setText(TRegional::Currency(product.SellPrice));
   ui->StockLevelLabel->setText(TRegional::Number(product.BranchStockLevel(branchCode)));
   ui->WebPriceLabel->setText(TRegional::Currency(product.WebPrice));
+  if (scanLabel) {
+    ui->ScanLabelLabel->setText(ScanLabelText(*scanLabel, QDate::currentDate()));
+    ui->ScanLabelLabel->setVisible(!ui->ScanLabelLabel->text().isEmpty());
+  }
 }
 
 TProductInfoForm::~TProductInfoForm() = default;
@@ -51,4 +93,8 @@ QLabel *TProductInfoForm::WebPriceLabel() const
 QLabel *TProductInfoForm::StockLevelLabel() const
 {
   return ui->StockLevelLabel;
+}
+QLabel *TProductInfoForm::ScanLabelLabel() const
+{
+  return ui->ScanLabelLabel;
 }

@@ -9,6 +9,7 @@ class TProductInfoForm;
 }
 class QLabel;
 class TWebProduct;
+struct TGs1Result;
 
 // The product card: stock code, the two description lines, the branch's cost
 // price, the retail and web prices and the branch's stock level.
@@ -24,12 +25,16 @@ class TWebProduct;
 // shortest general form (TRegional). The branch's figures come from the first
 // stock row whose branch code equals the configured one exactly; without one
 // they are 0.
+//
+// With the GS1 label of the scan (Product Lookup), the card shows below its
+// figures what the label said: lot, serial, production, best before and
+// expiry dates (those already past marked "Past"), net weight and count.
 class TProductInfoForm : public TScreen
 {
   Q_OBJECT
 
 public:
-  TProductInfoForm(QWidget *owner, const TWebProduct &product);
+  TProductInfoForm(QWidget *owner, const TWebProduct &product, const TGs1Result *scanLabel = nullptr);
   ~TProductInfoForm() override;
 
   QLabel *StockCodeLabel() const;
@@ -39,6 +44,7 @@ public:
   QLabel *RetailPriceLabel() const;
   QLabel *WebPriceLabel() const;
   QLabel *StockLevelLabel() const;
+  QLabel *ScanLabelLabel() const;
 
 private:
   std::unique_ptr<Ui::TProductInfoForm> ui;

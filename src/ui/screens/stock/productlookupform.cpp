@@ -90,6 +90,6 @@ void TProductLookupForm::ProductEvent(const TEventPtr<IProductEvent> &event)
 {
   if (!IsOwnEvent(*event))
     return;
-  fLayers->Add(new TProductInfoForm(this, event->Value()));
+  fLayers->Add(new TProductInfoForm(this, event->Value(), ScanLabel().get()));
   TBeeper::Play(TBeepType::Good);
 }

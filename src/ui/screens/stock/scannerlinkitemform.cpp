@@ -39,6 +39,7 @@ void TScannerLinkItemForm::FormCreate()
   fBusyEventSubscription = Subscribe(&TScannerLinkItemForm::BusyEvent);
   fErrorEventSubscription = Subscribe(&TScannerLinkItemForm::ErrorEvent);
   fQuantityEventSubscription = Subscribe(&TScannerLinkItemForm::QuantityEvent);
+  FillCount(ui->QuantityEdit);
   DelayedSetFocus(ui->QuantityEdit);
 }
 
