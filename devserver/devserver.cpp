@@ -21,11 +21,14 @@
 
 namespace {
 
-// Memory for one connection's request line, headers and read buffer. A
-// request line plus header block of up to about 24 KiB is taken (an
-// 8,000-character path segment included); beyond that the connection is
-// answered 414 or 431 and closed.
+// Memory for one connection: the request line and headers are read into it
+// and the reply's headers written from it. A request line plus headers of up
+// to about 32 KiB is taken (two 8,000-character path segments with ease);
+// beyond that the connection is answered 414 or 431 (at the very edge, where
+// no room for the reply is left, not at all) and closed.
 constexpr std::size_t kConnectionMemory = 32 * 1024;
+// How much of a refused request's body is read and dropped at most.
+constexpr std::size_t kRefusedBodyDrop = 16 * 1024 * 1024;
 // Seconds of silence after which a connection is closed.
 constexpr unsigned kIdleTimeout = 10;
 
@@ -70,6 +73,8 @@ struct TDevServer::TExchange
 {
   THttpRequest Request;
   std::string Client;
+  bool Refused = false;     // answered from its headers
+  std::size_t Dropped = 0;  // bytes of a refused body let go
   bool Delayed = false;
 };
 
@@ -92,9 +97,19 @@ struct TDevServerCallbacks
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, CollectPair, &req.Query);
         exchange->Client = ClientAddress(connection);
         THttpResponse refusal;
-        if (server->Refuse(req, refusal))
-          return static_cast<MHD_Result>(server->Answer(connection, *exchange, refusal));
-        return MHD_YES;
+        if (!server->Refuse(req, refusal))
+          return MHD_YES;
+        exchange->Refused = true;
+        return static_cast<MHD_Result>(server->Answer(connection, *exchange, refusal));
+      }
+      // A refused request's body may still come (the answer is already on its
+      // way): it is dropped unread, up to a bound, so that a client that
+      // sends all of it before reading sees the answer; beyond, the
+      // connection goes.
+      if (exchange->Refused) {
+        exchange->Dropped += *uploadSize;
+        *uploadSize = 0;
+        return exchange->Dropped <= kRefusedBodyDrop ? MHD_YES : MHD_NO;
       }
       if (*uploadSize > 0) {
         // Content-Length is checked against the limit already; this only
@@ -178,14 +193,15 @@ int TDevServer::Bind()
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   if (family == AF_INET6)
     flags |= MHD_USE_IPv6;
-  fDaemon =
-    MHD_start_daemon(flags, 0, nullptr, nullptr, &TDevServerCallbacks::Access, this, MHD_OPTION_LISTEN_SOCKET,
-                     fListenSocket, MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(fOptions.Threads),
-                     MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(fOptions.MaxConnections),
-                     MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeout,
-                     MHD_OPTION_NOTIFY_COMPLETED, &TDevServerCallbacks::Completed, this, MHD_OPTION_END);
+  fDaemon = MHD_start_daemon(
+    flags, 0, nullptr, nullptr, &TDevServerCallbacks::Access, this, MHD_OPTION_LISTEN_SOCKET, fListenSocket,
+    MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(std::min(fOptions.Threads, fOptions.MaxConnections)),
+    MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(fOptions.MaxConnections), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+    kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeout, MHD_OPTION_NOTIFY_COMPLETED,
+    &TDevServerCallbacks::Completed, this, MHD_OPTION_END);
   if (!fDaemon)
     return -1;
+  fListenSocket = -1;  // the daemon closes it when it stops
   if (fOptions.DelayMs > 0)
     fTimer = std::thread([this] { ResumeDelayed(); });
   return boundPort;

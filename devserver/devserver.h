@@ -60,7 +60,7 @@ private:
   TServerOptions fOptions;
   TMobileRoutes fRoutes;
   std::optional<THostCheck> fHosts;  // once bound
-  int fListenSocket = -1;
+  int fListenSocket = -1;            // ours until the daemon has started with it
   MHD_Daemon *fDaemon = nullptr;
 
   std::mutex fMutex;

@@ -56,9 +56,7 @@ bool SplitHost(const std::string &host, std::string &name, int &port)
 
 }  // namespace
 
-THostCheck::THostCheck(std::string bindAddress, int port)
-  : fBind(Lower(std::move(bindAddress)))
-  , fPort(port)
+THostCheck::THostCheck(std::string bindAddress, int port) : fBind(Lower(std::move(bindAddress))), fPort(port)
 {
   if (fBind.size() > 2 && fBind.front() == '[' && fBind.back() == ']')
     fBind = fBind.substr(1, fBind.size() - 2);

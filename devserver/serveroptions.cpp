@@ -270,7 +270,7 @@ Endpoints (JSON):
 
 Request bodies (PUT, POST) must come with a Content-Length (411 otherwise),
 without a Content-Encoding (415) and as application/json (415). A request
-line and headers of more than about 24 KiB are refused (414 or 431) and the
+line and headers of more than about 32 KiB are refused (414 or 431) and the
 connection is closed. Replies are always whole (no Range requests).
 Refusals answer 4xx with {"status": N, "error": REASON, "message": TEXT}.
 )";

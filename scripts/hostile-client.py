@@ -4,6 +4,7 @@ this machine could, and checks that each attack is refused without the server
 growing, stalling or writing raw control characters into its log.
 
 Usage: hostile-client.py PATH/TO/tarnwick-devserver
+       (HOSTILE_MEMORY_BUDGET_MIB=N: allowed peak growth, default 64)
 
 Starts the server on 127.0.0.1 with a port of its choosing and a temporary
 database (seeded large, for the range case), runs every attack, checks the
@@ -24,7 +25,8 @@ import threading
 import time
 import zlib
 
-MEMORY_BUDGET = 64 * 1024 * 1024  # peak growth allowed over the whole run
+# Peak growth allowed over the whole run; a sanitizer build needs more room.
+MEMORY_BUDGET = int(os.environ.get("HOSTILE_MEMORY_BUDGET_MIB", "64")) << 20
 SLOW_CLIENTS = 64
 ANSWER_WITHIN = 2.0  # seconds, for the client after the slow ones
 LOWEST_QTY = "-922337203685477.5808"  # the smallest four-place fixed-point value

@@ -147,6 +147,7 @@ private slots:
     QTest::newRow("bad port") << QStringList{u"--port"_s, u"70000"_s} << 2 << u"--port"_s;
     QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << 2 << u"unknown option"_s;
     QTest::newRow("delay out of range") << QStringList{u"--delay-ms=60001"_s} << 2 << u"--delay-ms"_s;
+    QTest::newRow("no connections") << QStringList{u"--max-connections"_s, u"0"_s} << 2 << u"--max-connections"_s;
   }
   void commandLine()
   {
