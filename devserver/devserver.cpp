@@ -61,6 +61,19 @@ std::string Lower(std::string text)
   return text;
 }
 
+// The Content-Length, SIZE_MAX when it is no number or too large; 0 when
+// there is none.
+std::size_t DeclaredLength(const THttpRequest &req)
+{
+  if (!req.HasHeader("Content-Length"))
+    return 0;
+  const std::string text = req.Header("Content-Length");
+  std::size_t length = 0;
+  const char *end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, length);
+  return text.empty() || ec != std::errc() || ptr != end ? SIZE_MAX : length;
+}
+
 bool IsBodyMethod(const std::string &method)
 {
   return method == "PUT" || method == "POST";
@@ -73,7 +86,8 @@ struct TDevServer::TExchange
 {
   THttpRequest Request;
   std::string Client;
-  bool Refused = false;     // answered from its headers
+  bool Refused = false;  // refused from its headers alone
+  THttpResponse Refusal;
   std::size_t Dropped = 0;  // bytes of a refused body let go
   bool Delayed = false;
 };
@@ -96,20 +110,26 @@ struct TDevServerCallbacks
         MHD_get_connection_values(connection, MHD_HEADER_KIND, CollectPair, &req.Headers);
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, CollectPair, &req.Query);
         exchange->Client = ClientAddress(connection);
-        THttpResponse refusal;
-        if (!server->Refuse(req, refusal))
+        if (!server->Refuse(req, exchange->Refusal))
           return MHD_YES;
         exchange->Refused = true;
-        return static_cast<MHD_Result>(server->Answer(connection, *exchange, refusal));
+        // A refused body of a known, moderate length is read and dropped
+        // first, so that a client that sends all of it before reading sees
+        // the answer; a chunked, huge or unreadable one is answered at once
+        // and the connection closes unread.
+        if (req.HasHeader("Transfer-Encoding") || DeclaredLength(req) > kRefusedBodyDrop)
+          return static_cast<MHD_Result>(server->Answer(connection, *exchange, exchange->Refusal));
+        return MHD_YES;
       }
-      // A refused request's body may still come (the answer is already on its
-      // way): it is dropped unread, up to a bound, so that a client that
-      // sends all of it before reading sees the answer; beyond, the
-      // connection goes.
       if (exchange->Refused) {
         exchange->Dropped += *uploadSize;
-        *uploadSize = 0;
-        return exchange->Dropped <= kRefusedBodyDrop ? MHD_YES : MHD_NO;
+        if (exchange->Dropped > kRefusedBodyDrop)
+          return MHD_NO;
+        if (*uploadSize > 0) {
+          *uploadSize = 0;
+          return MHD_YES;
+        }
+        return static_cast<MHD_Result>(server->Answer(connection, *exchange, exchange->Refusal));
       }
       if (*uploadSize > 0) {
         // Content-Length is checked against the limit already; this only

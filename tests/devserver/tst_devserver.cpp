@@ -465,7 +465,7 @@ private slots:
                              << QByteArray("5\r\n{\"Qty\r\n") << 411 << true;
     QTest::newRow("no Content-Length") << put + "Content-Type: application/json\r\nConnection: close\r\n"
                                        << qty << 411 << true;
-    QTest::newRow("gzip") << put + "Content-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: 300\r\n"
+    QTest::newRow("gzip") << put + "Content-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: 2\r\n"
                           << QByteArray("\x1F\x8B") << 415 << true;
     QTest::newRow("over the size limit") << put + "Content-Type: application/json\r\nContent-Length: 1073741824\r\n"
                                          << QByteArray("{") << 413 << true;
