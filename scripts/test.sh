@@ -6,8 +6,8 @@
 # D-Bus session with a fresh, unlocked gnome-keyring (the settings tests store
 # the password in a real Secret Service), isolated settings and data folders.
 # Servers are started by the tests themselves on ephemeral ports of
-# 127.0.0.1. No display and no sound card are needed. After the plain suite,
-# scripts/hostile-client.sh attacks that suite's development server.
+# 127.0.0.1. No display and no sound card are needed. After the plain and the
+# ASan suite, scripts/hostile-client.sh attacks that suite's development server.
 #
 #   scripts/test.sh            both suites (what CI runs)
 #   TARNSCAN_SANITIZE= scripts/test.sh
@@ -95,9 +95,11 @@ run_suite() {
     ' sh "$dir" "$JOBS" ${CTEST_ARGS:-}
   )
 
-  if [ -z "$sanitize" ] && [ -z "${CTEST_ARGS:-}" ]; then
+  # ASan's shadow memory and quarantine need more room than the plain budget.
+  if [ "$sanitize" != thread ] && [ -z "${CTEST_ARGS:-}" ]; then
     echo "== hostile clients against $dir/bin/tarnwick-devserver"
-    BUILD_DIR="$dir" bash scripts/hostile-client.sh
+    HOSTILE_MEMORY_BUDGET_MIB=$([ -z "$sanitize" ] && echo 64 || echo 128) BUILD_DIR="$dir" \
+      bash scripts/hostile-client.sh
   fi
 }
 
