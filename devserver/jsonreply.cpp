@@ -1,21 +1,23 @@
 #include "jsonreply.h"
 
-#include <httplib.h>
+#include "httpresponse.h"
+
 #include <nlohmann/json.hpp>
 
-void TJsonReply::Send(httplib::Response &res, const std::string &json)
+void TJsonReply::Send(THttpResponse &res, const std::string &json)
 {
-  res.status = 200;
-  res.set_content(json, "application/json; charset=utf-8");
+  res.Status = 200;
+  res.ContentType = "application/json; charset=utf-8";
+  res.Body = json;
 }
 
-void TJsonReply::Error(httplib::Response &res, int status, const std::string &message)
+void TJsonReply::Error(THttpResponse &res, int status, const std::string &message)
 {
   nlohmann::ordered_json body = {{"status", status}, {"error", Reason(status)}, {"message", message}};
-  res.status = status;
+  res.Status = status;
+  res.ContentType = "application/json; charset=utf-8";
   // Replace invalid UTF-8 (from a client's bytes quoted in a message) rather than fail.
-  res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                  "application/json; charset=utf-8");
+  res.Body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string TJsonReply::Reason(int status)
@@ -28,10 +30,11 @@ std::string TJsonReply::Reason(int status)
   case 404: return "Not Found";
   case 405: return "Method Not Allowed";
   case 409: return "Conflict";
+  case 411: return "Length Required";
   case 413: return "Payload Too Large";
   case 414: return "URI Too Long";
   case 415: return "Unsupported Media Type";
-  case 416: return "Range Not Satisfiable";
+  case 421: return "Misdirected Request";
   case 422: return "Unprocessable Entity";
   case 500: return "Internal Server Error";
   case 503: return "Service Unavailable";

@@ -2,7 +2,10 @@
 
 #include "apierror.h"
 #include "authenticator.h"
+#include "httprequest.h"
+#include "httpresponse.h"
 #include "jsonreply.h"
+#include "logtext.h"
 #include "mobilestore.h"
 #include "requestbody.h"
 #include "sqliteerror.h"
@@ -19,7 +22,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <regex>
 #include <vector>
 
 #ifndef TARNWICK_DEVSERVER_VERSION
@@ -50,9 +52,9 @@ std::string UserCode(const std::string &text)
 }
 
 // The names listed in the "embed" query parameter (comma separated, any case).
-bool Embeds(const httplib::Request &req, const std::string &name)
+bool Embeds(const THttpRequest &req, const std::string &name)
 {
-  std::string list = req.get_param_value("embed");
+  std::string list = req.Param("embed");
   std::transform(list.begin(), list.end(), list.begin(), [](unsigned char c) { return std::tolower(c); });
   std::size_t start = 0;
   while (start <= list.size()) {
@@ -67,35 +69,40 @@ bool Embeds(const httplib::Request &req, const std::string &name)
   return false;
 }
 
+// "/a/b/c" as {"a", "b", "c"}; "/a/" as {"a", ""} (an empty segment matches
+// no pattern).
+std::vector<std::string> Segments(const std::string &path)
+{
+  std::vector<std::string> segments;
+  if (path.empty() || path.front() != '/')
+    return segments;
+  std::size_t start = 1;
+  for (;;) {
+    const std::size_t slash = path.find('/', start);
+    segments.push_back(path.substr(start, slash - start));
+    if (slash == std::string::npos)
+      return segments;
+    start = slash + 1;
+  }
+}
+
+bool Matches(const std::vector<std::string> &pattern, const std::vector<std::string> &segments,
+             std::vector<std::string> &matches)
+{
+  if (pattern.size() != segments.size())
+    return false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == "*" ? segments[i].empty() : pattern[i] != segments[i])
+      return false;
+    if (pattern[i] == "*")
+      matches.push_back(segments[i]);
+  }
+  return true;
+}
+
 std::string Iso(std::int64_t secondsSinceEpoch)
 {
   return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC).toString(Qt::ISODate).toStdString();
-}
-
-struct TRoute
-{
-  std::regex Pattern;
-  std::string Method;
-};
-
-const std::vector<TRoute> &KnownRoutes()
-{
-  static const std::vector<TRoute> routes = {
-    {std::regex(R"(/api/system)"), "GET"},
-    {std::regex(R"(/api/jwt)"), "GET"},
-    {std::regex(R"(/product)"), "GET"},
-    {std::regex(R"(/scannerlink/[^/]+/[^/]+)"), "PUT"},
-    {std::regex(R"(/scannerlink/[^/]+)"), "GET"},
-    {std::regex(R"(/purchaseorder/[^/]+)"), "GET"},
-    {std::regex(R"(/purchaseorder/[^/]+/[^/]+)"), "PUT"},
-    {std::regex(R"(/barcode)"), "POST"},
-    {std::regex(R"(/picking/[^/]+)"), "GET"},
-    {std::regex(R"(/picking/[^/]+/[^/]+)"), "PUT"},
-    {std::regex(R"(/stocklocation)"), "GET, PUT"},
-    {std::regex(R"(/api/labelprinting/[^/]+)"), "GET, DELETE"},
-    {std::regex(R"(/api/labelprinting/[^/]+/[^/]+)"), "GET, POST"},
-  };
-  return routes;
 }
 
 }  // namespace
@@ -106,10 +113,37 @@ TMobileRoutes::TMobileRoutes(TMobileStore &store, const TAuthenticator &auth, st
   , fMaxRequestSize(maxRequestSize)
 {}
 
-void TMobileRoutes::Answer(httplib::Response &res, const THandler &handler, const httplib::Request &req)
+const std::vector<TMobileRoutes::TRoute> &TMobileRoutes::Routes()
+{
+  using R = TMobileRoutes;
+  // Where a path takes several methods, GET comes first (the order of Allow).
+  static const std::vector<TRoute> routes = {
+    // Open: clients read the authentication mode here before they log in.
+    {"GET", {"api", "system"}, &R::SystemInfo, true},
+    // Checks Basic credentials itself.
+    {"GET", {"api", "jwt"}, &R::Token, true},
+    {"GET", {"product"}, &R::GetProduct, false},
+    {"PUT", {"scannerlink", "*", "*"}, &R::PutScannerLink, false},
+    {"GET", {"scannerlink", "*"}, &R::GetScannerLink, false},
+    {"GET", {"purchaseorder", "*"}, &R::GetPurchaseOrder, false},
+    {"PUT", {"purchaseorder", "*", "*"}, &R::PutPurchaseOrderLine, false},
+    {"POST", {"barcode"}, &R::PostBarcode, false},
+    {"GET", {"picking", "*"}, &R::GetPickingList, false},
+    {"PUT", {"picking", "*", "*"}, &R::PutPickingListLine, false},
+    {"GET", {"stocklocation"}, &R::GetStockLocation, false},
+    {"PUT", {"stocklocation"}, &R::PutStockLocation, false},
+    {"GET", {"api", "labelprinting", "*"}, &R::GetLabelPrints, false},
+    {"DELETE", {"api", "labelprinting", "*"}, &R::DeleteLabelPrints, false},
+    {"GET", {"api", "labelprinting", "*", "*"}, &R::GetLabelPrint, false},
+    {"POST", {"api", "labelprinting", "*", "*"}, &R::PostLabelPrint, false},
+  };
+  return routes;
+}
+
+void TMobileRoutes::Answer(THandler handler, const THttpRequest &req, THttpResponse &res) const
 {
   try {
-    handler(req, res);
+    (this->*handler)(req, res);
   } catch (const TApiError &e) {
     TJsonReply::Error(res, e.Status(), e.what());
   } catch (const EJsonError &e) {
@@ -122,96 +156,54 @@ void TMobileRoutes::Answer(httplib::Response &res, const THandler &handler, cons
     if (e.Code() == SQLITE_BUSY || e.Code() == SQLITE_LOCKED) {
       TJsonReply::Error(res, 503, "The database is busy; try again");
     } else {
-      std::fprintf(stderr, "database error: %s\n", e.what());
+      std::fprintf(stderr, "database error: %s\n", TLogText::Printable(e.what()).c_str());
       TJsonReply::Error(res, 500, "Database error");
     }
   }
 }
 
-TMobileRoutes::THandler TMobileRoutes::Guarded(THandler handler) const
+void TMobileRoutes::Dispatch(THttpRequest &req, THttpResponse &res) const
 {
-  return [this, handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
-    const TAuthenticator::TOutcome outcome = fAuth.Check(req.get_header_value("Authorization"));
-    if (!outcome.Allowed) {
-      res.set_header("WWW-Authenticate", outcome.Challenge);
-      TJsonReply::Error(res, 401, outcome.Message);
+  try {
+    // HEAD is answered as GET; the HTTP layer sends no body for it.
+    const std::string method = req.Method == "HEAD" ? "GET" : req.Method;
+    const std::vector<std::string> segments = Segments(req.Path);
+    std::string allowed;
+    for (const TRoute &route : Routes()) {
+      std::vector<std::string> matches;
+      if (!Matches(route.Pattern, segments, matches))
+        continue;
+      if (route.Method != method) {
+        allowed += (allowed.empty() ? "" : ", ") + route.Method;
+        continue;
+      }
+      req.Matches = std::move(matches);
+      if (!route.Open) {
+        const TAuthenticator::TOutcome outcome = fAuth.Check(req.Header("Authorization"));
+        if (!outcome.Allowed) {
+          res.SetHeader("WWW-Authenticate", outcome.Challenge);
+          TJsonReply::Error(res, 401, outcome.Message);
+          return;
+        }
+      }
+      Answer(route.Handler, req, res);
       return;
     }
-    Answer(res, handler, req);
-  };
-}
-
-void TMobileRoutes::Register(httplib::Server &server)
-{
-  using namespace std::placeholders;
-  auto bind = [this](void (TMobileRoutes::*method)(const httplib::Request &, httplib::Response &) const) {
-    return THandler([this, method](const httplib::Request &req, httplib::Response &res) { (this->*method)(req, res); });
-  };
-
-  // Open: clients read the authentication mode here before they log in.
-  server.Get("/api/system", [this, bind](const httplib::Request &req, httplib::Response &res) {
-    Answer(res, bind(&TMobileRoutes::SystemInfo), req);
-  });
-  // Checks Basic credentials itself.
-  server.Get("/api/jwt", [this, bind](const httplib::Request &req, httplib::Response &res) {
-    Answer(res, bind(&TMobileRoutes::Token), req);
-  });
-
-  server.Get("/product", Guarded(bind(&TMobileRoutes::GetProduct)));
-  server.Put(R"(/scannerlink/([^/]+)/([^/]+))", Guarded(bind(&TMobileRoutes::PutScannerLink)));
-  server.Get(R"(/scannerlink/([^/]+))", Guarded(bind(&TMobileRoutes::GetScannerLink)));
-  server.Get(R"(/purchaseorder/([^/]+))", Guarded(bind(&TMobileRoutes::GetPurchaseOrder)));
-  server.Put(R"(/purchaseorder/([^/]+)/([^/]+))", Guarded(bind(&TMobileRoutes::PutPurchaseOrderLine)));
-  server.Post("/barcode", Guarded(bind(&TMobileRoutes::PostBarcode)));
-  server.Get(R"(/picking/([^/]+))", Guarded(bind(&TMobileRoutes::GetPickingList)));
-  server.Put(R"(/picking/([^/]+)/([^/]+))", Guarded(bind(&TMobileRoutes::PutPickingListLine)));
-  server.Put("/stocklocation", Guarded(bind(&TMobileRoutes::PutStockLocation)));
-  server.Get("/stocklocation", Guarded(bind(&TMobileRoutes::GetStockLocation)));
-  server.Get(R"(/api/labelprinting/([^/]+))", Guarded(bind(&TMobileRoutes::GetLabelPrints)));
-  server.Delete(R"(/api/labelprinting/([^/]+))", Guarded(bind(&TMobileRoutes::DeleteLabelPrints)));
-  server.Get(R"(/api/labelprinting/([^/]+)/([^/]+))", Guarded(bind(&TMobileRoutes::GetLabelPrint)));
-  server.Post(R"(/api/labelprinting/([^/]+)/([^/]+))", Guarded(bind(&TMobileRoutes::PostLabelPrint)));
-
-  // Statuses that the library sets itself (no route, body too large, bad
-  // request line) get the same JSON error body as the handlers' refusals.
-  server.set_error_handler(
-    httplib::Server::HandlerWithResponse([this](const httplib::Request &req, httplib::Response &res) {
-      if (!res.body.empty())
-        return httplib::Server::HandlerResponse::Unhandled;
-      switch (res.status) {
-      case 404:
-        for (const TRoute &route : KnownRoutes())
-          if (std::regex_match(req.path, route.Pattern)) {
-            res.set_header("Allow", route.Method);
-            TJsonReply::Error(res, 405, "Use " + route.Method + " on " + req.path);
-            return httplib::Server::HandlerResponse::Handled;
-          }
-        TJsonReply::Error(res, 404, "There is no resource " + req.path);
-        break;
-      case 413:
-        TJsonReply::Error(res, 413,
-                          "The request is larger than MaxRequestSize (" + std::to_string(fMaxRequestSize) + " bytes)");
-        break;
-      default: TJsonReply::Error(res, res.status, TJsonReply::Reason(res.status)); break;
-      }
-      return httplib::Server::HandlerResponse::Handled;
-    }));
-
-  server.set_exception_handler([](const httplib::Request &req, httplib::Response &res, std::exception_ptr ep) {
-    std::string what = "unknown exception";
-    try {
-      if (ep)
-        std::rethrow_exception(ep);
-    } catch (const std::exception &e) {
-      what = e.what();
-    } catch (...) {
+    if (!allowed.empty()) {
+      res.SetHeader("Allow", allowed);
+      TJsonReply::Error(res, 405, "Use " + allowed + " on " + req.Path);
+      return;
     }
-    std::fprintf(stderr, "internal error on %s %s: %s\n", req.method.c_str(), req.path.c_str(), what.c_str());
+    TJsonReply::Error(res, 404, "There is no resource " + req.Path);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "internal error on %s %s: %s\n", TLogText::Printable(req.Method).c_str(),
+                 TLogText::Printable(req.Path).c_str(), TLogText::Printable(e.what()).c_str());
+    res = {};
     TJsonReply::Error(res, 500, "Internal error");
-  });
+  }
 }
 
-void TMobileRoutes::SystemInfo(const httplib::Request &, httplib::Response &res) const
+void TMobileRoutes::SystemInfo(const THttpRequest &, THttpResponse &res) const
 {
   TSystemInfo info;
   info.Application = QStringLiteral("Tarnwick Development Server");
@@ -223,13 +215,13 @@ void TMobileRoutes::SystemInfo(const httplib::Request &, httplib::Response &res)
   TJsonReply::Send(res, TJsonSerializer::Write(info));
 }
 
-void TMobileRoutes::Token(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::Token(const THttpRequest &req, THttpResponse &res) const
 {
   if (fAuth.Mode() == TAuthMode::None)
     throw TApiError::NotFound("This server needs no authentication and hands out no tokens");
-  const TAuthenticator::TOutcome outcome = fAuth.CheckBasic(req.get_header_value("Authorization"));
+  const TAuthenticator::TOutcome outcome = fAuth.CheckBasic(req.Header("Authorization"));
   if (!outcome.Allowed) {
-    res.set_header("WWW-Authenticate", "Basic realm=\"Tarnwick\", charset=\"UTF-8\"");
+    res.SetHeader("WWW-Authenticate", "Basic realm=\"Tarnwick\", charset=\"UTF-8\"");
     TJsonReply::Error(res, 401, outcome.Message);
     return;
   }
@@ -240,9 +232,9 @@ void TMobileRoutes::Token(const httplib::Request &req, httplib::Response &res) c
   TJsonReply::Send(res, body.dump());
 }
 
-void TMobileRoutes::GetProduct(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::GetProduct(const THttpRequest &req, THttpResponse &res) const
 {
-  const std::string code = req.get_param_value("code");
+  const std::string code = req.Param("code");
   if (code.empty())
     throw TApiError::BadRequest("The query needs a code: /product?code=...");
   const auto product =
@@ -252,17 +244,17 @@ void TMobileRoutes::GetProduct(const httplib::Request &req, httplib::Response &r
   TJsonReply::Send(res, TJsonSerializer::Write(*product));
 }
 
-void TMobileRoutes::PutScannerLink(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::PutScannerLink(const THttpRequest &req, THttpResponse &res) const
 {
-  const std::string user = UserCode(req.matches[1]);
-  const qint32 plu = PathInt(req.matches[2], "The PLU code");
+  const std::string user = UserCode(req.Matches[0]);
+  const qint32 plu = PathInt(req.Matches[1], "The PLU code");
   const auto item = TRequestBody::Read<TWebScanItem>(req);
   TJsonReply::Send(res, TJsonSerializer::Write(fStore.AddScannerItem(user, plu, item.Qty)));
 }
 
-void TMobileRoutes::GetScannerLink(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::GetScannerLink(const THttpRequest &req, THttpResponse &res) const
 {
-  const std::string user = UserCode(req.matches[1]);
+  const std::string user = UserCode(req.Matches[0]);
   nlohmann::ordered_json items = nlohmann::ordered_json::array();
   for (const auto &[plu, item] : fStore.ScannerList(user)) {
     nlohmann::ordered_json row = {{"PLUCode", plu}};
@@ -273,81 +265,81 @@ void TMobileRoutes::GetScannerLink(const httplib::Request &req, httplib::Respons
   TJsonReply::Send(res, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void TMobileRoutes::GetPurchaseOrder(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::GetPurchaseOrder(const THttpRequest &req, THttpResponse &res) const
 {
-  const qint32 no = PathInt(req.matches[1], "The purchase order number");
+  const qint32 no = PathInt(req.Matches[0], "The purchase order number");
   const auto order = fStore.FindPurchaseOrder(no, Embeds(req, "line"));
   if (!order)
     throw TApiError::NotFound("Purchase order " + std::to_string(no) + " does not exist");
   TJsonReply::Send(res, TJsonSerializer::Write(*order));
 }
 
-void TMobileRoutes::PutPurchaseOrderLine(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::PutPurchaseOrderLine(const THttpRequest &req, THttpResponse &res) const
 {
-  const qint32 no = PathInt(req.matches[1], "The purchase order number");
-  const qint32 count = PathInt(req.matches[2], "The line number");
+  const qint32 no = PathInt(req.Matches[0], "The purchase order number");
+  const qint32 count = PathInt(req.Matches[1], "The line number");
   const auto delivery = TRequestBody::Read<TWebPODelivery>(req);
   TJsonReply::Send(res, TJsonSerializer::Write(fStore.SetDelivery(no, count, delivery.Delivery)));
 }
 
-void TMobileRoutes::PostBarcode(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::PostBarcode(const THttpRequest &req, THttpResponse &res) const
 {
   const auto barcode = TRequestBody::Read<TWebBarcode>(req);
   TJsonReply::Send(res, TJsonSerializer::Write(fStore.AddBarcode(barcode)));
 }
 
-void TMobileRoutes::GetPickingList(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::GetPickingList(const THttpRequest &req, THttpResponse &res) const
 {
-  const qint32 no = PathInt(req.matches[1], "The picking list number");
+  const qint32 no = PathInt(req.Matches[0], "The picking list number");
   const auto list = fStore.FindPickingList(no, Embeds(req, "line"));
   if (!list)
     throw TApiError::NotFound("Picking list " + std::to_string(no) + " does not exist");
   TJsonReply::Send(res, "{\"Response\":" + TJsonSerializer::Write(*list) + "}");
 }
 
-void TMobileRoutes::PutPickingListLine(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::PutPickingListLine(const THttpRequest &req, THttpResponse &res) const
 {
-  const qint32 no = PathInt(req.matches[1], "The picking list number");
-  const qint32 plu = PathInt(req.matches[2], "The PLU code");
+  const qint32 no = PathInt(req.Matches[0], "The picking list number");
+  const qint32 plu = PathInt(req.Matches[1], "The PLU code");
   const auto delivery = TRequestBody::Read<TWebPickingListLineDelivery>(req);
   const TMobileStore::TPickResult result = fStore.Pick(no, plu, delivery.Picked, delivery.Location.toStdString());
   const nlohmann::ordered_json body = {{"Result", {{"Code", result.Code}, {"Message", result.Message}}}};
   TJsonReply::Send(res, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void TMobileRoutes::PutStockLocation(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::PutStockLocation(const THttpRequest &req, THttpResponse &res) const
 {
   const auto items = TRequestBody::ReadList<TWebStockLocation>(req);
   TJsonReply::Send(res, TJsonSerializer::WriteList(fStore.BookStockLocations(items)));
 }
 
-void TMobileRoutes::GetStockLocation(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::GetStockLocation(const THttpRequest &req, THttpResponse &res) const
 {
-  if (!req.has_param("plucode"))
+  if (!req.HasParam("plucode"))
     throw TApiError::BadRequest("The query needs a plucode: /stocklocation?plucode=...");
-  const qint32 plu = PathInt(req.get_param_value("plucode"), "The PLU code");
+  const qint32 plu = PathInt(req.Param("plucode"), "The PLU code");
   TJsonReply::Send(res, TJsonSerializer::WriteList(fStore.StockLocations(plu)));
 }
 
-void TMobileRoutes::GetLabelPrints(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::GetLabelPrints(const THttpRequest &req, THttpResponse &res) const
 {
-  TJsonReply::Send(res, TJsonSerializer::WriteList(fStore.LabelPrints(UserCode(req.matches[1]))));
+  TJsonReply::Send(res, TJsonSerializer::WriteList(fStore.LabelPrints(UserCode(req.Matches[0]))));
 }
 
-void TMobileRoutes::GetLabelPrint(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::GetLabelPrint(const THttpRequest &req, THttpResponse &res) const
 {
-  const std::string user = UserCode(req.matches[1]);
-  const qint32 plu = PathInt(req.matches[2], "The PLU code");
+  const std::string user = UserCode(req.Matches[0]);
+  const qint32 plu = PathInt(req.Matches[1], "The PLU code");
   const auto label = fStore.FindLabelPrint(user, plu);
   if (!label)
     throw TApiError::NotFound("No labels are queued for " + user + " and product " + std::to_string(plu));
   TJsonReply::Send(res, TJsonSerializer::Write(*label));
 }
 
-void TMobileRoutes::PostLabelPrint(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::PostLabelPrint(const THttpRequest &req, THttpResponse &res) const
 {
-  const std::string user = UserCode(req.matches[1]);
-  const qint32 plu = PathInt(req.matches[2], "The PLU code");
+  const std::string user = UserCode(req.Matches[0]);
+  const qint32 plu = PathInt(req.Matches[1], "The PLU code");
   const auto request = TRequestBody::Read<TWebLabelPrint>(req);
   if (request.PLUCode != plu)
     throw TApiError::Unprocessable("The body names product " + std::to_string(request.PLUCode) + ", the path " +
@@ -355,8 +347,8 @@ void TMobileRoutes::PostLabelPrint(const httplib::Request &req, httplib::Respons
   TJsonReply::Send(res, TJsonSerializer::Write(fStore.AddLabelPrint(user, request)));
 }
 
-void TMobileRoutes::DeleteLabelPrints(const httplib::Request &req, httplib::Response &res) const
+void TMobileRoutes::DeleteLabelPrints(const THttpRequest &req, THttpResponse &res) const
 {
-  const int removed = fStore.DeleteLabelPrints(UserCode(req.matches[1]));
+  const int removed = fStore.DeleteLabelPrints(UserCode(req.Matches[0]));
   TJsonReply::Send(res, nlohmann::ordered_json({{"Deleted", removed}}).dump());
 }

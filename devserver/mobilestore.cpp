@@ -25,6 +25,16 @@ std::string Decimal(TCurrency value)
   return value.ToJsonText();
 }
 
+// The text of -value, for refusals that name what was to be taken away. Made
+// from the text, as the lowest value has no negation that fits.
+std::string NegatedDecimal(TCurrency value)
+{
+  const std::string text = value.ToJsonText();
+  if (text.front() == '-')
+    return text.substr(1);
+  return value.IsZero() ? text : "-" + text;
+}
+
 bool IsDigits(const std::string &text)
 {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -135,7 +145,7 @@ TWebScanItem TMobileStore::AddScannerItem(const std::string &user, qint32 plu, T
     total.Qty = before + qty;
     if (total.Qty < TCurrency())
       throw TApiError::Conflict("The scanner list of " + user + " holds " + Decimal(before) + " of product " +
-                                std::to_string(plu) + ": cannot take away " + Decimal(-qty));
+                                std::to_string(plu) + ": cannot take away " + NegatedDecimal(qty));
     fDb
       .Prepare("INSERT INTO scanneritem(usercode, plucode, qty) VALUES (?1, ?2, ?3) "
                "ON CONFLICT(usercode, plucode) DO UPDATE SET qty = excluded.qty")
@@ -297,6 +307,11 @@ TMobileStore::TPickResult TMobileStore::Pick(qint32 no, qint32 plu, TCurrency pi
       result = {kPickUnknownLocation, "Location " + location + " does not exist"};
       return;
     }
+    // Picking nothing changes nothing, and leaves no record.
+    if (picked.IsZero()) {
+      result = {0, ""};
+      return;
+    }
 
     TCurrency total;
     for (const Line &line : lines)
@@ -304,7 +319,7 @@ TMobileStore::TPickResult TMobileStore::Pick(qint32 no, qint32 plu, TCurrency pi
     if (total + picked < TCurrency()) {
       result = {kPickBelowZero,
                 "Only " + Decimal(total) + " of product " + std::to_string(plu) +
-                  " have been picked: cannot take back " + Decimal(-picked)};
+                  " have been picked: cannot take back " + NegatedDecimal(picked)};
       return;
     }
 
@@ -365,7 +380,7 @@ std::vector<TWebStockLocation> TMobileStore::BookStockLocations(const std::vecto
       const TCurrency now = before + item.Quantity;
       if (now < TCurrency())
         throw TApiError::Conflict("Location " + location + " holds " + Decimal(before) + " of product " +
-                                  std::to_string(item.PLUCode) + ": cannot take away " + Decimal(-item.Quantity));
+                                  std::to_string(item.PLUCode) + ": cannot take away " + NegatedDecimal(item.Quantity));
       if (now.IsZero())
         fDb.Prepare("DELETE FROM stocklocation WHERE location = ?1 AND plucode = ?2")
           .Bind(1, location)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "apierror.h"
+#include "httprequest.h"
 #include "web/jsonserializer.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -14,23 +14,25 @@
 // checking what the serializer itself lets pass: the body must be JSON (not
 // just any text), of the right kind, and name every property of the record
 // with a non-null value (the serializer would leave a missing one at 0, and a
-// booking of 0 is not what the sender meant). Refusals are TApiError 400 or 415.
+// booking of 0 is not what the sender meant). Refusals are TApiError 400. (That
+// the body is declared application/json is checked before it is read, by the
+// HTTP layer.)
 class TRequestBody
 {
 public:
-  template <class R> static R Read(const httplib::Request &req)
+  template <class R> static R Read(const THttpRequest &req)
   {
     const nlohmann::json tree = Parse(req);
     if (!tree.is_object())
       throw TApiError::BadRequest(std::string("The body must be a JSON object, not ") + tree.type_name());
     RequireKeys<R>(tree, "");
     R record;
-    ReadChecked([&] { TJsonSerializer::Read(req.body, record); });
+    ReadChecked([&] { TJsonSerializer::Read(req.Body, record); });
     return record;
   }
 
   // A JSON array of records.
-  template <class R> static std::vector<R> ReadList(const httplib::Request &req)
+  template <class R> static std::vector<R> ReadList(const THttpRequest &req)
   {
     const nlohmann::json tree = Parse(req);
     if (!tree.is_array())
@@ -44,7 +46,7 @@ public:
     // member of a holder record cannot change its meaning, and the serializer
     // reads every number exactly from its text.
     THolder<R> holder;
-    ReadChecked([&] { TJsonSerializer::Read("{\"Items\":" + req.body + "}", holder); });
+    ReadChecked([&] { TJsonSerializer::Read("{\"Items\":" + req.Body + "}", holder); });
     return std::move(holder.Items);
   }
 
@@ -69,6 +71,6 @@ private:
     });
   }
 
-  static nlohmann::json Parse(const httplib::Request &req);
+  static nlohmann::json Parse(const THttpRequest &req);
   static void ReadChecked(const std::function<void()> &read);
 };

@@ -130,6 +130,14 @@ TServerOptionsParseResult TServerOptions::Parse(const std::vector<std::string> &
        }
        return true;
      }},
+    {"--max-connections",
+     [&](const std::string &v, std::string &err) {
+       if (!ParseNumber(v, o.MaxConnections, 1, 10000)) {
+         err = "--max-connections must be a number from 1 to 10000";
+         return false;
+       }
+       return true;
+     }},
     {"--threads",
      [&](const std::string &v, std::string &err) {
        if (!ParseNumber(v, o.Threads, 1, 256)) {
@@ -193,7 +201,14 @@ Options:
                           the current folder). Created and seeded when missing.
                           ":memory:" keeps everything in memory for one run.
   --port N                TCP port (default 8080). 0 picks a free port.
-  --bind ADDRESS          address to listen on (default 127.0.0.1).
+  --bind ADDRESS          address to listen on (default 127.0.0.1). Requests
+                          must name the server in their Host header, with the
+                          port: localhost or the bound address (127.0.0.1,
+                          [::1]); bound to localhost, any of the three. Bound
+                          to 0.0.0.0 or ::, any IP address is taken but of
+                          the names only localhost. Others get 421 (a page
+                          on this machine cannot reach the server through
+                          a name of its own, DNS rebinding).
   --auth MODE             none (default), basic or jwt:
                             none   every request is accepted;
                             basic  every request needs HTTP Basic credentials;
@@ -210,7 +225,13 @@ Options:
                           random on each start, so a restart ends them all.
   --max-request-size N    largest request body accepted, in bytes (default
                           1048576); reported as MaxRequestSize by /api/system.
-  --threads N             worker threads (default 8).
+                          A larger Content-Length is refused with 413 before
+                          the body is read.
+  --threads N             threads that answer requests (default 8). A slow
+                          client holds no thread while it sends or reads.
+  --max-connections N     open connections at once (default 256); further
+                          clients wait until one closes. A connection silent
+                          for 10 seconds is closed.
   --delay-ms N            answer every request N milliseconds late (default 0),
                           like a server on a slow shop network: scans typed
                           while the app waits can be tried by hand.
@@ -247,6 +268,10 @@ Endpoints (JSON):
                                               a non-zero Price replaces the price
   DELETE /api/labelprinting/USER              clears USER's label requests
 
+Request bodies (PUT, POST) must come with a Content-Length (411 otherwise),
+without a Content-Encoding (415) and as application/json (415). A request
+line and headers of more than about 32 KiB are refused (414 or 431) and the
+connection is closed. Replies are always whole (no Range requests).
 Refusals answer 4xx with {"status": N, "error": REASON, "message": TEXT}.
 )";
 }

@@ -6,7 +6,8 @@
 # D-Bus session with a fresh, unlocked gnome-keyring (the settings tests store
 # the password in a real Secret Service), isolated settings and data folders.
 # Servers are started by the tests themselves on ephemeral ports of
-# 127.0.0.1. No display and no sound card are needed.
+# 127.0.0.1. No display and no sound card are needed. After the plain and the
+# ASan suite, scripts/hostile-client.sh attacks that suite's development server.
 #
 #   scripts/test.sh            both suites (what CI runs)
 #   TARNSCAN_SANITIZE= scripts/test.sh
@@ -23,6 +24,7 @@
 #                              marks the hand-overs that pass through Qt
 #                              (src/core/events/threadhandover.h).
 #   CTEST_ARGS="-R tst_currency" scripts/test.sh   a subset of the tests
+#                              (without the hostile-client run)
 #   BUILD_DIR=... overrides the build folder of a single suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -92,6 +94,13 @@ run_suite() {
       exec ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
     ' sh "$dir" "$JOBS" ${CTEST_ARGS:-}
   )
+
+  # ASan's shadow memory and quarantine need more room than the plain budget.
+  if [ "$sanitize" != thread ] && [ -z "${CTEST_ARGS:-}" ]; then
+    echo "== hostile clients against $dir/bin/tarnwick-devserver"
+    HOSTILE_MEMORY_BUDGET_MIB=$([ -z "$sanitize" ] && echo 64 || echo 128) BUILD_DIR="$dir" \
+      bash scripts/hostile-client.sh
+  fi
 }
 
 for suite in "${suites[@]}"; do

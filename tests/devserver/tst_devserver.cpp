@@ -4,6 +4,7 @@
 
 #include "devserverprocess.h"
 
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <httplib.h>
@@ -57,6 +58,48 @@ std::string Basic(const std::string &user, const std::string &password)
   return "Basic " + QByteArray::fromStdString(user + ":" + password).toBase64().toStdString();
 }
 
+// The status and body of the first reply to raw bytes sent on a fresh
+// connection; status 0 when the server closed the connection without one.
+// "HOST" in the bytes becomes the server's own host and port.
+struct TRawReply
+{
+  int Status = 0;
+  QByteArray Body;
+};
+
+TRawReply ReadRawReply(QTcpSocket &socket)
+{
+  QByteArray data;
+  QDeadlineTimer deadline(30000);
+  for (;;) {
+    data += socket.readAll();
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    if (end >= 0) {
+      const QByteArray head = data.left(end).toLower();
+      const qsizetype field = head.indexOf("\r\ncontent-length:");
+      const qsizetype length =
+        field < 0 ? 0 : head.mid(field + 18, head.indexOf('\r', field + 2) - field - 18).trimmed().toLongLong();
+      if (data.size() >= end + 4 + length)
+        return {data.mid(9, 3).toInt(), data.mid(end + 4, length)};
+    }
+    if (deadline.hasExpired() || (!socket.waitForReadyRead(1000) && socket.state() != QAbstractSocket::ConnectedState))
+      break;
+  }
+  data += socket.readAll();
+  return {data.startsWith("HTTP/1.") ? data.mid(9, 3).toInt() : 0, {}};
+}
+
+TRawReply SendRaw(int port, QByteArray bytes)
+{
+  bytes.replace("HOST", "127.0.0.1:" + QByteArray::number(port));
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+  if (!socket.waitForConnected(10000))
+    return {};
+  socket.write(bytes);
+  return ReadRawReply(socket);
+}
+
 bool IsValidEan13(const std::string &code)
 {
   if (code.size() != 13)
@@ -104,6 +147,7 @@ private slots:
     QTest::newRow("bad port") << QStringList{u"--port"_s, u"70000"_s} << 2 << u"--port"_s;
     QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << 2 << u"unknown option"_s;
     QTest::newRow("delay out of range") << QStringList{u"--delay-ms=60001"_s} << 2 << u"--delay-ms"_s;
+    QTest::newRow("no connections") << QStringList{u"--max-connections"_s, u"0"_s} << 2 << u"--max-connections"_s;
   }
   void commandLine()
   {
@@ -404,6 +448,159 @@ private slots:
     QVERIFY(!error.value("message", "").empty());
     // Still serving afterwards.
     QCOMPARE(Get("/api/system").Status, 200);
+  }
+
+  // Requests that are refused from their request line and headers alone: the
+  // server answers at once, without waiting for (or reading) a body, and
+  // books nothing.
+  void refusedBeforeTheBody_data()
+  {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("body");  // sent after the head, often less than announced
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("json");  // the reply is our JSON error (not the HTTP library's)
+    const QByteArray put = "PUT /scannerlink/RAW/1001 HTTP/1.1\r\nHost: HOST\r\n";
+    const QByteArray qty = R"({"Qty":1})";
+    QTest::newRow("chunked") << put + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+                             << QByteArray("5\r\n{\"Qty\r\n") << 411 << true;
+    QTest::newRow("no Content-Length") << put + "Content-Type: application/json\r\nConnection: close\r\n"
+                                       << qty << 411 << true;
+    QTest::newRow("gzip") << put + "Content-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: 2\r\n"
+                          << QByteArray("\x1F\x8B") << 415 << true;
+    QTest::newRow("over the size limit") << put + "Content-Type: application/json\r\nContent-Length: 1073741824\r\n"
+                                         << QByteArray("{") << 413 << true;
+    QTest::newRow("length past 64 bits") << put +
+        "Content-Type: application/json\r\nContent-Length: 99999999999999999999999\r\n"
+                                         << QByteArray() << 413 << false;
+    QTest::newRow("text/plain") << put + "Content-Type: text/plain;charset=UTF-8\r\nContent-Length: 9\r\n"
+                                << qty << 415 << true;
+    QTest::newRow("form") << put + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 9\r\n"
+                          << qty << 415 << true;
+    QTest::newRow("no type") << put + "Content-Length: 9\r\n" << qty << 415 << true;
+    QTest::newRow("json with a charset") << put +
+        "Content-Type: application/json; charset=utf-8\r\nContent-Length: 9\r\n"
+                                         << qty << 200 << true;
+    QTest::newRow("json in capitals") << put + "Content-Type: Application/JSON\r\nContent-Length: 9\r\n"
+                                      << qty << 200 << true;
+    QTest::newRow("another site's name") << QByteArray("PUT /scannerlink/RAW/1001 HTTP/1.1\r\nHost: rebound.example\r\n"
+                                                       "Content-Type: application/json\r\nContent-Length: 9\r\n")
+                                         << qty << 421 << true;
+    QTest::newRow("another port") << QByteArray("GET /scannerlink/RAW HTTP/1.1\r\nHost: 127.0.0.1:1\r\n")
+                                  << QByteArray() << 421 << true;
+    QTest::newRow("localhost") << QByteArray("GET /scannerlink/RAW HTTP/1.1\r\nHost: localhost:PORT\r\n")
+                               << QByteArray() << 200 << true;
+    QTest::newRow("no Host") << QByteArray("GET /scannerlink/RAW HTTP/1.0\r\n") << QByteArray() << 400 << true;
+    QTest::newRow("request line over the limit") << "GET /" + QByteArray(40000, 'a') + " HTTP/1.1\r\nHost: HOST\r\n"
+                                                 << QByteArray() << 414 << false;
+    QTest::newRow("headers over the limit") << "GET /api/system HTTP/1.1\r\nHost: HOST\r\n" +
+        QByteArray("X-Pad: " + QByteArray(90, 'a') + "\r\n").repeated(400)
+                                            << QByteArray() << 431 << false;
+  }
+  void refusedBeforeTheBody()
+  {
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(bool, json);
+    head.replace("PORT", QByteArray::number(Port()));
+    const std::string before = Get("/scannerlink/RAW").Body;
+    const TRawReply r = SendRaw(Port(), head + "\r\n" + body);
+    QCOMPARE(r.Status, status);
+    if (json) {
+      const Json reply = Json::parse(r.Body.toStdString(), nullptr, false);
+      QVERIFY2(reply.is_object(), r.Body.constData());
+      if (status != 200) {
+        QCOMPARE(reply.value("status", 0), status);
+        QVERIFY(!reply.value("message", "").empty());
+      }
+    }
+    if (status != 200)
+      QCOMPARE(Get("/scannerlink/RAW").Body, before);
+    QCOMPARE(Get("/api/system").Status, 200);
+  }
+
+  // A page on this machine can POST without asking first only with another
+  // content type: such a booking never lands.
+  void crossSitePostBooksNothing()
+  {
+    const std::string body = R"({"PLUCODE":1010,"BARCODE":"2000000000091","QTY":0,"PRICE":0})";
+    QCOMPARE(Send(Port(), "POST", "/barcode", body, {}, "text/plain").Status, 415);
+    QCOMPARE(Send(Port(), "POST", "/barcode", body, {}, "").Status, 415);
+    QCOMPARE(Get("/product?code=2000000000091").Status, 404);
+  }
+
+  // Every reply is whole: a Range header (even one asking for the same bytes
+  // many times over) changes nothing.
+  void rangesAreIgnored()
+  {
+    const TReply whole = Get("/picking/7001?embed=line");
+    QCOMPARE(whole.Status, 200);
+    std::string ranges = "bytes=0-";
+    for (int i = 0; i < 200; ++i)
+      ranges += ",0-";
+    for (const std::string &range : {std::string("bytes=0-3"), ranges}) {
+      const TReply r = Send(Port(), "GET", "/picking/7001?embed=line", {}, {{"Range", range}});
+      QCOMPARE(r.Status, 200);
+      QCOMPARE(r.Body, whole.Body);
+    }
+  }
+
+  void longPathSegments_data()
+  {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    const QString digits(8000, u'7');
+    const QString letters(8000, u'x');
+    QTest::newRow("number") << u"GET"_s << u"/purchaseorder/"_s + digits << 400;
+    QTest::newRow("user code") << u"GET"_s << u"/scannerlink/"_s + letters << 400;
+    QTest::newRow("two segments, wrong verb") << u"DELETE"_s << u"/picking/"_s + digits + u"/"_s + letters << 405;
+    QTest::newRow("unknown path") << u"GET"_s << u"/nothing/"_s + letters << 404;
+    QTest::newRow("many segments") << u"GET"_s << u"/api"_s + QString(u"/x"_s).repeated(4000) << 404;
+    QTest::newRow("only slashes") << u"GET"_s << QString(8000, u'/') << 404;
+  }
+  void longPathSegments()
+  {
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    const TReply r = Send(Port(), method.toStdString(), path.toStdString());
+    QCOMPARE(r.Status, status);
+    QCOMPARE(r.Parsed().value("status", 0), status);
+    QCOMPARE(Get("/api/system").Status, 200);
+  }
+
+  // Slow clients hold no thread: with 64 connections that trickle a header
+  // line now and then, on a server with the default settings, the next client
+  // is still answered.
+  void slowClientsLeaveRoom()
+  {
+    TDevServerProcess server;
+    QVERIFY(server.Start());
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(server.Port()) + "\r\n";
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 64; ++i) {
+      slow.push_back(std::make_unique<QTcpSocket>());
+      slow.back()->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.Port()));
+      QVERIFY(slow.back()->waitForConnected(10000));
+      slow.back()->write("GET /api/system HTTP/1.1\r\n" + host);
+      slow.back()->flush();
+    }
+    QTcpSocket next;
+    next.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.Port()));
+    QVERIFY(next.waitForConnected(10000));
+    next.write("GET /api/system HTTP/1.1\r\n" + host + "\r\n");
+    QByteArray reply;
+    QDeadlineTimer deadline(20000);
+    while (!reply.contains("\r\n\r\n") && !deadline.hasExpired()) {
+      for (auto &socket : slow) {
+        socket->write("X-Slow: 1\r\n");
+        socket->flush();
+      }
+      next.waitForReadyRead(500);
+      reply += next.readAll();
+    }
+    QVERIFY2(reply.startsWith("HTTP/1.1 200"), reply.left(40).constData());
   }
 
   void basicAuthentication()

@@ -19,6 +19,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The smallest value a quantity can hold: its negation does not fit.
+const QString kLowest = u"-922337203685477.5808"_s;
+
 TCurrency C(const QString &text)
 {
   return TCurrency::FromJsonNumber(text.toStdString());
@@ -199,6 +202,11 @@ private slots:
     QTest::newRow("4 nothing picked yet")
       << 7001 << 1002 << QStringList{u"-1"_s} << u"A01-01"_s << 4
       << u"Only 0 of product 1002 have been picked: cannot take back 1"_s << QStringList{u"0"_s};
+    QTest::newRow("4 the lowest value")
+      << 7001 << 1002 << QStringList{kLowest} << u"A01-01"_s << 4
+      << u"Only 0 of product 1002 have been picked: cannot take back 922337203685477.5808"_s << QStringList{u"0"_s};
+    QTest::newRow("nothing picked records nothing")
+      << 7003 << 1073 << QStringList{u"0"_s} << u"B02-03"_s << 0 << ok << QStringList{u"2"_s, u"0"_s};
     QTest::newRow("4 more than both lines hold")
       << 7003 << 1073 << QStringList{u"7"_s, u"-9.5"_s} << u"B02-03"_s << 4
       << u"Only 9 of product 1073 have been picked: cannot take back 9.5"_s << QStringList{u"6"_s, u"3"_s};
@@ -220,8 +228,9 @@ private slots:
     const TMobileStore::TPickResult result = fShop->Store.Pick(no, plu, C(picks.last()), location.toStdString());
     QCOMPARE(result.Code, code);
     QCOMPARE(QString::fromStdString(result.Message), message);
-    // A refused pick records nothing.
-    QCOMPARE(fShop->Count("SELECT COUNT(*) FROM pick"), recordedBefore + (code == 0 ? 1 : 0));
+    // A refused pick records nothing, nor does a pick of nothing.
+    const bool records = code == 0 && !C(picks.last()).IsZero();
+    QCOMPARE(fShop->Count("SELECT COUNT(*) FROM pick"), recordedBefore + (records ? 1 : 0));
     if (fShop->Store.FindPickingList(no, false))
       QCOMPARE(fShop->PickedOf(no, plu), picked);
   }
@@ -299,6 +308,8 @@ private slots:
       << QStringList{u"F08-03 1020 5"_s, u"C08-04 1020 -61"_s} << 409 << QStringList{};
     QTest::newRow("below zero after an earlier item")
       << QStringList{u"F08-04 1020 2"_s, u"F08-04 1020 -3"_s} << 409 << QStringList{};
+    QTest::newRow("the lowest value") << QStringList{u"F08-04 1020 1"_s, u"C08-04 1020 "_s + kLowest} << 409
+                                      << QStringList{};
     QTest::newRow("unknown location") << QStringList{u"F08-03 1020 5"_s, u"Z99-99 1020 1"_s} << 422 << QStringList{};
     QTest::newRow("unknown product") << QStringList{u"F08-03 1020 5"_s, u"F08-04 999999 1"_s} << 422 << QStringList{};
     QTest::newRow("nothing to book") << QStringList{} << 422 << QStringList{};
@@ -390,6 +401,7 @@ private slots:
     QTest::newRow("takes away") << 1003 << QStringList{u"2.5"_s, u"-1"_s} << 200 << u"1.5"_s;
     QTest::newRow("below zero") << 1003 << QStringList{u"2"_s, u"-2.0001"_s} << 409 << u"2"_s;
     QTest::newRow("below zero from nothing") << 1003 << QStringList{u"-1"_s} << 409 << QString();
+    QTest::newRow("the lowest value") << 1003 << QStringList{u"2"_s, kLowest} << 409 << u"2"_s;
     QTest::newRow("unknown product") << 999999 << QStringList{u"1"_s} << 404 << QString();
   }
   void scannerList()

@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""Attacks a freshly started tarnwick-devserver the way a hostile client on
+this machine could, and checks that each attack is refused without the server
+growing, stalling or writing raw control characters into its log.
+
+Usage: hostile-client.py PATH/TO/tarnwick-devserver
+       (HOSTILE_MEMORY_BUDGET_MIB=N: allowed peak growth, default 64)
+
+Starts the server on 127.0.0.1 with a port of its choosing and a temporary
+database (seeded large, for the range case), runs every attack, checks the
+server's peak memory and that it still answers, prints one line per attack and
+"N passed, N failed". Exits 1 when anything failed. Talks to 127.0.0.1 only.
+"""
+
+import json
+import os
+import re
+import select
+import socket
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+# Peak growth allowed over the whole run; a sanitizer build needs more room.
+MEMORY_BUDGET = int(os.environ.get("HOSTILE_MEMORY_BUDGET_MIB", "64")) << 20
+SLOW_CLIENTS = 64
+ANSWER_WITHIN = 2.0  # seconds, for the client after the slow ones
+LOWEST_QTY = "-922337203685477.5808"  # the smallest four-place fixed-point value
+
+results = []
+
+
+def report(name, ok, detail):
+    results.append(ok)
+    print(f"{'PASS' if ok else 'FAIL'}  {name}: {detail}", flush=True)
+
+
+class Server:
+    def __init__(self, program, folder):
+        self.db = os.path.join(folder, "hostile.db")
+        self.log_path = os.path.join(folder, "server.log")
+        self.log = open(self.log_path, "wb")
+        self.process = subprocess.Popen(
+            [program, "--port", "0", "--bind", "127.0.0.1", "--db", self.db, "--seed-large"],
+            stdout=subprocess.PIPE, stderr=self.log)
+        line = self.process.stdout.readline().decode("utf-8", "replace")
+        match = re.match(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not match:
+            raise SystemExit(f"hostile-client: the server did not start: {line!r}")
+        self.port = int(match.group(1))
+        self.host = f"127.0.0.1:{self.port}"
+        self.start_rss = self.memory("VmRSS")
+
+    def memory(self, field):
+        try:
+            with open(f"/proc/{self.process.pid}/status") as status:
+                for line in status:
+                    if line.startswith(field + ":"):
+                        return int(line.split()[1]) * 1024
+        except OSError:
+            pass
+        return -1
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.alive():
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+def connect(server, timeout=5.0):
+    s = socket.create_connection(("127.0.0.1", server.port), timeout=timeout)
+    s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return s
+
+
+def read_reply(s, timeout=5.0):
+    """Status and body of one reply (Content-Length framed); status 0 when the
+    connection closed or timed out before a status line."""
+    s.settimeout(timeout)
+    data = b""
+    try:
+        while b"\r\n\r\n" not in data:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+        head, _, body = data.partition(b"\r\n\r\n")
+        match = re.match(rb"HTTP/1\.[01] (\d{3})", head)
+        if not match:
+            return 0, b"", head
+        length = re.search(rb"(?im)^content-length:\s*(\d+)", head)
+        want = int(length.group(1)) if length else None
+        while want is not None and len(body) < want:
+            chunk = s.recv(1 << 20)
+            if not chunk:
+                break
+            body += chunk
+        return int(match.group(1)), body, head
+    except OSError:
+        return 0, b"", data
+
+
+def request(server, method, path, body=b"", headers=None, timeout=10.0):
+    headers = dict(headers or {})
+    headers.setdefault("Host", server.host)
+    if body or method in ("PUT", "POST"):
+        headers.setdefault("Content-Type", "application/json")
+        headers.setdefault("Content-Length", str(len(body)))
+    text = f"{method} {path} HTTP/1.1\r\n" + "".join(f"{k}: {v}\r\n" for k, v in headers.items())
+    with connect(server, timeout) as s:
+        try:
+            s.sendall(text.encode("latin-1") + b"Connection: close\r\n\r\n" + body)
+        except OSError:
+            pass
+        return read_reply(s, timeout)[:2]
+
+
+def stream(server, head, chunks, limit):
+    """Sends the head, then chunks until the server answers, closes or limit
+    bytes went out; returns (status, bytes sent)."""
+    s = connect(server)
+    sent = 0
+    try:
+        s.sendall(head)
+        for chunk in chunks:
+            readable, _, _ = select.select([s], [], [], 0)
+            if readable or sent >= limit:
+                break
+            s.settimeout(5.0)
+            s.sendall(chunk)
+            sent += len(chunk)
+    except OSError:
+        pass
+    status, _, _ = read_reply(s, 5.0)
+    s.close()
+    return status, sent
+
+
+def endless(piece):
+    while True:
+        yield piece
+
+
+def attack_chunked(server):
+    head = (f"PUT /scannerlink/HOSTILE/1001 HTTP/1.1\r\nHost: {server.host}\r\n"
+            "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n").encode()
+    chunk = b"10000\r\n" + b" " * 0x10000 + b"\r\n"
+    status, sent = stream(server, head, endless(chunk), 64 << 20)
+    report("chunked body", status == 411, f"status {status} after {sent >> 20} MiB sent")
+
+
+def attack_no_length(server):
+    head = (f"PUT /scannerlink/HOSTILE/1001 HTTP/1.1\r\nHost: {server.host}\r\n"
+            "Content-Type: application/json\r\nConnection: close\r\n\r\n").encode()
+    status, sent = stream(server, head, endless(b" " * 0x10000), 64 << 20)
+    report("PUT without Content-Length", status == 411, f"status {status} after {sent >> 20} MiB sent")
+
+
+def attack_gzip_bomb(server):
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)  # gzip framing
+    zeros = b"0" * (1 << 20)
+    bomb = b"".join(packer.compress(zeros) for _ in range(300)) + packer.flush()
+    status, _ = request(server, "PUT", "/scannerlink/HOSTILE/1001", bomb, {"Content-Encoding": "gzip"})
+    report("gzip bomb", status == 415, f"status {status} for {len(bomb) >> 10} KiB inflating to 300 MiB")
+
+
+def attack_request_line(server):
+    head = b"GET /"
+    status, sent = stream(server, head, endless(b"a" * 0x10000), 16 << 20)
+    ok = status in (0, 400, 414, 431) and sent < (16 << 20)
+    report("endless request line", ok, f"status {status or 'closed'} after {sent >> 10} KiB sent")
+
+
+def attack_headers(server):
+    head = f"GET /api/system HTTP/1.1\r\nHost: {server.host}\r\n".encode()
+    line = b"X-Pad: " + b"a" * 90 + b"\r\n"
+    status, sent = stream(server, head, endless(line * 64), 16 << 20)
+    ok = status in (0, 400, 413, 431) and sent < (16 << 20)
+    report("endless headers", ok, f"status {status or 'closed'} after {sent >> 10} KiB sent")
+
+
+def attack_slow_clients(server):
+    stop = threading.Event()
+    sockets = []
+    for _ in range(SLOW_CLIENTS):
+        try:
+            s = connect(server)
+            s.sendall(f"GET /api/system HTTP/1.1\r\nHost: {server.host}\r\n".encode())
+            sockets.append(s)
+        except OSError:
+            break
+
+    def trickle():
+        while not stop.wait(1.0):
+            for s in sockets:
+                try:
+                    s.send(b"X-Slow: 1\r\n")
+                except OSError:
+                    pass
+
+    trickler = threading.Thread(target=trickle)
+    trickler.start()
+    time.sleep(1.5)  # every slow client connected and trickling
+    begin = time.monotonic()
+    status, _ = request(server, "GET", "/api/system", timeout=ANSWER_WITHIN + 3)
+    elapsed = time.monotonic() - begin
+    stop.set()
+    trickler.join()
+    for s in sockets:
+        s.close()
+    ok = status == 200 and elapsed <= ANSWER_WITHIN and len(sockets) == SLOW_CLIENTS
+    report("slow clients", ok,
+           f"{len(sockets)} trickling, the next answered {status} in {elapsed * 1000:.0f} ms")
+
+
+def attack_range(server):
+    plain_status, plain = request(server, "GET", "/purchaseorder/9001?embed=line")
+    ranges = "bytes=" + ",".join(["0-"] * 500)
+    status, body = request(server, "GET", "/purchaseorder/9001?embed=line", headers={"Range": ranges})
+    ok = plain_status == 200 and status == 200 and len(body) == len(plain)
+    report("range amplification", ok,
+           f"status {status}, {len(body) >> 10} KiB for a {len(plain) >> 10} KiB reply with 500 ranges")
+
+
+def attack_long_segments(server):
+    long = "7" * 8000
+    cases = [("GET", f"/purchaseorder/{long}", 400), ("DELETE", f"/picking/{long}/{long}", 405),
+             ("GET", f"/nothing/{long}", 404)]
+    statuses = [request(server, method, path)[0] for method, path, _ in cases]
+    ok = statuses == [want for _, _, want in cases] and server.alive()
+    report("8,000-character path segments", ok, f"statuses {statuses}")
+
+
+def attack_cross_site(server):
+    body = b'{"PLUCODE":1001,"BARCODE":"2999999999992","QTY":0,"PRICE":0}'
+    plain, _ = request(server, "POST", "/barcode", body, {"Content-Type": "text/plain;charset=UTF-8"})
+    untyped, _ = request(server, "POST", "/barcode", body, {"Content-Type": ""})
+    booked, _ = request(server, "GET", "/product?code=2999999999992")
+    ok = plain == 415 and untyped == 415 and booked == 404
+    report("cross-site POST", ok, f"text/plain {plain}, no type {untyped}, barcode lookup {booked}")
+
+
+def attack_host(server):
+    evil, body = request(server, "GET", "/api/system", headers={"Host": f"rebound.example:{server.port}"})
+    wrong_port, _ = request(server, "GET", "/api/system", headers={"Host": "127.0.0.1:1"})
+    local, _ = request(server, "GET", "/api/system", headers={"Host": f"localhost:{server.port}"})
+    ok = evil in (400, 421) and wrong_port in (400, 421) and local == 200 and b"System" not in body
+    report("wrong Host", ok, f"rebound name {evil}, wrong port {wrong_port}, localhost {local}")
+
+
+def attack_log_injection(server):
+    path = "/%C2%9B31m%E2%80%AEtxt.exe%80%FF%1B%5B2J%0Afake-line"
+    status, _ = request(server, "GET", path)
+    time.sleep(0.2)
+    with open(server.log_path, "rb") as log:
+        text = log.read()
+    bad = []
+    try:
+        decoded = text.decode("utf-8")
+    except UnicodeDecodeError:
+        decoded = text.decode("utf-8", "replace")
+        bad.append("invalid UTF-8")
+    for ch in set(decoded):
+        code = ord(ch)
+        if (code < 0x20 and ch != "\n") or 0x7F <= code <= 0x9F or 0x202A <= code <= 0x202E \
+                or 0x2066 <= code <= 0x2069:
+            bad.append(f"U+{code:04X}")
+    if "\nfake-line" in decoded:
+        bad.append("a forged line")
+    report("log injection", status == 404 and not bad, f"status {status}, log {'clean' if not bad else bad}")
+
+
+def attack_lowest_qty(server):
+    status, body = request(server, "PUT", "/scannerlink/HOSTILE/1002", f'{{"Qty":{LOWEST_QTY}}}'.encode())
+    try:
+        message = json.loads(body).get("message", "")
+    except ValueError:
+        message = body[:80]
+    report("Qty of the lowest value", status == 409, f"status {status}: {message}")
+
+
+def attack_picked_zero(server):
+    def picks():
+        with sqlite3.connect(f"file:{server.db}?mode=ro", uri=True) as db:
+            return db.execute("SELECT COUNT(*) FROM pick").fetchone()[0]
+
+    before = picks()
+    statuses = {request(server, "PUT", "/picking/7001/1002", b'{"Picked":0,"Location":"A01-01"}')[0]
+                for _ in range(20)}
+    after = picks()
+    report("Picked: 0", statuses == {200} and after == before, f"statuses {sorted(statuses)}, pick rows {before} -> {after}")
+
+
+def main():
+    if len(sys.argv) != 2:
+        raise SystemExit(__doc__)
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory() as folder:
+        server = Server(sys.argv[1], folder)
+        attacks = [attack_chunked, attack_no_length, attack_gzip_bomb, attack_request_line, attack_headers,
+                   attack_slow_clients, attack_range, attack_long_segments, attack_cross_site, attack_host,
+                   attack_log_injection, attack_lowest_qty, attack_picked_zero]
+        try:
+            for attack in attacks:
+                if not server.alive():
+                    report(attack.__name__[7:].replace("_", " "), False, "the server is gone")
+                    continue
+                try:
+                    attack(server)
+                except Exception as e:  # an attack that breaks the script is a failed attack
+                    report(attack.__name__[7:].replace("_", " "), False, f"{type(e).__name__}: {e}")
+            answered = request(server, "GET", "/api/system")[0] if server.alive() else 0
+            report("still serving", answered == 200, f"GET /api/system answered {answered}")
+            peak = server.memory("VmHWM")
+            grown = peak - server.start_rss
+            report("peak memory", peak > 0 and grown < MEMORY_BUDGET,
+                   f"VmHWM {peak >> 20} MiB, {grown >> 20} MiB above the {server.start_rss >> 20} MiB at start"
+                   f" (budget {MEMORY_BUDGET >> 20} MiB)")
+        finally:
+            server.stop()
+    failed = results.count(False)
+    print(f"{results.count(True)} passed, {failed} failed ({time.monotonic() - started:.0f} s)")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
