@@ -57,8 +57,6 @@ void TMainForm::FormCreate()
   setFixedSize(360, 720);
   setWindowTitle(kTitle);
   ui->VersionLabel->setContentsMargins(0, 0, 10, 2);
-  ui->KeypadButton->setIcon(QIcon(QStringLiteral(":/icons/keypad.svg")));
-  ui->CloseButton->setIcon(QIcon(QStringLiteral(":/icons/cross.svg")));
 
   fMagnifier = new TMagnifier(this);
   fMagnifier->SetScale(1.6);
@@ -217,7 +215,16 @@ void TMainForm::GreetingFinished()
 {
   fLayers->Remove(fGreeting);
   fGreeting = nullptr;
+  LoadTopBarIcons();
   ui->CloseButton->show();
+}
+
+void TMainForm::LoadTopBarIcons()
+{
+  // The top-bar buttons are hidden until the greeting goes, and the first
+  // SVG icon loads Qt's SVG icon plugin: done here, off the first frame.
+  ui->KeypadButton->setIcon(QIcon(QStringLiteral(":/icons/keypad.svg")));
+  ui->CloseButton->setIcon(QIcon(QStringLiteral(":/icons/cross.svg")));
 }
 
 // ---------------------------------------------------------------- magnifier

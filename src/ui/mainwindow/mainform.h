@@ -75,6 +75,7 @@ private:
   void LayersChanged(TLayers *sender);
   void TypeAheadOverflow();
   void GreetingFinished();
+  void LoadTopBarIcons();
   bool InThisWindow(QObject *object) const;
 
   std::unique_ptr<Ui::TMainForm> ui;
