@@ -8,8 +8,9 @@
 #   BUILD_DIR=... JOBS=...       another folder, other parallelism
 #
 # Only the two programs are built (no tests, benchmarks or soak driver), as
-# RelWithDebInfo; CPack strips them and computes their library dependencies
-# with dpkg-shlibdeps. Then the desktop entry (desktop-file-validate), the
+# RelWithDebInfo with read-only relocations (relro) but lazy binding (no
+# -z now: binding every symbol up front would cost start-up time); CPack
+# strips them and computes their library dependencies with dpkg-shlibdeps. Then the desktop entry (desktop-file-validate), the
 # AppStream data (appstreamcli validate) and both packages (lintian) are
 # checked: an error of any of them fails the script; lintian's warnings are
 # shown. The last lines name the two package files.
@@ -25,7 +26,7 @@ JOBS=${JOBS:-$(nproc)}
 rm -rf "$BUILD_DIR"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNSCAN_SANITIZE= \
   -DTARNSCAN_BUILD_TESTS=OFF -DTARNSCAN_BUILD_BENCH=OFF -DTARNSCAN_BUILD_SOAK=OFF -DTARNSCAN_BUILD_FUZZ=OFF \
-  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target tarnscan tarnwick-devserver tarnscan_package_files
 (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
 
