@@ -45,7 +45,7 @@ desktop-file-validate "$staged"/usr/share/applications/*.desktop
 appstreamcli validate --no-net --explain "$staged"/usr/share/metainfo/*.metainfo.xml
 
 # Errors fail; warnings and notes are shown with their explanation's tag.
-lintian --fail-on error --no-tag-display-limit "${debs[@]}"
+lintian --fail-on error --tag-display-limit 0 "${debs[@]}"
 
 echo "package.sh: packages:"
 for deb in "${debs[@]}"; do
