@@ -59,6 +59,7 @@ int RunChild(int argc, char **argv, bool app)
 struct TSample
 {
   double ms = 0;
+  double cpuMs = 0;  // user + system time of the child
   long rssKb = 0;
 };
 
@@ -97,6 +98,8 @@ bool SpawnOnce(const char *self, const char *mode, TSample &sample)
     return false;
   sample.ms = std::chrono::duration<double, std::milli>(exposed - start).count();
   sample.rssKb = usage.ru_maxrss;
+  sample.cpuMs =
+    (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   return true;
 }
 
@@ -124,6 +127,7 @@ int main(int argc, char **argv)
   // the meantime weighs on both alike.
   const char *modes[2] = {"bare", "app"};
   std::vector<double> times[2];
+  std::vector<double> cpu[2];
   std::vector<long> rss[2];
   for (const char *mode : modes) {
     TSample warm;  // warm the file caches
@@ -137,19 +141,25 @@ int main(int argc, char **argv)
         return 1;
       }
       times[m].push_back(sample.ms);
+      cpu[m].push_back(sample.cpuMs);
       rss[m].push_back(sample.rssKb);
     }
   }
+  // CPU time is printed too: on a busy machine the wall-clock time mostly
+  // measures the wait for a core, the CPU time what the start-up costs.
   double medianMs[2] = {};
+  double medianCpu[2] = {};
   long medianRss[2] = {};
   for (int m = 0; m < 2; ++m) {
     medianMs[m] = Median(times[m]);
+    medianCpu[m] = Median(cpu[m]);
     medianRss[m] = Median(rss[m]);
-    std::printf("%-5s  runs %3d  median start-up %7.1f ms  (min %6.1f, max %6.1f)  median peak RSS %7.1f MiB\n",
+    std::printf("%-5s  runs %3d  median start-up %7.1f ms  (min %6.1f, max %6.1f)  median CPU %6.1f ms  median peak "
+                "RSS %7.1f MiB\n",
                 modes[m], runs, medianMs[m], *std::min_element(times[m].begin(), times[m].end()),
-                *std::max_element(times[m].begin(), times[m].end()), medianRss[m] / 1024.0);
+                *std::max_element(times[m].begin(), times[m].end()), medianCpu[m], medianRss[m] / 1024.0);
   }
-  std::printf("app / bare:  time %.2fx  peak RSS %.2fx\n", medianMs[1] / medianMs[0],
-              double(medianRss[1]) / double(medianRss[0]));
+  std::printf("app / bare:  time %.2fx  CPU %.2fx  peak RSS %.2fx\n", medianMs[1] / medianMs[0],
+              medianCpu[1] / medianCpu[0], double(medianRss[1]) / double(medianRss[0]));
   return 0;
 }

@@ -384,7 +384,11 @@ void TDemoSeeder::SeedLocations()
   for (char aisle = 'A'; aisle <= 'F'; ++aisle)
     for (int bay = 1; bay <= 8; ++bay)
       for (int level = 1; level <= 4; ++level) {
-        codes.push_back(std::string(1, aisle) + Digits(bay, 2) + "-" + Digits(level, 2));
+        // "A01-01": formatted in one go (a chain of + on a one-character
+        // string makes GCC 12's optimiser report a false overlap).
+        char code[32];
+        std::snprintf(code, sizeof code, "%c%02d-%02d", aisle, bay, level);
+        codes.emplace_back(code);
         location.Bind(1, codes.back());
         location.Exec();
         location.Reset();

@@ -245,6 +245,14 @@ Once listening, the first line on standard output reads
   listening on ADDRESS:PORT
 Ctrl-C or SIGTERM stops the server cleanly.
 
+Exit status:
+  0  stopped by Ctrl-C or SIGTERM, or --help or --version was given
+  1  it could not start or failed while serving: the database could not be
+     opened or created, the address or port could not be bound
+  2  the command line is wrong: an unknown option, a missing or invalid
+     value, an unreadable password file, --auth basic or jwt without user and
+     password
+
 Endpoints (JSON):
   GET    /api/system                          server description (open)
   GET    /api/jwt                             {"token": ...} (Basic credentials)

@@ -3,14 +3,16 @@
 # size, each started ~20 times offscreen; prints median time to the exposed
 # window and median peak RSS.
 # Usage: scripts/bench-startup.sh [runs] [build-dir]
+# The build folder defaults to build-bench/, an optimised (RelWithDebInfo)
+# build of its own: start-up is measured the way the program ships.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-20}"
-build="${2:-$root/build}"
-if [ ! -x "$build/bin/bench_startup" ]; then
-  cmake -S "$root" -B "$build" -G Ninja >/dev/null
-  cmake --build "$build" --target bench_startup
+build="${2:-$root/build-bench}"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNSCAN_SANITIZE= >/dev/null
 fi
+cmake --build "$build" --target bench_startup
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"

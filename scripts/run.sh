@@ -10,13 +10,14 @@
 #   xvfb-run -a scripts/run.sh     without a display
 #
 # What it does: installs what is missing (scripts/setup.sh), builds the app and
-# the server in build/, makes a fresh temporary folder with its own settings,
-# data, cache and runtime folders, starts the server on a free port of
-# 127.0.0.1 with a new demo database, writes a settings file there that points
-# the app at it, and starts the app. The app runs in a private D-Bus session
-# with its own keyring, so neither your settings nor your keyring are touched.
-# When the app closes (or on Ctrl-C) the server is stopped and the temporary
-# folder removed.
+# the server optimised (RelWithDebInfo) in build-release/, apart from the test
+# build in build/ (BUILD_DIR=... chooses another folder), makes a fresh
+# temporary folder with its own settings, data, cache and runtime folders,
+# starts the server on a free port of 127.0.0.1 with a new demo database,
+# writes a settings file there that points the app at it, and starts the app.
+# The app runs in a private D-Bus session with its own keyring, so neither your
+# settings nor your keyring are touched. When the app closes (or on Ctrl-C) the
+# server is stopped and the temporary folder removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +30,7 @@ while [ $# -gt 0 ]; do
     --seed-large) SERVER_ARGS+=(--seed-large); shift ;;
     --delay-ms) SERVER_ARGS+=(--delay-ms "${2:-}"); shift 2 ;;
     --delay-ms=*) SERVER_ARGS+=(--delay-ms "${1#--delay-ms=}"); shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -55,8 +56,8 @@ fi
 
 bash scripts/setup.sh
 
-BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+BUILD_DIR=${BUILD_DIR:-build-release}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNSCAN_SANITIZE= >/dev/null
 cmake --build "$BUILD_DIR" --target tarnscan tarnwick-devserver
 
 source scripts/sandbox.sh

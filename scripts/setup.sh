@@ -20,8 +20,8 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick
   # making our own sound clips
   sox libsox-fmt-mp3 lame
-  # packages and their checks; the hostile-client script
-  dpkg-dev fakeroot file lintian desktop-file-utils appstream python3
+  # packages, their checks and icons (rsvg-convert); the hostile-client script
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream python3 librsvg2-bin
   # sanitizers and fuzzing; the format check
   clang libclang-rt-14-dev clang-format
 )

@@ -61,8 +61,6 @@ void TMainForm::FormCreate()
   ui->VersionLabel->setContentsMargins(0, 0, 10, 2);
   ui->SessionLabel->setContentsMargins(0, 0, 10, 0);
   ui->SessionLabel->hide();
-  ui->KeypadButton->setIcon(QIcon(QStringLiteral(":/icons/keypad.svg")));
-  ui->CloseButton->setIcon(QIcon(QStringLiteral(":/icons/cross.svg")));
 
   fMagnifier = new TMagnifier(this);
   fMagnifier->SetScale(1.6);
@@ -257,7 +255,16 @@ void TMainForm::GreetingFinished()
 {
   fLayers->Remove(fGreeting);
   fGreeting = nullptr;
+  LoadTopBarIcons();
   ui->CloseButton->show();
+}
+
+void TMainForm::LoadTopBarIcons()
+{
+  // The top-bar buttons are hidden until the greeting goes, and the first
+  // SVG icon loads Qt's SVG icon plugin: done here, off the first frame.
+  ui->KeypadButton->setIcon(QIcon(QStringLiteral(":/icons/keypad.svg")));
+  ui->CloseButton->setIcon(QIcon(QStringLiteral(":/icons/cross.svg")));
 }
 
 // ---------------------------------------------------------------- magnifier

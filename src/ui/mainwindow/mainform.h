@@ -80,6 +80,7 @@ private:
   void ShowSession();
   void TypeAheadOverflow();
   void GreetingFinished();
+  void LoadTopBarIcons();
   bool InThisWindow(QObject *object) const;
 
   std::unique_ptr<Ui::TMainForm> ui;

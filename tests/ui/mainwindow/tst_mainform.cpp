@@ -83,12 +83,13 @@ private slots:
     QCOMPARE(fForm->minimumSize(), fForm->maximumSize());
     QCOMPARE(fForm->windowTitle(), QStringLiteral("Tarnwick Scanner"));
     QCOMPARE(fForm->findChild<QLabel *>(QStringLiteral("VersionLabel"))->text(), QStringLiteral("Version 1.1"));
-    for (const char *name : {"KeypadButton", "CloseButton"}) {
-      auto *button = fForm->findChild<QPushButton *>(QString::fromLatin1(name));
-      QCOMPARE(button->focusPolicy(), Qt::NoFocus);
-      QVERIFY(!button->icon().isNull());
-    }
+    for (const char *name : {"KeypadButton", "CloseButton"})
+      QCOMPARE(fForm->findChild<QPushButton *>(QString::fromLatin1(name))->focusPolicy(), Qt::NoFocus);
     QVERIFY(fForm->Magnifier()->isHidden());
+    // The icons come with the end of the greeting, before the buttons can show.
+    ToMenu();
+    for (const char *name : {"KeypadButton", "CloseButton"})
+      QVERIFY(!fForm->findChild<QPushButton *>(QString::fromLatin1(name))->icon().isNull());
   }
 
   void menuButtons()
