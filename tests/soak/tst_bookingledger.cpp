@@ -102,8 +102,7 @@ void TBookingLedgerTest::verifiesTheSumOfRepeatedBookings_data()
   QTest::newRow("every booking once") << all << 6 << QString();
   QTest::newRow("one stored twice") << (all + QStringList{u"stock"_s}) << 3 << u"stored twice?"_s;
   QTest::newRow("one lost") << all.mid(1) << 3 << u"lost?"_s;
-  QTest::newRow("another user's row is not ours")
-    << (all + QStringList{u"other user"_s}) << 6 << QString();
+  QTest::newRow("another user's row is not ours") << (all + QStringList{u"other user"_s}) << 6 << QString();
 }
 
 void TBookingLedgerTest::verifiesTheSumOfRepeatedBookings()
