@@ -21,7 +21,7 @@ PACKAGES=(
   # making our own sound clips
   sox libsox-fmt-mp3 lame
   # packages, their checks and icons (rsvg-convert); the hostile-client script
-  dpkg-dev fakeroot file lintian desktop-file-utils appstream python3 librsvg2-bin
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream python3 librsvg2-bin curl
   # sanitizers and fuzzing; the format check
   clang libclang-rt-14-dev clang-format
 )
