@@ -1,6 +1,6 @@
 #include "plainhttpwarning.h"
 
-#include <QStringList>
+#include <QHostAddress>
 #include <QUrl>
 
 const QString TPlainHttpWarning::kText =
@@ -8,28 +8,13 @@ const QString TPlainHttpWarning::kText =
 
 namespace {
 
-bool IsLoopbackV4(const QString &host)
-{
-  const QStringList parts = host.split(QLatin1Char('.'));
-  if (parts.size() != 4)
-    return false;
-  for (const QString &part : parts) {
-    bool ok = false;
-    const int value = part.toInt(&ok);
-    if (!ok || part.isEmpty() || part.size() > 3 || value < 0 || value > 255 || !part.front().isDigit())
-      return false;
-  }
-  return parts.front().toInt() == 127;
-}
-
+// QUrl gives the host in lower case and without brackets; an IPv4 or IPv6
+// loopback address in any notation counts, a name only when it is localhost.
 bool IsThisMachine(const QString &host)
 {
-  const QString h = host.toLower();
-  if (h == QLatin1String("localhost") || h == QLatin1String("localhost."))
+  if (host == QLatin1String("localhost") || host == QLatin1String("localhost."))
     return true;
-  if (h == QLatin1String("::1") || h == QLatin1String("0:0:0:0:0:0:0:1"))
-    return true;
-  return IsLoopbackV4(h);
+  return QHostAddress(host).isLoopback();
 }
 
 }  // namespace
