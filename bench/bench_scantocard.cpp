@@ -14,7 +14,7 @@
 //   QT_QPA_PLATFORM=offscreen build-rel/bin/bench_scantocard [scans]
 #include "events/client.h"
 #include "events/uiqueue.h"
-#include "screens/stock/productinfoform.h"
+#include "screens/productinfoform.h"
 #include "screens/stock/productlookupform.h"
 #include "settings/config.h"
 #include "shell/beeper.h"

@@ -10,8 +10,8 @@
 #include "requestbody.h"
 #include "sqliteerror.h"
 
-#include "web/earithmeticerror.h"
-#include "web/econverterror.h"
+#include "values/earithmeticerror.h"
+#include "values/econverterror.h"
 #include "web/ejsonerror.h"
 #include "web/webrecords.h"
 

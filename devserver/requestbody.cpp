@@ -1,6 +1,6 @@
 #include "requestbody.h"
 
-#include "web/econverterror.h"
+#include "values/econverterror.h"
 #include "web/ejsonerror.h"
 
 nlohmann::json TRequestBody::Parse(const THttpRequest &req)

@@ -16,9 +16,9 @@
 // exact result leaves the 64-bit range (and on division by zero), and is
 // otherwise exact (sum, difference, product ties to even) or within one
 // unit in the last place (quotient, computed in double precision).
-#include "web/currency.h"
-#include "web/earithmeticerror.h"
-#include "web/econverterror.h"
+#include "values/currency.h"
+#include "values/earithmeticerror.h"
+#include "values/econverterror.h"
 
 #include <QLocale>
 #include <QString>

@@ -11,7 +11,7 @@
 // back, unless a value holds what looks like the next bracketed AI
 // ("(10)A(17)B" cannot be told apart from two elements). Every date exists,
 // every check digit is right, the product code is 13 or 14 digits.
-#include "web/gs1elementstring.h"
+#include "scan/gs1elementstring.h"
 
 #include <QDate>
 #include <QRegularExpression>

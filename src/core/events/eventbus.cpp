@@ -1,4 +1,5 @@
 #include "eventbus.h"
+#include "base/errorreport.h"
 
 #include "events/exceptiontext.h"
 #include "events/uiqueue.h"
@@ -136,7 +137,7 @@ void TEventBus::PostErased(std::type_index type, const std::shared_ptr<const voi
     } catch (...) {
       failure = ExceptionText(std::current_exception());
     }
-    TUiQueue::Post([failure] { TUiQueue::ReportError(failure); });
+    TUiQueue::Post([failure] { TErrorReport::Report(failure); });
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "events/ibaseevent.h"
-#include "web/currency.h"
+#include "values/currency.h"
 
 #include <QString>
 

@@ -1,4 +1,5 @@
 #include "task.h"
+#include "base/errorreport.h"
 
 #include "events/busyevent.h"
 #include "events/errorevent.h"
@@ -9,7 +10,7 @@
 #include "web/ejsonerror.h"
 #include "web/webclienterror.h"
 
-#include "events/threadhandover.h"
+#include "base/threadhandover.h"
 
 #include <QRunnable>
 #include <QThreadPool>
@@ -34,7 +35,7 @@ public:
     } catch (...) {
       // Nothing may leave a pool thread; the report belongs on the UI thread.
       const QString message = ExceptionText(std::current_exception());
-      TUiQueue::Post([message] { TUiQueue::ReportError(message); });
+      TUiQueue::Post([message] { TErrorReport::Report(message); });
     }
   }
 
@@ -110,7 +111,7 @@ void TTask::ServerTask(const QObject *sender, const std::function<void()> &work,
     try {
       Bus().Post<IErrorEvent>(std::make_shared<TErrorEvent>(sender, message));
     } catch (...) {
-      TUiQueue::Post([message] { TUiQueue::ReportError(message); });
+      TUiQueue::Post([message] { TErrorReport::Report(message); });
     }
   }
 }

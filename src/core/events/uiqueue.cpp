@@ -1,7 +1,8 @@
 #include "uiqueue.h"
 
+#include "base/errorreport.h"
 #include "events/exceptiontext.h"
-#include "events/threadhandover.h"
+#include "base/threadhandover.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -18,8 +19,7 @@ const QEvent::Type kRunStepEvent = static_cast<QEvent::Type>(QEvent::registerEve
 // A standard mutex rather than QMutex: its locking is visible to
 // ThreadSanitizer, whose builds cannot see into the uninstrumented Qt library.
 std::mutex gMutex;
-std::deque<TUiQueue::TStep> gSteps;   // guarded by gMutex
-TUiQueue::TErrorReport gErrorReport;  // guarded by gMutex
+std::deque<TUiQueue::TStep> gSteps;  // guarded by gMutex
 
 }  // namespace
 
@@ -78,32 +78,7 @@ void TUiQueue::Guard(const TStep &step)
     if (step)
       step();
   } catch (...) {
-    ReportError(ExceptionText(std::current_exception()));
-  }
-}
-
-TUiQueue::TErrorReport TUiQueue::SetErrorReport(TErrorReport report)
-{
-  const std::lock_guard lock(gMutex);
-  std::swap(gErrorReport, report);
-  return report;
-}
-
-void TUiQueue::ReportError(const QString &message)
-{
-  TErrorReport report;
-  {
-    const std::lock_guard lock(gMutex);
-    report = gErrorReport;
-  }
-  if (!report) {
-    qWarning("%s", qUtf8Printable(message));
-    return;
-  }
-  try {
-    report(message);
-  } catch (...) {
-    qWarning("%s", qUtf8Printable(message));
+    TErrorReport::Report(ExceptionText(std::current_exception()));
   }
 }
 

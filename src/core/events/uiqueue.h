@@ -14,7 +14,7 @@
 // also when it was posted on the UI thread itself.
 //
 // No exception leaves a step: the runner catches it and hands its text to the
-// general error report, and the program carries on.
+// general error report (TErrorReport), and the program carries on.
 //
 // The queue object is created on first use and lives on the thread of the
 // application object; it must be first used after QCoreApplication exists.
@@ -24,7 +24,6 @@ class TUiQueue final : public QObject
 
 public:
   using TStep = std::function<void()>;
-  using TErrorReport = std::function<void(const QString &message)>;
 
   // Queue a step. Safe from any thread.
   static void Post(TStep step);
@@ -33,11 +32,6 @@ public:
   // report instead of letting it reach Qt's event loop. For click handlers
   // and other code that Qt calls directly.
   static void Guard(const TStep &step);
-
-  // The general error report. The widget layer installs a message box; until
-  // then the text goes to qWarning. Returns the previous report.
-  static TErrorReport SetErrorReport(TErrorReport report);
-  static void ReportError(const QString &message);
 
   // Steps posted but not run yet.
   static int Pending();

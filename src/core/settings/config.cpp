@@ -1,11 +1,10 @@
 #include "settings/config.h"
+#include "base/errorreport.h"
 
 #include "settings/econfigfileerror.h"
 #include "settings/elocationmaskerror.h"
 #include "settings/epasswordstoreerror.h"
 #include "settings/passwordstore.h"
-
-#include "events/uiqueue.h"
 
 #include <nlohmann/json.hpp>
 
@@ -379,7 +378,7 @@ template <class Document> bool TConfig::MovePasswordOutOfFile(Document &document
       break;
     default: reason = QStringLiteral("the Secret Service (org.freedesktop.secrets) did not take it"); break;
     }
-    TUiQueue::ReportError(
+    TErrorReport::Report(
       WithDetail(QStringLiteral("The password in the settings file %1 could not be moved into the Secret Service: %2. "
                                 "It stays in the file for now.")
                    .arg(ShownPath(fFilePath), reason),
@@ -396,8 +395,8 @@ template <class Document> bool TConfig::MovePasswordOutOfFile(Document &document
   try {
     WriteFile(fFilePath, document);
   } catch (const EConfigFileError &e) {
-    TUiQueue::ReportError(QString::fromUtf8(e.what()) +
-                          QStringLiteral(". The password is in the Secret Service now, but still in the file too."));
+    TErrorReport::Report(QString::fromUtf8(e.what()) +
+                         QStringLiteral(". The password is in the Secret Service now, but still in the file too."));
   }
   return true;
 }

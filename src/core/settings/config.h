@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/currency.h"
+#include "values/currency.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -75,7 +75,7 @@ public:
   // that password is used, put into the Secret Service at once, and the file
   // is rewritten with "ServerPassword" "" and everything else as it was. If
   // the Secret Service does not take it, the file is left untouched and the
-  // failure goes to the general error report (TUiQueue::ReportError); so
+  // failure goes to the general error report (TErrorReport::Report); so
   // does a failure to rewrite the file.
   // Config() runs this once on the object it creates.
   void Load();

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QThread>
 
-#include "events/threadhandover.h"
+#include "base/threadhandover.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "iwebclient.h"
-#include "web/currency.h"
+#include "values/currency.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #include "web/jsonserializer.h"
 
-#include "web/econverterror.h"
+#include "values/econverterror.h"
 #include "web/recordfiller.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "web/recordfiller.h"
 
-#include "web/econverterror.h"
+#include "values/econverterror.h"
 
 #include <limits>
 

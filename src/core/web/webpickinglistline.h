@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/currency.h"
+#include "values/currency.h"
 
 #include <QtGlobal>
 

@@ -2,7 +2,7 @@
 
 // All wire records exchanged with the server's mobile interface, and the
 // serializer that reads and writes them.
-#include "web/currency.h"
+#include "values/currency.h"
 #include "web/jsonserializer.h"
 #include "web/systeminfo.h"
 #include "web/webbarcode.h"

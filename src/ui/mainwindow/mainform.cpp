@@ -1,6 +1,8 @@
 #include "mainform.h"
+#include "base/errorreport.h"
 
 #include "events/uiqueue.h"
+#include "web/serveraddress.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
 #include "shell/magnifier.h"
@@ -18,7 +20,6 @@
 #include "screens/stock/scannerlinkform.h"
 #include "settings/configurationform.h"
 #include "settings/config.h"
-#include "settings/plainhttpwarning.h"
 // ----
 #include "screens/scanform.h"
 
@@ -203,7 +204,7 @@ void TMainForm::ShowSession()
     return;
   }
   const auto shown = [](const QString &value) { return value.isEmpty() ? QStringLiteral("\u2013") : value; };
-  QString host = TPlainHttpWarning::Host(address);
+  QString host = TServerAddress::Host(address);
   if (host.isEmpty())
     host = address;
   ui->SessionLabel->setText(QStringLiteral("User ") + shown(userCode) + QStringLiteral(" \u00B7 Branch ") +
@@ -220,7 +221,7 @@ void TMainForm::TypeAheadOverflow()
     return;
   }
   TBeeper::Play(TBeepType::Bad);
-  TUiQueue::ReportError(TTypeAhead::kOverflowMessage);
+  TErrorReport::Report(TTypeAhead::kOverflowMessage);
 }
 
 // ---------------------------------------------------------------- greeting

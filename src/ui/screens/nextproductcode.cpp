@@ -1,7 +1,7 @@
 #include "nextproductcode.h"
 
-#include "web/currency.h"
-#include "web/regionalnumber.h"
+#include "values/currency.h"
+#include "values/regionalnumber.h"
 
 #include <algorithm>
 

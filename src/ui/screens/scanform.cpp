@@ -1,15 +1,15 @@
 #include "scanform.h"
 
-#include "editbehaviour.h"
+#include "shell/editbehaviour.h"
 #include "scanworker.h"
 #include "events/codeevent.h"
-#include "screens/regional.h"
+#include "shell/regional.h"
 #include "shell/delayed.h"
 #include "shell/outcomeline.h"
 #include "subscriptions.h"
-#include "web/currency.h"
-#include "web/econverterror.h"
-#include "web/gs1elementstring.h"
+#include "values/currency.h"
+#include "values/econverterror.h"
+#include "scan/gs1elementstring.h"
 
 #include <QDate>
 #include <QLayout>

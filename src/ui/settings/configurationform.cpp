@@ -1,18 +1,19 @@
 #include "configurationform.h"
+#include "base/errorreport.h"
 
 #include "scantest.h"
 
 #include "events/client.h"
 #include "events/exceptiontext.h"
 #include "events/uiqueue.h"
-#include "screens/editbehaviour.h"
+#include "shell/editbehaviour.h"
 #include "connectiontest.h"
 #include "locationexample.h"
 #include "plainhttpwarning.h"
-#include "screens/regional.h"
+#include "shell/regional.h"
 #include "settings/config.h"
 #include "ui_configurationform.h"
-#include "web/econverterror.h"
+#include "values/econverterror.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -181,7 +182,7 @@ void TConfigurationForm::ApplyOnce(bool waitForReport)
 
   // The windows the report opens, so the close can wait for them.
   const QWidgetList before = QApplication::topLevelWidgets();
-  TUiQueue::ReportError(message);
+  TErrorReport::Report(message);
   if (!waitForReport)
     return;
   QList<QPointer<QWidget>> shown;

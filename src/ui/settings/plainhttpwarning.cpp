@@ -19,13 +19,6 @@ bool IsThisMachine(const QString &host)
 
 }  // namespace
 
-QString TPlainHttpWarning::Host(const QString &address)
-{
-  if (!address.contains(QLatin1String("://")))
-    return {};
-  return QUrl(address.trimmed()).host();
-}
-
 bool TPlainHttpWarning::Applies(const QString &address)
 {
   const QUrl url(address.trimmed());

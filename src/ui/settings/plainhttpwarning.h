@@ -15,7 +15,4 @@ public:
   // True for an http:// address (scheme in any case) whose host is not this
   // machine.
   static bool Applies(const QString &address);
-  // The host of an address with a scheme, as the URL has it ("[::1]" gives
-  // "::1"), or empty.
-  static QString Host(const QString &address);
 };

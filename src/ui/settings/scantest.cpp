@@ -1,6 +1,6 @@
 #include "scantest.h"
 
-#include "web/gs1elementstring.h"
+#include "scan/gs1elementstring.h"
 
 #include <QDate>
 #include <QStringList>

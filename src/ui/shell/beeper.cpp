@@ -1,4 +1,5 @@
 #include "beeper.h"
+#include "base/errorreport.h"
 
 #include "events/uiqueue.h"
 
@@ -177,7 +178,7 @@ TBeeper::TBeeper()
   fPlayer->setAudioOutput(fOutput);
   // A clip that cannot be decoded or played goes to the general error report.
   QObject::connect(fPlayer, &QMediaPlayer::errorOccurred, fPlayer, [](QMediaPlayer::Error, const QString &text) {
-    TUiQueue::ReportError(QStringLiteral("Unable to play sound: %1").arg(text));
+    TErrorReport::Report(QStringLiteral("Unable to play sound: %1").arg(text));
   });
   // A sound held back while a clip was loading starts once loading is over
   // (a timer of the player's own, so nothing runs after the beeper is gone).
@@ -249,7 +250,7 @@ void TBeeper::PlayNow(TBeepType value)
   if (!failure.isEmpty()) {
     if (!fClipFailureReported) {
       fClipFailureReported = true;
-      TUiQueue::ReportError(failure);
+      TErrorReport::Report(failure);
     }
     return;
   }

@@ -27,7 +27,7 @@ enum class TBeepType { Good, Bad, Notify, LightSaber };
 // heard.
 //
 // A clip that cannot be written (full disk, unusable folder) reaches the
-// general error report (TUiQueue::ReportError) once, and the program carries
+// general error report (TErrorReport::Report) once, and the program carries
 // on; later requests try again silently until one succeeds, after which a
 // new failure is reported again. A clip that cannot be played is reported
 // each time. While a debugger is attached (TracerPid in /proc/self/status) sounds

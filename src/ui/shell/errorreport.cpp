@@ -1,6 +1,7 @@
 #include "errorreport.h"
+#include "base/errorreport.h"
 
-#include "events/threadhandover.h"
+#include "base/threadhandover.h"
 #include "events/uiqueue.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ void ShowErrorReport(const QString &message)
 
 void InstallErrorReport()
 {
-  TUiQueue::SetErrorReport([](const QString &message) {
+  TErrorReport::Set([](const QString &message) {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
       return;

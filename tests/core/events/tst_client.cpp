@@ -5,6 +5,7 @@
 // socket that does not exist, so no real settings or secrets are touched.
 
 #include "events/client.h"
+#include "base/errorreport.h"
 #include "events/events.h"
 #include "events/task.h"
 #include "events/uiqueue.h"
@@ -342,10 +343,10 @@ private slots:
   void escapedTaskFailureIsReported()
   {
     QStringList reports;
-    auto previous = TUiQueue::SetErrorReport([&](const QString &m) { reports << m; });
+    auto previous = TErrorReport::Set([&](const QString &m) { reports << m; });
     TTask::Run([] { throw std::runtime_error("lost task"); });
     QTRY_COMPARE(reports, QStringList{u"lost task"_s});
-    TUiQueue::SetErrorReport(previous);
+    TErrorReport::Set(previous);
   }
 };
 

@@ -1,4 +1,5 @@
 #include "events/events.h"
+#include "base/errorreport.h"
 #include "events/objectevent.h"
 #include "events/uiqueue.h"
 
@@ -80,13 +81,13 @@ private slots:
   {
     TUiQueue::Drain();
     fReports.clear();
-    fPreviousReport = TUiQueue::SetErrorReport([this](const QString &m) { fReports << m; });
+    fPreviousReport = TErrorReport::Set([this](const QString &m) { fReports << m; });
   }
 
   void cleanup()
   {
     TUiQueue::Drain();
-    TUiQueue::SetErrorReport(fPreviousReport);
+    TErrorReport::Set(fPreviousReport);
   }
 
   // Deliveries of different event types and other queue steps keep the order
@@ -357,8 +358,15 @@ private slots:
     std::vector<std::thread> posters;
     for (int t = 0; t < 4; ++t) {
       posters.emplace_back([&stop] {
-        while (!stop)
-          Bus().Post<IBusyEvent>(std::make_shared<TBusyEvent>(nullptr, true));
+        // Posting is throttled by what the UI thread has yet to run: unthrottled,
+        // four posters on a two-core machine outrun processEvents(), which then
+        // never returns.
+        while (!stop) {
+          if (TUiQueue::Pending() < 1000)
+            Bus().Post<IBusyEvent>(std::make_shared<TBusyEvent>(nullptr, true));
+          else
+            std::this_thread::yield();
+        }
       });
     }
 
@@ -453,7 +461,7 @@ private slots:
 
 private:
   QStringList fReports;
-  TUiQueue::TErrorReport fPreviousReport;
+  TErrorReport::TReport fPreviousReport;
 };
 
 QTEST_GUILESS_MAIN(TestEventBus)

@@ -1,4 +1,5 @@
 #include "events/uiqueue.h"
+#include "base/errorreport.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -43,13 +44,13 @@ private slots:
   void exceptionGoesToTheErrorReportAndTheQueueGoesOn()
   {
     QStringList reports;
-    auto previous = TUiQueue::SetErrorReport([&](const QString &m) { reports << m; });
+    auto previous = TErrorReport::Set([&](const QString &m) { reports << m; });
     bool after = false;
     TUiQueue::Post([] { throw std::runtime_error("boom"); });
     TUiQueue::Post([&] { after = true; });
     QTRY_VERIFY(after);
     QCOMPARE(reports, QStringList{QStringLiteral("boom")});
-    TUiQueue::SetErrorReport(previous);
+    TErrorReport::Set(previous);
   }
 
   void drainRunsEverythingNowAndLateWakeUpsAreHarmless()

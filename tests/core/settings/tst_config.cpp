@@ -6,6 +6,7 @@
 // covers the case of a bus without a Secret Service.
 
 #include "events/uiqueue.h"
+#include "base/errorreport.h"
 #include "settings/config.h"
 #include "settings/econfigfileerror.h"
 #include "settings/elocationmaskerror.h"
@@ -576,10 +577,10 @@ private slots:
       QCOMPARE(TPasswordStore(TConfig::kPasswordService, key).Write(storedBefore).Status, TPasswordStore::TStatus::Ok);
     WriteAll(path, "{ \"ServerAddress\": \"a\",\n  \"ServerPassword\": \"from-file\", \"Extra\": [1] }\n");
     QStringList reports;
-    const auto previous = TUiQueue::SetErrorReport([&reports](const QString &message) { reports << message; });
+    const auto previous = TErrorReport::Set([&reports](const QString &message) { reports << message; });
     TConfig config(path, key);
     config.Load();
-    TUiQueue::SetErrorReport(previous);
+    TErrorReport::Set(previous);
     QCOMPARE(config.ServerPassword(), QStringLiteral("from-file"));
     QCOMPARE(reports, QStringList());
     QCOMPARE(ReadAll(path), kBom + QByteArray(R"({"ServerAddress":"a","ServerPassword":"","Extra":[1]})"));

@@ -3,6 +3,7 @@
 // touches D-Bus, so it is a process of its own.
 
 #include "events/uiqueue.h"
+#include "base/errorreport.h"
 #include "settings/config.h"
 #include "settings/econfigfileerror.h"
 #include "settings/epasswordstoreerror.h"
@@ -123,12 +124,12 @@ private slots:
     const QByteArray content = R"({"ServerAddress":"srv", "ServerPassword":"old", "Extra":1})";
     WriteAll(path, content);
     QStringList reports;
-    const auto previous = TUiQueue::SetErrorReport([&reports](const QString &message) { reports << message; });
+    const auto previous = TErrorReport::Set([&reports](const QString &message) { reports << message; });
     TConfig config(path, Key());
     config.Load();
     QCOMPARE(config.ServerPassword(), QStringLiteral("old"));
     QCOMPARE(config.ServerAddress(), QStringLiteral("srv"));
-    TUiQueue::SetErrorReport(previous);
+    TErrorReport::Set(previous);
     QCOMPARE(ReadAll(path), content);
     QCOMPARE(reports.size(), 1);
     QVERIFY2(

@@ -1,6 +1,6 @@
-#include "web/currency.h"
-#include "web/earithmeticerror.h"
-#include "web/econverterror.h"
+#include "values/currency.h"
+#include "values/earithmeticerror.h"
+#include "values/econverterror.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "web/gs1elementstring.h"
+#include "scan/gs1elementstring.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "web/regionalnumber.h"
+#include "values/regionalnumber.h"
 
 #include <QtTest>
 

@@ -1,4 +1,5 @@
 #include "screenfixture.h"
+#include "base/errorreport.h"
 
 #include "events/client.h"
 #include "events/uiqueue.h"
@@ -68,13 +69,13 @@ TCapture::TCapture()
   TBeeper::SetSoundFolder(fSoundDir.path());
   TBeeper::SetDebuggerCheck([] { return false; });
   TBeeper::SetPlayHook([this](TBeepType value, const QString &) { Sounds << value; });
-  TUiQueue::SetErrorReport([this](const QString &message) { Reports << message; });
+  TErrorReport::Set([this](const QString &message) { Reports << message; });
 }
 
 TCapture::~TCapture()
 {
   TBeeper::SetPlayHook({});
-  TUiQueue::SetErrorReport({});
+  TErrorReport::Set({});
 }
 
 void TCapture::Clear()

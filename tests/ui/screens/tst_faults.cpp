@@ -22,7 +22,7 @@
 #include "screens/stock/locatestockform.h"
 #include "screens/stock/locatestockitemform.h"
 #include "screens/stock/locatestockitemqtyform.h"
-#include "screens/stock/productinfoform.h"
+#include "screens/productinfoform.h"
 #include "screens/stock/productlookupform.h"
 #include "screens/stock/scannerlinkform.h"
 #include "screens/stock/scannerlinkitemform.h"

@@ -13,7 +13,7 @@
 #include "screens/orders/purchaseorderiteminfoform.h"
 #include "screens/orders/purchaseorderitemform.h"
 #include "screens/orders/selectproductform.h"
-#include "screens/stock/productinfoform.h"
+#include "screens/productinfoform.h"
 #include "settings/config.h"
 #include "shell/appsetup.h"
 #include "shell/beeper.h"

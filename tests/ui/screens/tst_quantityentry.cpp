@@ -6,7 +6,7 @@
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "guitestmain.h"
-#include "screens/stock/quantityentry.h"
+#include "screens/quantityentry.h"
 #include "settings/config.h"
 
 #include <QTest>

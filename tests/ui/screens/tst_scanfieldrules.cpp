@@ -3,10 +3,10 @@
 // field behaviour (focus entry, Enter, key release).
 #include "events/uiqueue.h"
 #include "guitestmain.h"
-#include "screens/editbehaviour.h"
+#include "shell/editbehaviour.h"
 #include "screens/nextproductcode.h"
-#include "screens/regional.h"
-#include "screens/uppercasevalidator.h"
+#include "shell/regional.h"
+#include "shell/uppercasevalidator.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "events/uiqueue.h"
 #include "guitestmain.h"
 #include "screenfixture.h"
-#include "screens/stock/productinfoform.h"
+#include "screens/productinfoform.h"
 #include "screens/stock/scannerlinkform.h"
 #include "screens/stock/scannerlinkitemform.h"
 #include "settings/config.h"

@@ -13,7 +13,7 @@
 #include "screens/orders/purchaseorderiteminfoform.h"
 #include "screens/orders/purchaseorderitemform.h"
 #include "screens/stock/locatestockform.h"
-#include "screens/stock/productinfoform.h"
+#include "screens/productinfoform.h"
 #include "screens/stock/productlookupform.h"
 #include "settings/config.h"
 #include "shell/beeper.h"

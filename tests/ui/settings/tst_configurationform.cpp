@@ -3,6 +3,7 @@
 // dropped), the password kept only for its own server, and a Max Quantity
 // that is not a whole number reported with nothing applied.
 #include "devserverprocess.h"
+#include "base/errorreport.h"
 #include "guitestmain.h"
 #include "recordingserver.h"
 #include "scannerinput.h"
@@ -86,7 +87,7 @@ private slots:
   void initTestCase()
   {
     TBeeper::SetSoundFolder(fSounds.path());
-    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
+    TErrorReport::Set([this](const QString &message) { fReports << message; });
     // Count the server clients the runner makes from the settings.
     TClient::SetFactory([this] {
       ++fClients;
@@ -648,7 +649,7 @@ private slots:
   // and the window waits until the user has closed it.
   void failureSeenBeforeTheWindowGoes()
   {
-    const TUiQueue::TErrorReport testReport = TUiQueue::SetErrorReport({});
+    const TErrorReport::TReport testReport = TErrorReport::Set({});
     InstallErrorReport();
     Open();
     Type(fForm->MaxQuantityEdit(), u"lots"_s);
@@ -669,7 +670,7 @@ private slots:
     user.start(20);
     fWindow->close();
     user.stop();
-    TUiQueue::SetErrorReport(testReport);
+    TErrorReport::Set(testReport);
 
     QCOMPARE(shown, u"'lots' is not a valid integer value for Integer type"_s);
     QVERIFY(windowStillThere);

@@ -4,6 +4,7 @@
 // be stored; closing the screen says so and still drops the server client, so
 // the next request goes to the new server.
 #include "guitestmain.h"
+#include "base/errorreport.h"
 #include "recordingserver.h"
 
 #include "events/client.h"
@@ -45,7 +46,7 @@ private slots:
   void initTestCase()
   {
     qputenv("XDG_CONFIG_HOME", fFolder.filePath(u"config"_s).toLocal8Bit());
-    TUiQueue::SetErrorReport([this](const QString &message) { fReports << message; });
+    TErrorReport::Set([this](const QString &message) { fReports << message; });
   }
 
   void cleanupTestCase() { TClient::Reset(); }

@@ -1,6 +1,7 @@
 // Sound clips: the folder and file rules, the order of queued sounds, the
 // debugger rule and the failures that reach the general error report.
 #include "events/uiqueue.h"
+#include "base/errorreport.h"
 #include "guitestmain.h"
 #include "shell/beeper.h"
 
@@ -53,7 +54,7 @@ int RunInstance(int argc, char *argv[])
   TBeeper::SetDebuggerCheck([] { return false; });
   TBeeper::SetOutputCheck([] { return false; });
   int faults = 0;
-  TUiQueue::SetErrorReport([&faults](const QString &message) {
+  TErrorReport::Set([&faults](const QString &message) {
     ++faults;
     qWarning("%s", qUtf8Printable(message));
   });
@@ -108,7 +109,7 @@ private slots:
     fPlayed.clear();
     fErrors.clear();
     TBeeper::SetPlayHook([this](TBeepType type, const QString &file) { fPlayed.append({type, file}); });
-    TUiQueue::SetErrorReport([this](const QString &message) { fErrors.append(message); });
+    TErrorReport::Set([this](const QString &message) { fErrors.append(message); });
   }
 
   void cleanup()
@@ -121,7 +122,7 @@ private slots:
     TBeeper::SetPlayHook(nullptr);
     TBeeper::SetDebuggerCheck(nullptr);
     TBeeper::SetSoundFolder(QString());
-    TUiQueue::SetErrorReport(nullptr);
+    TErrorReport::Set(nullptr);
   }
 
   void fileNames_data()

@@ -1,6 +1,7 @@
 // The general error report: texts from a server or a file that look like
 // markup are shown as they are.
 #include "events/uiqueue.h"
+#include "base/errorreport.h"
 #include "guitestmain.h"
 #include "shell/errorreport.h"
 
@@ -52,9 +53,9 @@ private slots:
     // Qt would take each of these for rich text if left to guess.
     QVERIFY(Qt::mightBeRichText(message));
     if (fromAnotherThread)
-      std::thread([&message] { TUiQueue::ReportError(message); }).join();
+      std::thread([&message] { TErrorReport::Report(message); }).join();
     else
-      TUiQueue::ReportError(message);
+      TErrorReport::Report(message);
     QTRY_COMPARE(Reports().size(), 1);
     QMessageBox *box = Reports().at(0);
     QCOMPARE(box->textFormat(), Qt::PlainText);

@@ -1,5 +1,6 @@
 // The screen stack, the delayed steps and the general error report.
 #include "events/uiqueue.h"
+#include "base/errorreport.h"
 #include "guitestmain.h"
 #include "shell/delayed.h"
 #include "shell/errorreport.h"
@@ -339,7 +340,7 @@ private slots:
     QVERIFY(box->isVisible());
     QVERIFY(!box->isModal());
     box->close();  // deletes itself
-    TUiQueue::SetErrorReport(nullptr);
+    TErrorReport::Set(nullptr);
   }
 };
 

@@ -1,5 +1,6 @@
 // Message overlays: text, buttons, callback, loop or once, sound.
 #include "events/uiqueue.h"
+#include "base/errorreport.h"
 #include "guitestmain.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
@@ -185,11 +186,11 @@ private slots:
   void failingCallbackReachesTheErrorReport()
   {
     QStringList errors;
-    auto previous = TUiQueue::SetErrorReport([&errors](const QString &m) { errors.append(m); });
+    auto previous = TErrorReport::Set([&errors](const QString &m) { errors.append(m); });
     auto *form = fLayers->Add(TMessageForm::YesNo(fWindow.get(), QStringLiteral("?"),
                                                   [](bool) { throw std::runtime_error("Server said no"); }));
     QTest::mouseClick(form->Body()->findChild<QPushButton *>(QStringLiteral("NoButton")), Qt::LeftButton);
-    TUiQueue::SetErrorReport(previous);
+    TErrorReport::Set(previous);
     QCOMPARE(errors, QStringList{QStringLiteral("Server said no")});
   }
 

@@ -3,8 +3,8 @@
 
 #include "purchaseorderitemform.h"
 
-#include "screens/editbehaviour.h"
-#include "screens/regional.h"
+#include "shell/editbehaviour.h"
+#include "shell/regional.h"
 #include "screens/scanworker.h"
 #include "screens/subscriptions.h"
 #include "shell/beeper.h"

@@ -1,6 +1,6 @@
 #include "orderprogresslist.h"
 
-#include "screens/regional.h"
+#include "shell/regional.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -7,7 +7,7 @@
 
 #include "events/client.h"
 #include "events/task.h"
-#include "screens/editbehaviour.h"
+#include "shell/editbehaviour.h"
 #include "screens/subscriptions.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"

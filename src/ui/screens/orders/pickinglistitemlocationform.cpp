@@ -4,8 +4,8 @@
 #include "pickinglistitemqtyform.h"
 #include "linefields.h"
 
-#include "screens/editbehaviour.h"
-#include "screens/regional.h"
+#include "shell/editbehaviour.h"
+#include "shell/regional.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "shell/beeper.h"

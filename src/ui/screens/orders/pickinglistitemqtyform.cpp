@@ -4,8 +4,8 @@
 #include "linefields.h"
 #include "pickinglistitemform.h"
 
-#include "screens/editbehaviour.h"
-#include "screens/regional.h"
+#include "shell/editbehaviour.h"
+#include "shell/regional.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "shell/delayed.h"

@@ -2,7 +2,7 @@
 
 #include "events/events.h"
 #include "screens/scanform.h"
-#include "screens/stock/quantityentry.h"
+#include "screens/quantityentry.h"
 
 #include <QString>
 

@@ -3,14 +3,14 @@
 
 #include "linefields.h"
 
-#include "screens/editbehaviour.h"
-#include "screens/regional.h"
-#include "screens/stock/productinfoform.h"
+#include "shell/editbehaviour.h"
+#include "shell/regional.h"
+#include "screens/productinfoform.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "events/uiqueue.h"
 #include "shell/delayed.h"
-#include "web/earithmeticerror.h"
+#include "values/earithmeticerror.h"
 #include "web/iwebmobileclient.h"
 #include "web/webpurchaseorderline.h"
 

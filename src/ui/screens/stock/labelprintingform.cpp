@@ -2,7 +2,7 @@
 
 #include "events/uiqueue.h"
 #include "labelprintingitemform.h"
-#include "screens/editbehaviour.h"
+#include "shell/editbehaviour.h"
 #include "screens/scanworker.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"

@@ -1,9 +1,9 @@
 #include "labelprintingitemform.h"
 
-#include "screens/editbehaviour.h"
-#include "enterednumber.h"
-#include "quantityentry.h"
-#include "screens/regional.h"
+#include "shell/editbehaviour.h"
+#include "screens/enterednumber.h"
+#include "screens/quantityentry.h"
+#include "shell/regional.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "shell/delayed.h"

@@ -2,7 +2,7 @@
 
 #include "locatestockitemform.h"
 #include "events/uiqueue.h"
-#include "screens/editbehaviour.h"
+#include "shell/editbehaviour.h"
 #include "screens/scanworker.h"
 #include "screens/subscriptions.h"
 #include "shell/beeper.h"

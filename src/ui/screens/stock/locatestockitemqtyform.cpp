@@ -1,7 +1,7 @@
 #include "locatestockitemqtyform.h"
 
-#include "screens/editbehaviour.h"
-#include "screens/regional.h"
+#include "shell/editbehaviour.h"
+#include "shell/regional.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "shell/delayed.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "events/events.h"
-#include "quantityentry.h"
+#include "screens/quantityentry.h"
 #include "locatestockform.h"
 #include "screens/scanform.h"
 

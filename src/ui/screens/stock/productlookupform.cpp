@@ -1,7 +1,7 @@
 #include "productlookupform.h"
 
-#include "productinfoform.h"
-#include "screens/editbehaviour.h"
+#include "screens/productinfoform.h"
+#include "shell/editbehaviour.h"
 #include "screens/scanworker.h"
 #include "screens/subscriptions.h"
 #include "shell/beeper.h"

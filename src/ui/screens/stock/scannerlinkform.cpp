@@ -1,7 +1,7 @@
 #include "scannerlinkform.h"
 
 #include "scannerlinkitemform.h"
-#include "screens/editbehaviour.h"
+#include "shell/editbehaviour.h"
 #include "screens/scanworker.h"
 #include "screens/subscriptions.h"
 #include "shell/beeper.h"

@@ -1,8 +1,8 @@
 #include "scannerlinkitemform.h"
 
-#include "productinfoform.h"
-#include "screens/editbehaviour.h"
-#include "screens/regional.h"
+#include "screens/productinfoform.h"
+#include "shell/editbehaviour.h"
+#include "shell/regional.h"
 #include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "shell/delayed.h"

@@ -1,8 +1,8 @@
-#include "web/currency.h"
+#include "values/currency.h"
 
-#include "web/earithmeticerror.h"
-#include "web/econverterror.h"
-#include "web/regionalnumber.h"
+#include "values/earithmeticerror.h"
+#include "values/econverterror.h"
+#include "values/regionalnumber.h"
 
 #include <cfenv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "quantityentry.h"
 
-#include "screens/regional.h"
+#include "shell/regional.h"
 #include "settings/config.h"
 
 TQuantityEntry::TReading TQuantityEntry::Read(const QString &text, TKind kind)

@@ -1,3 +1,3 @@
-#include "web/earithmeticerror.h"
+#include "values/earithmeticerror.h"
 
 EArithmeticError::EArithmeticError(const std::string &message) : std::runtime_error(message) {}

@@ -1,8 +1,8 @@
 #include "enterednumber.h"
 
 #include "screens/nextproductcode.h"
-#include "screens/regional.h"
-#include "web/regionalnumber.h"
+#include "shell/regional.h"
+#include "values/regionalnumber.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
 #include "productinfoform.h"
 
-#include "screens/regional.h"
+#include "shell/regional.h"
 #include "settings/config.h"
 #include "ui_productinfoform.h"
-#include "web/gs1result.h"
+#include "scan/gs1result.h"
 #include "web/webproduct.h"
 
 #include <QDate>

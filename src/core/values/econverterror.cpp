@@ -1,3 +1,3 @@
-#include "web/econverterror.h"
+#include "values/econverterror.h"
 
 EConvertError::EConvertError(const std::string &message) : std::runtime_error(message) {}
