@@ -437,8 +437,7 @@ bool InCharset(QChar c, TGs1Charset charset)
   case C::Numeric: return IsDigit(c);
   case C::Cset82: return kCset82.contains(c);
   case C::Cset39: return IsDigit(c) || (u >= u'A' && u <= u'Z') || u == u'#' || u == u'-' || u == u'/';
-  case C::Cset64:
-    return IsDigit(c) || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'-' || u == u'_';
+  case C::Cset64: return IsDigit(c) || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'-' || u == u'_';
   }
   return false;
 }
@@ -737,7 +736,8 @@ TGs1Error TGs1AiTable::CheckValue(TGs1Element &element, const QDate &today, QStr
       : std::all_of(piece.begin(), piece.end(), [&](QChar c) { return InCharset(c, part.Charset); });
     if (!charsetOk) {
       text = label +
-        (part.Charset == C::Numeric ? QStringLiteral(" Must Be Digits") : QStringLiteral(" Holds A Character Not Allowed"));
+        (part.Charset == C::Numeric ? QStringLiteral(" Must Be Digits")
+                                    : QStringLiteral(" Holds A Character Not Allowed"));
       return TGs1Error::WrongKind;
     }
     QString what;
@@ -769,8 +769,8 @@ TGs1Error TGs1AiTable::CheckTogether(std::vector<TGs1Element> &elements, QString
         continue;
       }
       if (elements[j].Value != elements[i].Value) {
-        text = Label(elements[i].AI) + QStringLiteral(" And ") + Label(elements[j].AI) +
-          QStringLiteral(" Differ") + scanOwn;
+        text =
+          Label(elements[i].AI) + QStringLiteral(" And ") + Label(elements[j].AI) + QStringLiteral(" Differ") + scanOwn;
         return TGs1Error::Conflict;
       }
       elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(j));

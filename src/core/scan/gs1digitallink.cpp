@@ -84,10 +84,9 @@ TGs1DigitalLink::TOutcome TGs1DigitalLink::Read(const QString &uri, std::vector<
   while (pathEnd < uri.size() && uri[pathEnd] != u'?' && uri[pathEnd] != u'#')
     ++pathEnd;
   const qsizetype fragment = uri.indexOf(u'#', pathEnd);
-  const QStringView query =
-    pathEnd < uri.size() && uri[pathEnd] == u'?'
-      ? QStringView(uri).mid(pathEnd + 1, (fragment < 0 ? uri.size() : fragment) - pathEnd - 1)
-      : QStringView();
+  const QStringView query = pathEnd < uri.size() && uri[pathEnd] == u'?'
+    ? QStringView(uri).mid(pathEnd + 1, (fragment < 0 ? uri.size() : fragment) - pathEnd - 1)
+    : QStringView();
 
   QList<QStringView> segments = QStringView(uri).mid(pathStart, pathEnd - pathStart).split(u'/');
   if (!segments.isEmpty() && segments.front().isEmpty())
