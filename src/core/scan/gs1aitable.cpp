@@ -189,9 +189,9 @@ constexpr std::array kTable{
   TAiDef{"420", 0, 0, "SHIP TO POST", {X(20)}},
   TAiDef{"421", 0, 0, "SHIP TO POST", {N(3, R::Country), X(9)}},
   TAiDef{"422", 0, 0, "ORIGIN", {N(3, R::Country)}},
-  TAiDef{"423", 0, 0, "COUNTRY - INITIAL PROCESS.", {{C::Numeric, 3, 15, R::Countries}}},
+  TAiDef{"423", 0, 0, "COUNTRY - INITIAL PROCESS.", {TPartDef{C::Numeric, 3, 15, R::Countries}}},
   TAiDef{"424", 0, 0, "COUNTRY - PROCESS.", {N(3, R::Country)}},
-  TAiDef{"425", 0, 0, "COUNTRY - DISASSEMBLY", {{C::Numeric, 3, 15, R::Countries}}},
+  TAiDef{"425", 0, 0, "COUNTRY - DISASSEMBLY", {TPartDef{C::Numeric, 3, 15, R::Countries}}},
   TAiDef{"426", 0, 0, "COUNTRY - FULL PROCESS", {N(3, R::Country)}},
   TAiDef{"427", 0, 0, "ORIGIN SUBDIVISION", {X(3)}},
   // Ship-to and return-to data of parcels.
