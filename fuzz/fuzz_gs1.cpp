@@ -181,7 +181,8 @@ QString MakePart(const TGs1Part &part, TDraw &draw)
   case TGs1Rule::CountryAlpha2: return u"DE"_s;
   case TGs1Rule::YesNo: return QString::number(draw.Next(2));
   case TGs1Rule::Iban: return u"GB82WEST12345698765432"_s;
-  case TGs1Rule::LatLong: return QString::number(draw.Next(1800)).rightJustified(10, u'0') + Digits(draw, 10).replace(0, 1, u"1"_s);
+  case TGs1Rule::LatLong:
+    return QString::number(draw.Next(1800)).rightJustified(10, u'0') + Digits(draw, 10).replace(0, 1, u"1"_s);
   case TGs1Rule::NoLeadingZero: return QString::number(1 + draw.Next(9)) + Digits(draw, length - 1);
   case TGs1Rule::Pieces: return u"0102"_s;
   case TGs1Rule::Minus: return u"-"_s;

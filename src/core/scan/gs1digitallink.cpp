@@ -3,6 +3,7 @@
 #include "gs1aitable.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QStringList>
 
 #include <optional>
@@ -61,6 +62,31 @@ QString Label(const QString &ai)
   return u'(' + ai + u')';
 }
 
+// The key's value as it stands in the path, a GTIN-8, -12 or -13 as its
+// GTIN-14.
+QString KeyValue(QStringView ai, const QString &value)
+{
+  if (ai == u"01" && AllDigits(value) && (value.size() == 8 || value.size() == 12 || value.size() == 13))
+    return QString(14 - value.size(), u'0') + value;
+  return value;
+}
+
+// Whether a path segment holds a value of the key's form (its characters
+// and length; a wrong check digit still makes it a Digital Link, a damaged
+// one): "/01/about" on a shop's web site is no GTIN.
+bool LooksLikeKey(QStringView ai, QStringView encoded)
+{
+  const std::optional<QString> value = Decoded(encoded);
+  if (!value || value->isEmpty())
+    return false;
+  TGs1Element element;
+  element.AI = ai.toString();
+  element.Value = KeyValue(ai, *value);
+  QString text;
+  const TGs1Error error = TGs1AiTable::CheckValue(element, QDate(2000, 1, 1), text);
+  return error == TGs1Error::None || error == TGs1Error::CheckDigit;
+}
+
 }  // namespace
 
 TGs1DigitalLink::TOutcome TGs1DigitalLink::Read(const QString &uri, std::vector<TGs1Element> &elements,
@@ -106,7 +132,7 @@ TGs1DigitalLink::TOutcome TGs1DigitalLink::Read(const QString &uri, std::vector<
       pairs = AllDigits(segments[q]) && !segments[q + 1].isEmpty();
       qualifiers << segments[q].toString();
     }
-    if (pairs && !segments[i + 1].isEmpty() && TGs1AiTable::AreQualifiers(segments[i], qualifiers))
+    if (pairs && TGs1AiTable::AreQualifiers(segments[i], qualifiers) && LooksLikeKey(segments[i], segments[i + 1]))
       start = i;
   }
   if (start < 0)
@@ -121,11 +147,7 @@ TGs1DigitalLink::TOutcome TGs1DigitalLink::Read(const QString &uri, std::vector<
     }
     TGs1Element element;
     element.AI = ai.toString();
-    element.Value = *value;
-    // A GTIN-8, -12 or -13 in the path stands for its GTIN-14.
-    if (element.AI == u"01" && AllDigits(element.Value) &&
-        (element.Value.size() == 8 || element.Value.size() == 12 || element.Value.size() == 13))
-      element.Value = QString(14 - element.Value.size(), u'0') + element.Value;
+    element.Value = KeyValue(ai, *value);
     elements.push_back(std::move(element));
     return true;
   };

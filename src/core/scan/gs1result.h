@@ -32,7 +32,8 @@ struct TGs1Result
   QString Symbology;   // its name for people: "GS1-128", "EAN-13", "None"
   bool IsGs1 = false;
   // Plain code: the code to send, as scanned without its identifier. GS1: the
-  // element string without identifier and without a leading separator.
+  // element string without identifier and without a leading separator (of
+  // a Digital Link: its elements as a scanner would send them).
   QString Data;
   std::vector<TGs1Element> Elements;
   TGs1Error Error = TGs1Error::None;

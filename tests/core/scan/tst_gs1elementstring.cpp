@@ -575,6 +575,8 @@ private slots:
     QTest::newRow("qualifiers out of order")
       << u"https://example.com/01/09506000134352/21/S/10/L"_s << false
       << u"https://example.com/01/09506000134352/21/S/10/L"_s << u"https://example.com/01/09506000134352/21/S/10/L"_s;
+    QTest::newRow("a web page, no GTIN") << u"https://shop.example/01/about"_s << false
+                                         << u"https://shop.example/01/about"_s << u"https://shop.example/01/about"_s;
     QTest::newRow("not a GS1 URL") << u"https://example.com/products/123?id=01"_s << false
                                    << u"https://example.com/products/123?id=01"_s
                                    << u"https://example.com/products/123?id=01"_s;
