@@ -4,6 +4,7 @@
 #include "shell/delayed.h"
 #include "shell/editbehaviour.h"
 #include "shell/outcomeline.h"
+#include "shell/regional.h"
 
 #include <QDate>
 #include <QLayout>
@@ -112,6 +113,17 @@ bool TScanForm::SubmitCode(QLineEdit *edit, const TEntry &entry, TEmptyFocus emp
   fScanLabel.Scanned(scan);
   Bus().Post<ICodeEvent>(std::make_shared<TCodeEvent>(this, scan->ProductCode()));
   return true;
+}
+
+std::optional<qint32> TScanForm::SubmitNumber(QLineEdit *edit, const TEntry &entry, const QString &invalid)
+{
+  const std::optional<qint32> number = TRegional::ParseInteger(entry.Text);
+  if (number && *number != 0)
+    return number;
+  if (!number)
+    ShowWarning(invalid);
+  DelayedSetFocus(edit);
+  return std::nullopt;
 }
 
 bool TScanForm::ShowBusy(bool value, QWidget *field, TBusyFocus focus)

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -169,6 +170,12 @@ protected:
   // nothing: its warning is shown (Bad sound) and the field's text selected,
   // so the next scan replaces it.
   bool SubmitCode(QLineEdit *edit, const TEntry &entry, TEmptyFocus emptyFocus);
+  // The entry handed on from a number field (a picking list or purchase
+  // order number): a whole 32-bit number, sign allowed, leading zeros
+  // ignored ("007" is 7). Returns it when it is one and not 0; otherwise
+  // nothing, and the field gets the focus back, after the warning `invalid`
+  // when the entry is no number.
+  std::optional<qint32> SubmitNumber(QLineEdit *edit, const TEntry &entry, const QString &invalid);
 
   // Busy handling. If the busy overlay's presence on the stack already equals
   // `value` nothing happens (a second start while it is up, an end while none

@@ -4,7 +4,6 @@
 #include "purchaseorderitemform.h"
 
 #include "shell/editbehaviour.h"
-#include "shell/regional.h"
 #include "screens/scanworker.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"
@@ -49,16 +48,9 @@ void TDeliverPurchaseOrderForm::PONoEditKeyUp(QObject *, quint16 &key, QChar &, 
 {
   if (key != vkReturn)
     return;
-  // A whole 32-bit number, sign allowed, leading zeros ignored ("012" is 12).
-  const std::optional<qint32> number = TRegional::ParseInteger(ui->PONoEdit->text());
-  if (!number) {
-    ShowWarning(QStringLiteral("Invalid Purchase Order Number"));
-    DelayedSetFocus(ui->PONoEdit);
-  } else if (*number == 0) {
-    DelayedSetFocus(ui->PONoEdit);
-  } else {
+  if (const std::optional<qint32> number =
+        SubmitNumber(ui->PONoEdit, {ui->PONoEdit->text()}, QStringLiteral("Invalid Purchase Order Number")))
     Bus().Post<IPONOEvent>(std::make_shared<TPONoEvent>(this, *number));
-  }
 }
 
 void TDeliverPurchaseOrderForm::PONoEvent(const TEventPtr<IPONOEvent> &event)

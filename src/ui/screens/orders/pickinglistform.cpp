@@ -7,7 +7,6 @@
 #include "shell/beeper.h"
 #include "shell/delayed.h"
 #include "shell/editbehaviour.h"
-#include "shell/regional.h"
 #include "web/iwebmobileclient.h"
 #include "web/webpickinglist.h"
 
@@ -50,16 +49,9 @@ void TPickingListForm::PickNoEditKeyUp(QObject *, quint16 &key, QChar &, Qt::Key
 {
   if (key != vkReturn)
     return;
-  // A whole 32-bit number, sign allowed, leading zeros ignored ("007" is 7).
-  const std::optional<qint32> number = TRegional::ParseInteger(ui->PickNoEdit->text());
-  if (!number) {
-    ShowWarning(QStringLiteral("Invalid Picking List Number"));
-    DelayedSetFocus(ui->PickNoEdit);
-  } else if (*number == 0) {
-    DelayedSetFocus(ui->PickNoEdit);
-  } else {
+  if (const std::optional<qint32> number =
+        SubmitNumber(ui->PickNoEdit, {ui->PickNoEdit->text()}, QStringLiteral("Invalid Picking List Number")))
     Bus().Post<IPickNoEvent>(std::make_shared<TPickNoEvent>(this, *number));
-  }
 }
 
 void TPickingListForm::PickNoEvent(const TEventPtr<IPickNoEvent> &event)
