@@ -107,36 +107,39 @@ void TTask::ServerTask(const QObject *sender, const std::function<void()> &work,
     if (followUp)
       followUp();
   } catch (...) {
-    const QString message = ExceptionText(std::current_exception());
+    // The fact that the request may have been acted on travels with the
+    // error: whoever shows it (a booking) says what it means there.
+    const std::exception_ptr failure = std::current_exception();
+    const QString message = ExceptionText(failure);
     try {
-      Bus().Post<IErrorEvent>(std::make_shared<TErrorEvent>(sender, message));
+      Bus().Post<IErrorEvent>(std::make_shared<TErrorEvent>(sender, message, Reach(failure)));
     } catch (...) {
       TUiQueue::Post([message] { TErrorReport::Report(message); });
     }
   }
 }
 
-bool TTask::MayHaveReachedServer(const std::exception_ptr &failure)
+TFailureReach TTask::Reach(const std::exception_ptr &failure)
 {
   try {
     if (failure)
       std::rethrow_exception(failure);
   } catch (const EWebClientError &e) {
-    // Sent, and then the answer was lost or refused: whatever the request
-    // asked for may have been done.
     switch (e.Kind()) {
+    // Sent, and then the answer was lost or cut off: whatever the request
+    // asked for may have been done.
     case TWebClientErrorKind::TimedOut:
     case TWebClientErrorKind::BrokeOff:
-    case TWebClientErrorKind::TooLarge: return true;
+    case TWebClientErrorKind::TooLarge: return TFailureReach::MayHaveReached;
     case TWebClientErrorKind::Unreachable:
-    case TWebClientErrorKind::Other: return false;
+    case TWebClientErrorKind::Other: return TFailureReach::NotSent;
     }
-    return false;
+    return TFailureReach::NotSent;
   } catch (const EJsonError &) {
     // The server answered with success, but what it said could not be read:
     // whatever the request asked for may have been done.
-    return true;
+    return TFailureReach::MayHaveReached;
   } catch (...) {
   }
-  return false;
+  return TFailureReach::Refused;
 }

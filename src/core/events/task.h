@@ -1,5 +1,7 @@
 #pragma once
 
+#include "events/errorevent.h"
+
 #include <QString>
 
 #include <exception>
@@ -35,7 +37,8 @@ public:
   // every event posted here. On the pool thread it posts
   //   busy (true); runs `work`; busy (false); runs `followUp`.
   // If `work` throws: busy (false), then an error event with its
-  // ExceptionText; `followUp` is skipped. If `followUp` throws: an error event.
+  // ExceptionText and its Reach; `followUp` is skipped. If `followUp` throws:
+  // an error event.
   //
   // A lookup or fetch posts its result inside `work` (busy on, result, busy
   // off). A recording does the server write in `work` and posts its
@@ -55,9 +58,15 @@ public:
   static void ServerTask(const QObject *sender, const std::function<void()> &work,
                          const std::function<void()> &followUp = {});
 
-  // Whether a failed request may still have reached the server and been
-  // acted on (the connection broke off or timed out after it was sent, the
-  // reply was too large to take in, or the server's success reply could not
-  // be read).
-  static bool MayHaveReachedServer(const std::exception_ptr &failure);
+  // How far a failed request got: it may still have reached the server and
+  // been acted on when the connection broke off or timed out after it was
+  // sent, the reply was too large to take in, or the server's success reply
+  // could not be read; it never left when no connection came about (or the
+  // engine failed before sending: TLS, a bad address); anything else was
+  // answered without being done.
+  static TFailureReach Reach(const std::exception_ptr &failure);
+  static bool MayHaveReachedServer(const std::exception_ptr &failure)
+  {
+    return Reach(failure) == TFailureReach::MayHaveReached;
+  }
 };

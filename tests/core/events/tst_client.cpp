@@ -11,8 +11,11 @@
 #include "events/uiqueue.h"
 #include "recordingserver.h"
 #include "settings/config.h"
+#include "events/exceptiontext.h"
+#include "web/ejsonerror.h"
 #include "web/httpexception.h"
 #include "web/iwebmobileclient.h"
+#include "web/webclienterror.h"
 #include "web/webmobileclient.h"
 #include "web/webrecords.h"
 
@@ -25,6 +28,9 @@
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+Q_DECLARE_METATYPE(TFailureReach)
 
 namespace {
 
@@ -336,6 +342,44 @@ private slots:
     TUiQueue::Drain();
     QCOMPARE(screen.log, expected);
     QVERIFY(other.log.isEmpty());
+  }
+
+  // A failed server task's error event says how far its request got,
+  // decided from the failure where the task caught it.
+  void errorEventCarriesHowFarTheRequestGot_data()
+  {
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<TFailureReach>("reach");
+    const auto engine = [](TWebClientErrorKind kind) {
+      return std::make_exception_ptr(EWebClientError(kind, 7, "engine detail"));
+    };
+    THTTPResponse refused;
+    refused.StatusCode = 500;
+    refused.ReasonPhrase = u"Internal Server Error"_s;
+    QTest::newRow("no connection") << engine(TWebClientErrorKind::Unreachable) << TFailureReach::NotSent;
+    QTest::newRow("answer lost") << engine(TWebClientErrorKind::BrokeOff) << TFailureReach::MayHaveReached;
+    QTest::newRow("answer unreadable") << std::make_exception_ptr(EJsonError("Invalid body"))
+                                       << TFailureReach::MayHaveReached;
+    QTest::newRow("server error") << std::make_exception_ptr(EHTTPException(refused)) << TFailureReach::Refused;
+  }
+
+  void errorEventCarriesHowFarTheRequestGot()
+  {
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(TFailureReach, reach);
+    TEventPtr<IErrorEvent> error;
+    const TEventSubscription subscription = Bus().Subscribe<IErrorEvent>(
+      TDeliveryMode::Sync,
+      std::function<void(const TEventPtr<IErrorEvent> &)>([&](const TEventPtr<IErrorEvent> &event) { error = event; }));
+    const QObject sender;
+    TTask::ServerTask(&sender, [failure] { std::rethrow_exception(failure); });
+    Bus().Unsubscribe(subscription);
+    TUiQueue::Drain();
+    QVERIFY(error);
+    QCOMPARE(error->Sender(), &sender);
+    QCOMPARE(error->Value(), ExceptionText(failure));
+    QCOMPARE(error->Reach(), reach);
+    QCOMPARE(error->MayHaveReachedServer(), reach == TFailureReach::MayHaveReached);
   }
 
   // An exception that escapes a plain task reaches the general error report
