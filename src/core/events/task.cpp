@@ -2,6 +2,7 @@
 #include "base/errorreport.h"
 
 #include "events/busyevent.h"
+#include "events/client.h"
 #include "events/errorevent.h"
 #include "events/eventbus.h"
 #include "events/exceptiontext.h"
@@ -86,6 +87,22 @@ void TTask::RunServerTask(const QObject *sender, std::function<void()> work, std
   }
 }
 
+void TTask::RunBackground(TRequestPriority priority, std::function<void(IWebMobileClient &)> request,
+                          std::function<void(const std::exception_ptr &)> finished)
+{
+  Q_ASSERT(priority != TRequestPriority::Worker);
+  Run([priority, request = std::move(request), finished = std::move(finished)] {
+    std::exception_ptr failure;
+    try {
+      TClient::Execute(request, priority);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (finished)
+      finished(failure);
+  });
+}
+
 int TTask::Outstanding()
 {
   return gOutstanding.load();
@@ -122,16 +139,9 @@ bool TTask::MayHaveReachedServer(const std::exception_ptr &failure)
     if (failure)
       std::rethrow_exception(failure);
   } catch (const EWebClientError &e) {
-    // Sent, and then the answer was lost or refused: whatever the request
+    // Sent, and then the answer was lost or unreadable: whatever the request
     // asked for may have been done.
-    switch (e.Kind()) {
-    case TWebClientErrorKind::TimedOut:
-    case TWebClientErrorKind::BrokeOff:
-    case TWebClientErrorKind::TooLarge: return true;
-    case TWebClientErrorKind::Unreachable:
-    case TWebClientErrorKind::Other: return false;
-    }
-    return false;
+    return e.RequestMayHaveLeft();
   } catch (const EJsonError &) {
     // The server answered with success, but what it said could not be read:
     // whatever the request asked for may have been done.

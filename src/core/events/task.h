@@ -1,10 +1,13 @@
 #pragma once
 
+#include "events/requestpriority.h"
+
 #include <QString>
 
 #include <exception>
 #include <functional>
 
+class IWebMobileClient;
 class QObject;
 
 // Background work of the screens on Qt's global thread pool.
@@ -50,14 +53,26 @@ public:
   // meanwhile wait for it (TTypeAhead). Safe from any thread.
   static int Outstanding();
 
+  // Start a request that is not the worker's own: a read-back, a probe or a
+  // background fetch (any `priority` but Worker). On a pool thread,
+  // `request` runs inside TClient::Execute at `priority`; then `finished`,
+  // if given, is called on that thread with the failure (null on success;
+  // ENotSent while the terminal is offline). No busy event is posted and the
+  // task is not counted in Outstanding: the type-ahead never waits for it.
+  static void RunBackground(TRequestPriority priority, std::function<void(IWebMobileClient &)> request,
+                            std::function<void(const std::exception_ptr &)> finished = {});
+
   // The same sequence run on the calling thread (what RunServerTask runs on
   // the pool thread). Never throws.
   static void ServerTask(const QObject *sender, const std::function<void()> &work,
                          const std::function<void()> &followUp = {});
 
   // Whether a failed request may still have reached the server and been
-  // acted on (the connection broke off or timed out after it was sent, the
-  // reply was too large to take in, or the server's success reply could not
-  // be read).
+  // acted on: the engine found that the request may have left before the
+  // exchange failed (EWebClientError::RequestMayHaveLeft: whatever went
+  // wrong after that, a time-out, a broken connection, an answer that is
+  // not HTTP), or the server's success reply could not be read. Not for a
+  // request the runner did not send (ENotSent) or one the server refused
+  // with an error status.
   static bool MayHaveReachedServer(const std::exception_ptr &failure);
 };
