@@ -547,6 +547,7 @@ private slots:
     // scan (for a quantity, Enter on it as it stands) goes through once.
     fServer->ClearFault();
     QTRY_VERIFY_WITH_TIMEOUT(!TConnectionState::IsOffline(), 15000);
+    Settle();  // the probe's last steps, before the next keys
     CHECKED(Prepare());
     CHECKED(Send(HasCard() ? QString() : Entry()));
     Settle();
