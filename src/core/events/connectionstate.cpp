@@ -22,10 +22,20 @@ using TSteady = std::chrono::steady_clock;
 std::atomic<bool> gOffline{false};
 std::atomic<int> gProbesStarted{0};
 
-// Guarded by gMutex.
-std::mutex gMutex;
-TConnectionState::TTimePoint gBackOnlineAt;  // on TClient's clock
-TSteady::time_point gOfflineSince;           // on the real clock (probe timing)
+// The times below, guarded by a mutex that is never destroyed: the request
+// runner still ends an outage while static objects go at program end.
+struct TTimes
+{
+  std::mutex Mutex;
+  TConnectionState::TTimePoint BackOnlineAt;  // on TClient's clock
+  TSteady::time_point OfflineSince;           // on the real clock (probe timing)
+};
+
+TTimes &Times()
+{
+  static TTimes *times = new TTimes();
+  return *times;
+}
 
 // The probe: a real request, unlike the system information the client keeps.
 // Any HTTP answer, an error status included, shows that the server is
@@ -97,8 +107,8 @@ int TConnectionState::ProbesStarted()
 
 TConnectionState::TTimePoint TConnectionState::BackOnlineAt()
 {
-  const std::lock_guard lock(gMutex);
-  return gBackOnlineAt;
+  const std::lock_guard lock(Times().Mutex);
+  return Times().BackOnlineAt;
 }
 
 bool TConnectionState::NoConnection(const std::exception_ptr &failure)
@@ -115,11 +125,11 @@ bool TConnectionState::NoConnection(const std::exception_ptr &failure)
   if (!IsConnectionFailure(failure))
     return false;
   {
-    const std::lock_guard lock(gMutex);
+    const std::lock_guard lock(Times().Mutex);
     if (gOffline.load())
       return false;
     gOffline = true;
-    gOfflineSince = TSteady::now();
+    Times().OfflineSince = TSteady::now();
   }
   Notify(false);
   return true;
@@ -128,11 +138,11 @@ bool TConnectionState::NoConnection(const std::exception_ptr &failure)
 void TConnectionState::Answered()
 {
   {
-    const std::lock_guard lock(gMutex);
+    const std::lock_guard lock(Times().Mutex);
     if (!gOffline.load())
       return;
     gOffline = false;
-    gBackOnlineAt = TClient::Now();
+    Times().BackOnlineAt = TClient::Now();
   }
   Notify(true);
 }
@@ -154,8 +164,8 @@ void TConnectionState::ScheduleProbe()
     return;
   TSteady::time_point from;
   {
-    const std::lock_guard lock(gMutex);
-    from = std::max(gOfflineSince, fLastProbeStart);
+    const std::lock_guard lock(Times().Mutex);
+    from = std::max(Times().OfflineSince, fLastProbeStart);
   }
   const auto due = from + std::chrono::milliseconds(TClient::Timings().ProbeIntervalMs);
   const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - TSteady::now()).count();
