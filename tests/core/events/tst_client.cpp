@@ -647,7 +647,11 @@ private slots:
   {
     TFaultServer server(&Shop);
     TDropClientFirst dropClient;
-    UseFaultServer(server);
+    // The lookup waits 3 s for its answer: time enough for the booking to
+    // queue up behind it on a busy machine.
+    TClient::SetFactory([url = server.BaseURL()] {
+      return std::make_shared<TWebMobileClient>(url, u"clerk"_s, u"secret"_s, TWebClientTimeouts{1000, 3000, 2000});
+    });
     TClient::SetTimings(FastTimings());
     const auto puts = [&] { return server.Count(TFaultServer::Matching("PUT", "/stocklocation")); };
     QVERIFY(Lookup(u"A"_s));
