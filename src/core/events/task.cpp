@@ -2,12 +2,14 @@
 #include "base/errorreport.h"
 
 #include "events/busyevent.h"
+#include "events/client.h"
 #include "events/errorevent.h"
 #include "events/eventbus.h"
 #include "events/exceptiontext.h"
 #include "events/uiqueue.h"
 
 #include "web/ejsonerror.h"
+#include "events/notsent.h"
 #include "web/webclienterror.h"
 
 #include "base/threadhandover.h"
@@ -86,6 +88,22 @@ void TTask::RunServerTask(const QObject *sender, std::function<void()> work, std
   }
 }
 
+void TTask::RunBackground(TRequestPriority priority, std::function<void(IWebMobileClient &)> request,
+                          std::function<void(const std::exception_ptr &)> finished)
+{
+  Q_ASSERT(priority != TRequestPriority::Worker);
+  Run([priority, request = std::move(request), finished = std::move(finished)] {
+    std::exception_ptr failure;
+    try {
+      TClient::Execute(request, priority);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (finished)
+      finished(failure);
+  });
+}
+
 int TTask::Outstanding()
 {
   return gOutstanding.load();
@@ -125,15 +143,13 @@ TFailureReach TTask::Reach(const std::exception_ptr &failure)
     if (failure)
       std::rethrow_exception(failure);
   } catch (const EWebClientError &e) {
-    switch (e.Kind()) {
-    // Sent, and then the answer was lost or cut off: whatever the request
-    // asked for may have been done.
-    case TWebClientErrorKind::TimedOut:
-    case TWebClientErrorKind::BrokeOff:
-    case TWebClientErrorKind::TooLarge: return TFailureReach::MayHaveReached;
-    case TWebClientErrorKind::Unreachable:
-    case TWebClientErrorKind::Other: return TFailureReach::NotSent;
-    }
+    // Sent, and then the answer was lost or unreadable: whatever the request
+    // asked for may have been done. The engine knows from the exchange
+    // itself whether the request started to leave.
+    return e.RequestMayHaveLeft() ? TFailureReach::MayHaveReached : TFailureReach::NotSent;
+  } catch (const ENotSent &) {
+    // Held back by the request runner (offline, or too late after its key
+    // press): the server has not seen it.
     return TFailureReach::NotSent;
   } catch (const EJsonError &) {
     // The server answered with success, but what it said could not be read:

@@ -8,6 +8,7 @@
 #include "screenfixture.h"
 
 #include "events/client.h"
+#include "events/connectionstate.h"
 #include "events/uiqueue.h"
 #include "screens/orders/deliverpurchaseorderform.h"
 #include "screens/orders/pickinglistform.h"
@@ -505,6 +506,11 @@ private slots:
     TClient::SetFactory([this, url = fServer->BaseURL()] {
       return std::make_shared<TWebMobileClient>(url, u"clerk"_s, u"secret"_s, fTimeouts);
     });
+    // A fault that leaves the terminal offline (no connection, no answer)
+    // ends with the first probe answered: probe at once.
+    TClient::TTimings timings;
+    timings.ProbeIntervalMs = 50;
+    TClient::SetTimings(timings);
     fHost = std::make_unique<GuiTest::TScreenHost>();
     fCapture.Clear();
   }
@@ -514,6 +520,7 @@ private slots:
     fHost.reset();
     Settle();
     TClient::SetFactory({});
+    TClient::SetTimings({});
     fServer.reset();
     QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
   }
@@ -624,9 +631,11 @@ private slots:
     QVERIFY(Field()->isEnabled());
     QTRY_COMPARE(QApplication::focusWidget(), Field());
 
-    // The server is well again: the next scan (for a quantity, Enter on it
-    // as it stands) goes through once.
+    // The server is well again: once the terminal is back online, the next
+    // scan (for a quantity, Enter on it as it stands) goes through once.
     fServer->ClearFault();
+    QTRY_VERIFY_WITH_TIMEOUT(!TConnectionState::IsOffline(), 15000);
+    Settle();  // the probe's last steps, before the next keys
     CHECKED(Prepare());
     CHECKED(Send(HasCard() ? QString() : Entry()));
     Settle();
