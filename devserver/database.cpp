@@ -118,7 +118,7 @@ TDatabase::TDatabase(const std::string &path)
     std::string message = fDb ? sqlite3_errmsg(fDb) : sqlite3_errstr(rc);
     sqlite3_close(fDb);
     fDb = nullptr;
-    throw TSqliteError("cannot open the database " + path + ": " + message, rc);
+    throw ESqliteError("cannot open the database " + path + ": " + message, rc);
   }
   sqlite3_extended_result_codes(fDb, 0);
   sqlite3_busy_timeout(fDb, 5000);
@@ -140,7 +140,7 @@ void TDatabase::ExecScript(const char *sql)
   if (rc != SQLITE_OK) {
     std::string message = error ? error : sqlite3_errstr(rc);
     sqlite3_free(error);
-    throw TSqliteError("SQLite: " + message, rc);
+    throw ESqliteError("SQLite: " + message, rc);
   }
 }
 
