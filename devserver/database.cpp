@@ -124,7 +124,11 @@ TDatabase::TDatabase(const std::string &path)
   sqlite3_busy_timeout(fDb, 5000);
   // WAL keeps the file consistent across crashes and lets a sqlite3 shell read
   // while the server writes. (In-memory databases stay in their own mode.)
-  ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+  // synchronous=FULL syncs the log on every commit, so a booking that was
+  // answered 200 survives a power cut too, not only a crash of the server
+  // (NORMAL may lose the last commits then). It costs a few milliseconds a
+  // booking, far less than a terminal's pace.
+  ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
   Transaction([this] { CreateSchema(); });
 }
 

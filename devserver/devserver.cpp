@@ -227,8 +227,15 @@ struct TDevServerCallbacks
   {
     auto *server = static_cast<TDevServer *>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      *socketContext = nullptr;
       const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-      *socketContext = info ? server->fDeadlines->Opened(info->connect_fd) : nullptr;
+      try {
+        if (info)
+          *socketContext = server->fDeadlines->Opened(info->connect_fd);
+      } catch (...) {
+        // Out of memory: the connection goes on untracked (the idle time-out
+        // still ends it).
+      }
     } else if (*socketContext) {
       // Before the library closes the socket.
       server->fDeadlines->Closed(static_cast<TRequestDeadlines::TConnection *>(*socketContext));

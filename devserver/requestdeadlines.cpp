@@ -85,7 +85,8 @@ void TRequestDeadlines::BodyArrived(TConnection *connection, std::size_t bytes)
 
 TRequestDeadlines::TClock::time_point TRequestDeadlines::Deadline(const TConnection &connection) const
 {
-  const auto earned = std::chrono::milliseconds(connection.BodyBytes * 1000 / std::max<std::size_t>(1, fSettings.BytesPerSecond));
+  const auto earned =
+    std::chrono::milliseconds(connection.BodyBytes * 1000 / std::max<std::size_t>(1, fSettings.BytesPerSecond));
   return connection.Since + fSettings.Limit + earned;
 }
 

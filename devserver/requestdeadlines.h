@@ -85,9 +85,9 @@ private:
   std::function<void(const TReport &)> fReport;
   std::mutex fMutex;
   std::condition_variable fWake;
-  bool fStopping = false;                                        // guarded by fMutex
+  bool fStopping = false;                                       // guarded by fMutex
   std::map<TConnection *, std::unique_ptr<TConnection>> fOpen;  // guarded by fMutex
-  std::size_t fLive = 0;                                         // open and not cut, guarded by fMutex
-  TReport fCuts;                                                 // since the last report, guarded by fMutex
+  std::size_t fLive = 0;                                        // open and not cut, guarded by fMutex
+  TReport fCuts;                                                // since the last report, guarded by fMutex
   std::thread fWatchdog;
 };

@@ -8,8 +8,11 @@ Usage: hostile-client.py PATH/TO/tarnwick-devserver
 
 Starts the server on 127.0.0.1 with a port of its choosing and a temporary
 database (seeded large, for the range case), runs every attack, checks the
-server's peak memory and that it still answers, prints one line per attack and
-"N passed, N failed". Exits 1 when anything failed. Talks to 127.0.0.1 only.
+server's peak memory and that it still answers, then starts a second one with
+Basic authentication for the password-guessing attack. Prints one line per
+attack and "N passed, N failed". Exits 1 when anything failed. Talks to
+127.0.0.1 only; a run takes about half a minute (the trickling clients wait
+for their deadline).
 """
 
 import json
