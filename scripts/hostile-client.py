@@ -51,9 +51,17 @@ class Server:
         self.db = os.path.join(folder, name + ".db")
         self.log_path = os.path.join(folder, name + ".log")
         self.log = open(self.log_path, "wb")
+        # Under AddressSanitizer freed memory waits in a quarantine (256 MiB by
+        # default) before it is reused or given back, so every body an attack
+        # makes the server free would count as held: a small quarantine keeps
+        # the budget about what the server really holds. (Options already set
+        # win.)
+        env = dict(os.environ)
+        if "ASAN_OPTIONS" in env and "quarantine_size_mb" not in env["ASAN_OPTIONS"]:
+            env["ASAN_OPTIONS"] += ":quarantine_size_mb=16"
         self.process = subprocess.Popen(
             [program, "--port", "0", "--bind", "127.0.0.1", "--db", self.db, *extra],
-            stdout=subprocess.PIPE, stderr=self.log)
+            stdout=subprocess.PIPE, stderr=self.log, env=env)
         line = self.process.stdout.readline().decode("utf-8", "replace")
         match = re.match(r"listening on 127\.0\.0\.1:(\d+)", line)
         if not match:
