@@ -6,17 +6,17 @@
 // A request that the server refuses: the HTTP status to answer with and a
 // message for the JSON error body. Thrown by the store and the routes; the
 // routes turn it into the reply.
-class TApiError : public std::runtime_error
+class EApiError : public std::runtime_error
 {
 public:
-  TApiError(int status, const std::string &message) : std::runtime_error(message), fStatus(status) {}
+  EApiError(int status, const std::string &message) : std::runtime_error(message), fStatus(status) {}
 
   int Status() const { return fStatus; }
 
-  static TApiError BadRequest(const std::string &message) { return {400, message}; }
-  static TApiError NotFound(const std::string &message) { return {404, message}; }
-  static TApiError Conflict(const std::string &message) { return {409, message}; }
-  static TApiError Unprocessable(const std::string &message) { return {422, message}; }
+  static EApiError BadRequest(const std::string &message) { return {400, message}; }
+  static EApiError NotFound(const std::string &message) { return {404, message}; }
+  static EApiError Conflict(const std::string &message) { return {409, message}; }
+  static EApiError Unprocessable(const std::string &message) { return {422, message}; }
 
 private:
   int fStatus;

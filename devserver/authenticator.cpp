@@ -74,17 +74,22 @@ TAuthenticator::TOutcome TAuthenticator::CheckBasic(const std::string &authoriza
   if (!TakeScheme(authorization, "Basic", encoded))
     return Refuse("Basic credentials are required");
   auto decoded = QByteArray::fromBase64Encoding(ToBytes(encoded), QByteArray::AbortOnBase64DecodingErrors);
+  const auto wrong = [this](std::string message) {
+    TOutcome out = Refuse(std::move(message));
+    out.Credentials = TCredentialCheck::Wrong;
+    return out;
+  };
   if (!decoded)
-    return Refuse("The Basic credentials are not valid Base64");
+    return wrong("The Basic credentials are not valid Base64");
   const qsizetype colon = decoded.decoded.indexOf(':');
   if (colon < 0)
-    return Refuse("The Basic credentials have no ':'");
+    return wrong("The Basic credentials have no ':'");
   // Both halves are always compared, so the time taken does not tell which was wrong.
   const bool userOk = SecretEquals(decoded.decoded.left(colon), ToBytes(fUser));
   const bool passwordOk = SecretEquals(decoded.decoded.mid(colon + 1), ToBytes(fPassword));
   if (!(userOk & passwordOk))
-    return Refuse("Wrong user name or password");
-  return {true, {}, {}};
+    return wrong("Wrong user name or password");
+  return {true, {}, {}, TCredentialCheck::Right};
 }
 
 TAuthenticator::TOutcome TAuthenticator::Check(const std::string &authorization) const

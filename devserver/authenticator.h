@@ -1,5 +1,6 @@
 #pragma once
 
+#include "httpresponse.h"
 #include "jsonwebtoken.h"
 #include "serveroptions.h"
 
@@ -21,6 +22,9 @@ public:
     bool Allowed = false;
     std::string Challenge;  // value of WWW-Authenticate for a 401
     std::string Message;    // why the request was refused
+    // Basic credentials sent and checked: right or wrong (a malformed value
+    // counts as wrong). None for no credentials, another scheme, or a token.
+    TCredentialCheck Credentials = TCredentialCheck::None;
   };
 
   struct TToken

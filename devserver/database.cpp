@@ -118,13 +118,17 @@ TDatabase::TDatabase(const std::string &path)
     std::string message = fDb ? sqlite3_errmsg(fDb) : sqlite3_errstr(rc);
     sqlite3_close(fDb);
     fDb = nullptr;
-    throw TSqliteError("cannot open the database " + path + ": " + message, rc);
+    throw ESqliteError("cannot open the database " + path + ": " + message, rc);
   }
   sqlite3_extended_result_codes(fDb, 0);
   sqlite3_busy_timeout(fDb, 5000);
   // WAL keeps the file consistent across crashes and lets a sqlite3 shell read
   // while the server writes. (In-memory databases stay in their own mode.)
-  ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+  // synchronous=FULL syncs the log on every commit, so a booking that was
+  // answered 200 survives a power cut too, not only a crash of the server
+  // (NORMAL may lose the last commits then). It costs a few milliseconds a
+  // booking, far less than a terminal's pace.
+  ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
   Transaction([this] { CreateSchema(); });
 }
 
@@ -140,7 +144,7 @@ void TDatabase::ExecScript(const char *sql)
   if (rc != SQLITE_OK) {
     std::string message = error ? error : sqlite3_errstr(rc);
     sqlite3_free(error);
-    throw TSqliteError("SQLite: " + message, rc);
+    throw ESqliteError("SQLite: " + message, rc);
   }
 }
 

@@ -31,6 +31,18 @@ constexpr std::size_t kConnectionMemory = 32 * 1024;
 constexpr std::size_t kRefusedBodyDrop = 16 * 1024 * 1024;
 // Seconds of silence after which a connection is closed.
 constexpr unsigned kIdleTimeout = 10;
+// A body arriving at least this fast is never cut by its request's deadline
+// (a megabyte earns a minute).
+constexpr std::size_t kBodyBytesPerSecond = 16 * 1024;
+// Connections the HTTP library takes beyond our own cap, so that a newcomer
+// is accepted while the oldest unfinished request makes way (and cut
+// connections still close).
+constexpr int kSlotHeadroom = 32;
+// Bodies up to this size are always taken (the app's are a few hundred
+// bytes); larger ones share kBodyBudget, and a request whose body does not
+// fit in what is left is answered 503 before its body is read.
+constexpr std::size_t kSmallBody = 16 * 1024;
+constexpr std::size_t kBodyBudget = 24 * 1024 * 1024;
 
 std::mutex gLogMutex;
 
@@ -86,11 +98,26 @@ struct TDevServer::TExchange
 {
   THttpRequest Request;
   std::string Client;
+  TRequestDeadlines::TConnection *Connection = nullptr;
   bool Refused = false;  // refused from its headers alone
   THttpResponse Refusal;
-  std::size_t Dropped = 0;  // bytes of a refused body let go
-  bool Delayed = false;
+  bool Close = false;        // the connection closes after the answer
+  std::size_t Dropped = 0;   // bytes of a refused body let go
+  std::size_t Reserved = 0;  // taken from the body budget
+  bool Delayed = false;      // --delay-ms served
+  bool Dispatched = false;   // Reply is the routes' answer
+  THttpResponse Reply;
 };
+
+namespace {
+
+TRequestDeadlines::TConnection *TrackedConnection(MHD_Connection *connection)
+{
+  const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<TRequestDeadlines::TConnection *>(info->socket_context) : nullptr;
+}
+
+}  // namespace
 
 struct TDevServerCallbacks
 {
@@ -104,23 +131,41 @@ struct TDevServerCallbacks
         // The request line and headers are in: check them before any body.
         exchange = new TDevServer::TExchange;
         *state = exchange;
+        exchange->Connection = TrackedConnection(connection);
         THttpRequest &req = exchange->Request;
         req.Method = method;
         req.Path = url;
         MHD_get_connection_values(connection, MHD_HEADER_KIND, CollectPair, &req.Headers);
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, CollectPair, &req.Query);
         exchange->Client = ClientAddress(connection);
-        if (!server->Refuse(req, exchange->Refusal))
-          return MHD_YES;
+        if (!server->Refuse(req, exchange->Refusal, exchange->Close)) {
+          const std::size_t length = DeclaredLength(req);
+          if (length <= kSmallBody || server->ReserveBody(length)) {
+            if (length > kSmallBody)
+              exchange->Reserved = length;
+            // One allocation of the announced size: no copies while it grows,
+            // and a large one is given back to the system as a whole.
+            req.Body.reserve(length);
+            return MHD_YES;
+          }
+          TJsonReply::Error(exchange->Refusal, 503,
+                            "The server is taking in too many large bodies at once; try again in a moment");
+          exchange->Refusal.SetHeader("Retry-After", "1");
+          exchange->Close = true;
+        }
         exchange->Refused = true;
         // A refused body of a known, moderate length is read and dropped
         // first, so that a client that sends all of it before reading sees
-        // the answer; a chunked, huge or unreadable one is answered at once
-        // and the connection closes unread.
-        if (req.HasHeader("Transfer-Encoding") || DeclaredLength(req) > kRefusedBodyDrop)
-          return static_cast<MHD_Result>(server->Answer(connection, *exchange, exchange->Refusal));
+        // the answer; an ambiguous, chunked, huge or unreadable one is
+        // answered at once and the connection closes unread.
+        if (exchange->Close || req.HasHeader("Transfer-Encoding") || DeclaredLength(req) > kRefusedBodyDrop) {
+          exchange->Close = true;
+          return static_cast<MHD_Result>(server->AnswerNow(connection, *exchange, exchange->Refusal));
+        }
         return MHD_YES;
       }
+      if (exchange->Connection && *uploadSize > 0)
+        server->fDeadlines->BodyArrived(exchange->Connection, *uploadSize);
       if (exchange->Refused) {
         exchange->Dropped += *uploadSize;
         if (exchange->Dropped > kRefusedBodyDrop)
@@ -129,7 +174,7 @@ struct TDevServerCallbacks
           *uploadSize = 0;
           return MHD_YES;
         }
-        return static_cast<MHD_Result>(server->Answer(connection, *exchange, exchange->Refusal));
+        return static_cast<MHD_Result>(server->AnswerNow(connection, *exchange, exchange->Refusal));
       }
       if (*uploadSize > 0) {
         // Content-Length is checked against the limit already; this only
@@ -140,21 +185,62 @@ struct TDevServerCallbacks
         *uploadSize = 0;
         return MHD_YES;
       }
-      if (server->Delay(connection, *exchange))
-        return MHD_YES;
-      THttpResponse res;
-      server->fRoutes.Dispatch(exchange->Request, res);
-      return static_cast<MHD_Result>(server->Answer(connection, *exchange, res));
+      // The whole request is in (this call comes again after a hold).
+      if (exchange->Connection)
+        server->fDeadlines->Answering(exchange->Connection);
+      if (!exchange->Delayed) {
+        exchange->Delayed = true;
+        if (server->Hold(connection, std::chrono::milliseconds(server->fOptions.DelayMs)))
+          return MHD_YES;
+      }
+      if (!exchange->Dispatched) {
+        exchange->Dispatched = true;
+        server->fRoutes.Dispatch(exchange->Request, exchange->Reply);
+        // The body is not needed any more.
+        std::string().swap(exchange->Request.Body);
+        server->ReleaseBody(exchange->Reserved);
+        exchange->Reserved = 0;
+        if (server->Hold(connection, server->ThrottleDelay(*exchange, exchange->Reply)))
+          return MHD_YES;
+      }
+      return static_cast<MHD_Result>(server->Answer(connection, *exchange, exchange->Reply));
     } catch (...) {
       // Out of memory or the like: drop the connection, keep the server.
       return MHD_NO;
     }
   }
 
-  static void Completed(void *, MHD_Connection *, void **state, MHD_RequestTerminationCode)
+  static void Completed(void *cls, MHD_Connection *connection, void **state, MHD_RequestTerminationCode)
   {
-    delete static_cast<TDevServer::TExchange *>(*state);
+    auto *server = static_cast<TDevServer *>(cls);
+    auto *exchange = static_cast<TDevServer::TExchange *>(*state);
+    if (exchange)
+      server->ReleaseBody(exchange->Reserved);
+    delete exchange;
     *state = nullptr;
+    // On a kept-alive connection the next request's time starts now.
+    if (TRequestDeadlines::TConnection *tracked = TrackedConnection(connection))
+      server->fDeadlines->Finished(tracked);
+  }
+
+  static void Notify(void *cls, MHD_Connection *connection, void **socketContext, MHD_ConnectionNotificationCode code)
+  {
+    auto *server = static_cast<TDevServer *>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      *socketContext = nullptr;
+      const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      try {
+        if (info)
+          *socketContext = server->fDeadlines->Opened(info->connect_fd);
+      } catch (...) {
+        // Out of memory: the connection goes on untracked (the idle time-out
+        // still ends it).
+      }
+    } else if (*socketContext) {
+      // Before the library closes the socket.
+      server->fDeadlines->Closed(static_cast<TRequestDeadlines::TConnection *>(*socketContext));
+      *socketContext = nullptr;
+    }
   }
 };
 
@@ -209,6 +295,22 @@ int TDevServer::Bind()
   const int boundPort = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port
                                                  : reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
   fHosts.emplace(fOptions.Bind, boundPort);
+  TRequestDeadlines::TSettings deadlines;
+  deadlines.Limit = std::chrono::seconds(fOptions.RequestTimeoutSeconds);
+  deadlines.BytesPerSecond = kBodyBytesPerSecond;
+  deadlines.Cap = static_cast<std::size_t>(fOptions.MaxConnections);
+  fDeadlines.emplace(deadlines, [this](const TRequestDeadlines::TReport &report) {
+    std::string line = "cut ";
+    if (report.Overdue)
+      line += std::to_string(report.Overdue) + " connection(s) whose request was not in within " +
+        std::to_string(fOptions.RequestTimeoutSeconds) + " s";
+    if (report.Overdue && report.Evicted)
+      line += " and ";
+    if (report.Evicted)
+      line += std::to_string(report.Evicted) + " unfinished request(s) to make room (all " +
+        std::to_string(fOptions.MaxConnections) + " connections taken)";
+    Log(line);
+  });
 
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   if (family == AF_INET6)
@@ -216,14 +318,14 @@ int TDevServer::Bind()
   fDaemon = MHD_start_daemon(
     flags, 0, nullptr, nullptr, &TDevServerCallbacks::Access, this, MHD_OPTION_LISTEN_SOCKET, fListenSocket,
     MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(std::min(fOptions.Threads, fOptions.MaxConnections)),
-    MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(fOptions.MaxConnections), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-    kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeout, MHD_OPTION_NOTIFY_COMPLETED,
-    &TDevServerCallbacks::Completed, this, MHD_OPTION_END);
+    MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(fOptions.MaxConnections + kSlotHeadroom),
+    MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeout,
+    MHD_OPTION_NOTIFY_COMPLETED, &TDevServerCallbacks::Completed, this, MHD_OPTION_NOTIFY_CONNECTION,
+    &TDevServerCallbacks::Notify, this, MHD_OPTION_END);
   if (!fDaemon)
     return -1;
   fListenSocket = -1;  // the daemon closes it when it stops
-  if (fOptions.DelayMs > 0)
-    fTimer = std::thread([this] { ResumeDelayed(); });
+  fTimer = std::thread([this] { ResumeDelayed(); });
   return boundPort;
 }
 
@@ -251,8 +353,18 @@ void TDevServer::Stop()
   fChanged.notify_all();
 }
 
-bool TDevServer::Refuse(const THttpRequest &req, THttpResponse &res) const
+bool TDevServer::Refuse(const THttpRequest &req, THttpResponse &res, bool &close) const
 {
+  // Two of these could be read in two ways (the first or the last), and a
+  // proxy in front might read them the other way than we do.
+  for (const char *name : {"Host", "Content-Length", "Transfer-Encoding"}) {
+    if (req.HeaderCount(name) > 1) {
+      TJsonReply::Error(res, 400, std::string("The request has more than one ") + name + " header");
+      // Where its body ends is not known either.
+      close = true;
+      return true;
+    }
+  }
   if (!req.HasHeader("Host")) {
     TJsonReply::Error(res, 400, "The request has no Host header");
     return true;
@@ -307,18 +419,49 @@ bool TDevServer::Refuse(const THttpRequest &req, THttpResponse &res) const
   return false;
 }
 
-bool TDevServer::Delay(MHD_Connection *connection, TExchange &exchange)
+bool TDevServer::Hold(MHD_Connection *connection, std::chrono::milliseconds delay)
 {
-  if (fOptions.DelayMs <= 0 || exchange.Delayed)
+  if (delay.count() <= 0)
     return false;
-  exchange.Delayed = true;
   std::lock_guard lock(fMutex);
   if (fStopping)
     return false;
   MHD_suspend_connection(connection);
-  fDelayed.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(fOptions.DelayMs), connection);
+  fDelayed.emplace(std::chrono::steady_clock::now() + delay, connection);
   fChanged.notify_all();
   return true;
+}
+
+std::chrono::milliseconds TDevServer::ThrottleDelay(const TExchange &exchange, const THttpResponse &res)
+{
+  if (res.Credentials == TCredentialCheck::Right) {
+    fThrottle.Succeeded(exchange.Client);
+    return {};
+  }
+  if (res.Credentials != TCredentialCheck::Wrong || res.Status != 401)
+    return {};
+  const TLoginThrottle::TVerdict verdict = fThrottle.Failed(exchange.Client, std::chrono::steady_clock::now());
+  if (verdict.BurstStarts)
+    Log(TLogText::Printable(exchange.Client) + ": " + std::to_string(verdict.Failures) +
+        " wrong credentials in a row; its refusals are answered later from now on (up to " +
+        std::to_string(TLoginThrottle::kMaxDelay.count() / 1000) + " s each)");
+  return verdict.Delay;
+}
+
+bool TDevServer::ReserveBody(std::size_t length)
+{
+  std::size_t held = fBodyBytes.load();
+  do {
+    if (length > kBodyBudget || held > kBodyBudget - length)
+      return false;
+  } while (!fBodyBytes.compare_exchange_weak(held, held + length));
+  return true;
+}
+
+void TDevServer::ReleaseBody(std::size_t length)
+{
+  if (length > 0)
+    fBodyBytes.fetch_sub(length);
 }
 
 void TDevServer::ResumeDelayed()
@@ -355,12 +498,26 @@ int TDevServer::Answer(MHD_Connection *connection, const TExchange &exchange, co
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, res.ContentType.c_str());
   for (const auto &[name, value] : res.Headers)
     MHD_add_response_header(response, name.c_str(), value.c_str());
+  if (exchange.Close)
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
   const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(status), response);
   MHD_destroy_response(response);
-  if (!fOptions.Quiet) {
-    std::lock_guard lock(gLogMutex);
-    std::fprintf(stderr, "%s %s %s %d\n", exchange.Client.c_str(), TLogText::Printable(exchange.Request.Method).c_str(),
-                 TLogText::Printable(exchange.Request.Target()).c_str(), status);
-  }
+  Log(exchange.Client + " " + TLogText::Printable(exchange.Request.Method) + " " +
+      TLogText::Printable(exchange.Request.Target()) + " " + std::to_string(status));
   return queued;
+}
+
+int TDevServer::AnswerNow(MHD_Connection *connection, const TExchange &exchange, const THttpResponse &res)
+{
+  if (exchange.Connection)
+    fDeadlines->Answering(exchange.Connection);
+  return Answer(connection, exchange, res);
+}
+
+void TDevServer::Log(const std::string &line) const
+{
+  if (fOptions.Quiet)
+    return;
+  std::lock_guard lock(gLogMutex);
+  std::fprintf(stderr, "%s\n", line.c_str());
 }

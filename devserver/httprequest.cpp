@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace {
 
@@ -12,11 +13,13 @@ bool SameName(const std::string &a, const std::string &b)
          });
 }
 
-void AppendEncoded(std::string &out, const std::string &text)
+// Percent-encodes every byte but ASCII letters, digits and `keep`: no space,
+// control or non-ASCII byte is left.
+void AppendEncoded(std::string &out, const std::string &text, std::string_view keep)
 {
   static const char kHex[] = "0123456789ABCDEF";
   for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == ',') {
+    if (std::isalnum(c) || keep.find(static_cast<char>(c)) != std::string_view::npos) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -41,6 +44,12 @@ std::string THttpRequest::Header(const std::string &name) const
   return {};
 }
 
+std::size_t THttpRequest::HeaderCount(const std::string &name) const
+{
+  return static_cast<std::size_t>(
+    std::count_if(Headers.begin(), Headers.end(), [&](const auto &h) { return SameName(h.first, name); }));
+}
+
 bool THttpRequest::HasParam(const std::string &name) const
 {
   return std::any_of(Query.begin(), Query.end(), [&](const auto &p) { return p.first == name; });
@@ -56,13 +65,14 @@ std::string THttpRequest::Param(const std::string &name) const
 
 std::string THttpRequest::Target() const
 {
-  std::string target = Path;
+  std::string target;
+  AppendEncoded(target, Path, "-._~/!$'()*+,;=:@");
   char separator = '?';
   for (const auto &[key, value] : Query) {
     target += separator;
-    AppendEncoded(target, key);
+    AppendEncoded(target, key, "-._~,");
     target += '=';
-    AppendEncoded(target, value);
+    AppendEncoded(target, value, "-._~,");
     separator = '&';
   }
   return target;

@@ -19,9 +19,13 @@ struct THttpRequest
 
   bool HasHeader(const std::string &name) const;
   std::string Header(const std::string &name) const;
+  // How often the header was sent.
+  std::size_t HeaderCount(const std::string &name) const;
   bool HasParam(const std::string &name) const;
   // The first value of the query parameter, empty when absent.
   std::string Param(const std::string &name) const;
-  // The path followed by the query (re-encoded), as the request log shows it.
+  // The path followed by the query, both percent-encoded again, as the
+  // request log shows it: a space, a control or a non-ASCII character is
+  // never written as itself, so a path can never look like more fields.
   std::string Target() const;
 };

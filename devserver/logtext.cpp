@@ -1,18 +1,24 @@
 #include "logtext.h"
 
+#include <QChar>
+
 namespace {
 
 bool IsPrintable(char32_t c)
 {
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-    return false;
-  if (c == 0x2028 || c == 0x2029)  // line and paragraph separator
-    return false;
-  if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))  // bidi embeddings, overrides, isolates
-    return false;
-  if (c == 0x200E || c == 0x200F || c == 0x061C)  // bidi marks
-    return false;
-  return true;
+  // Controls (C0, DEL, C1), line and paragraph separators, and the invisible
+  // format characters: zero-width spaces and joiners, the byte-order mark,
+  // bidirectional marks, embeddings, overrides and isolates, tag characters.
+  // Unassigned code points too: they may be given such a meaning later.
+  switch (QChar::category(c)) {
+  case QChar::Other_Control:
+  case QChar::Other_Format:
+  case QChar::Other_NotAssigned:
+  case QChar::Other_Surrogate:
+  case QChar::Separator_Line:
+  case QChar::Separator_Paragraph: return false;
+  default: return true;
+  }
 }
 
 // Decodes the UTF-8 sequence at text[pos]; returns its length, or 0 when the

@@ -9,6 +9,8 @@
 #include "serveroptions.h"
 #include "signalwatcher.h"
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -78,6 +80,11 @@ int main(int argc, char **argv)
     return 0;
   }
 
+  // Blocks of 128 KiB and more (request bodies, large replies) come straight
+  // from the system and go straight back when freed, whichever thread frees
+  // them: a burst of large requests leaves no memory behind. (A fixed
+  // threshold also keeps glibc from raising it after such a burst.)
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   std::signal(SIGPIPE, SIG_IGN);
   StopSwitch stopSwitch;
   // Before any other thread starts, so that all of them leave the two signals to it.

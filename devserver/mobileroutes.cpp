@@ -39,15 +39,16 @@ qint32 PathInt(const std::string &text, const char *what)
   const char *end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (text.empty() || ec != std::errc() || ptr != end)
-    throw TApiError::BadRequest(std::string(what) + " must be a whole number, not \"" + text + "\"");
+    throw EApiError::BadRequest(std::string(what) + " must be a whole number, not \"" + text + "\"");
   return value;
 }
 
+// A user code: valid UTF-8 of printable characters only (as the log would
+// show it unchanged), so that two codes never look the same.
 std::string UserCode(const std::string &text)
 {
-  if (text.empty() || text.size() > kMaxUserCode ||
-      !std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7F; }))
-    throw TApiError::BadRequest("A user code has 1 to 32 printable characters");
+  if (text.empty() || text.size() > kMaxUserCode || TLogText::Printable(text) != text)
+    throw EApiError::BadRequest("A user code has 1 to 32 bytes of printable characters in UTF-8");
   return text;
 }
 
@@ -144,7 +145,7 @@ void TMobileRoutes::Answer(THandler handler, const THttpRequest &req, THttpRespo
 {
   try {
     (this->*handler)(req, res);
-  } catch (const TApiError &e) {
+  } catch (const EApiError &e) {
     TJsonReply::Error(res, e.Status(), e.what());
   } catch (const EJsonError &e) {
     TJsonReply::Error(res, 400, e.what());
@@ -152,7 +153,7 @@ void TMobileRoutes::Answer(THandler handler, const THttpRequest &req, THttpRespo
     TJsonReply::Error(res, 400, e.what());
   } catch (const EArithmeticError &e) {
     TJsonReply::Error(res, 422, e.what());
-  } catch (const TSqliteError &e) {
+  } catch (const ESqliteError &e) {
     if (e.Code() == SQLITE_BUSY || e.Code() == SQLITE_LOCKED) {
       TJsonReply::Error(res, 503, "The database is busy; try again");
     } else {
@@ -180,6 +181,7 @@ void TMobileRoutes::Dispatch(THttpRequest &req, THttpResponse &res) const
       req.Matches = std::move(matches);
       if (!route.Open) {
         const TAuthenticator::TOutcome outcome = fAuth.Check(req.Header("Authorization"));
+        res.Credentials = outcome.Credentials;
         if (!outcome.Allowed) {
           res.SetHeader("WWW-Authenticate", outcome.Challenge);
           TJsonReply::Error(res, 401, outcome.Message);
@@ -218,15 +220,16 @@ void TMobileRoutes::SystemInfo(const THttpRequest &, THttpResponse &res) const
 void TMobileRoutes::Token(const THttpRequest &req, THttpResponse &res) const
 {
   if (fAuth.Mode() == TAuthMode::None)
-    throw TApiError::NotFound("This server needs no authentication and hands out no tokens");
+    throw EApiError::NotFound("This server needs no authentication and hands out no tokens");
   const TAuthenticator::TOutcome outcome = fAuth.CheckBasic(req.Header("Authorization"));
+  res.Credentials = outcome.Credentials;
   if (!outcome.Allowed) {
     res.SetHeader("WWW-Authenticate", "Basic realm=\"Tarnwick\", charset=\"UTF-8\"");
     TJsonReply::Error(res, 401, outcome.Message);
     return;
   }
   if (fAuth.Mode() == TAuthMode::Basic)
-    throw TApiError::NotFound("This server uses Basic authentication and hands out no tokens");
+    throw EApiError::NotFound("This server uses Basic authentication and hands out no tokens");
   const TAuthenticator::TToken token = fAuth.IssueToken();
   const nlohmann::ordered_json body = {{"token", token.Token}, {"expires", Iso(token.ExpiresAt)}};
   TJsonReply::Send(res, body.dump());
@@ -236,11 +239,11 @@ void TMobileRoutes::GetProduct(const THttpRequest &req, THttpResponse &res) cons
 {
   const std::string code = req.Param("code");
   if (code.empty())
-    throw TApiError::BadRequest("The query needs a code: /product?code=...");
+    throw EApiError::BadRequest("The query needs a code: /product?code=...");
   const auto product =
     fStore.FindProduct(code, Embeds(req, "stock"), Embeds(req, "barcode"), Embeds(req, "reordercode"));
   if (!product)
-    throw TApiError::NotFound("No product has the barcode, stock code or PLU code " + code);
+    throw EApiError::NotFound("No product has the barcode, stock code or PLU code " + code);
   TJsonReply::Send(res, TJsonSerializer::Write(*product));
 }
 
@@ -270,7 +273,7 @@ void TMobileRoutes::GetPurchaseOrder(const THttpRequest &req, THttpResponse &res
   const qint32 no = PathInt(req.Matches[0], "The purchase order number");
   const auto order = fStore.FindPurchaseOrder(no, Embeds(req, "line"));
   if (!order)
-    throw TApiError::NotFound("Purchase order " + std::to_string(no) + " does not exist");
+    throw EApiError::NotFound("Purchase order " + std::to_string(no) + " does not exist");
   TJsonReply::Send(res, TJsonSerializer::Write(*order));
 }
 
@@ -293,7 +296,7 @@ void TMobileRoutes::GetPickingList(const THttpRequest &req, THttpResponse &res) 
   const qint32 no = PathInt(req.Matches[0], "The picking list number");
   const auto list = fStore.FindPickingList(no, Embeds(req, "line"));
   if (!list)
-    throw TApiError::NotFound("Picking list " + std::to_string(no) + " does not exist");
+    throw EApiError::NotFound("Picking list " + std::to_string(no) + " does not exist");
   TJsonReply::Send(res, "{\"Response\":" + TJsonSerializer::Write(*list) + "}");
 }
 
@@ -316,7 +319,7 @@ void TMobileRoutes::PutStockLocation(const THttpRequest &req, THttpResponse &res
 void TMobileRoutes::GetStockLocation(const THttpRequest &req, THttpResponse &res) const
 {
   if (!req.HasParam("plucode"))
-    throw TApiError::BadRequest("The query needs a plucode: /stocklocation?plucode=...");
+    throw EApiError::BadRequest("The query needs a plucode: /stocklocation?plucode=...");
   const qint32 plu = PathInt(req.Param("plucode"), "The PLU code");
   TJsonReply::Send(res, TJsonSerializer::WriteList(fStore.StockLocations(plu)));
 }
@@ -332,7 +335,7 @@ void TMobileRoutes::GetLabelPrint(const THttpRequest &req, THttpResponse &res) c
   const qint32 plu = PathInt(req.Matches[1], "The PLU code");
   const auto label = fStore.FindLabelPrint(user, plu);
   if (!label)
-    throw TApiError::NotFound("No labels are queued for " + user + " and product " + std::to_string(plu));
+    throw EApiError::NotFound("No labels are queued for " + user + " and product " + std::to_string(plu));
   TJsonReply::Send(res, TJsonSerializer::Write(*label));
 }
 
@@ -342,7 +345,7 @@ void TMobileRoutes::PostLabelPrint(const THttpRequest &req, THttpResponse &res) 
   const qint32 plu = PathInt(req.Matches[1], "The PLU code");
   const auto request = TRequestBody::Read<TWebLabelPrint>(req);
   if (request.PLUCode != plu)
-    throw TApiError::Unprocessable("The body names product " + std::to_string(request.PLUCode) + ", the path " +
+    throw EApiError::Unprocessable("The body names product " + std::to_string(request.PLUCode) + ", the path " +
                                    std::to_string(plu));
   TJsonReply::Send(res, TJsonSerializer::Write(fStore.AddLabelPrint(user, request)));
 }

@@ -138,13 +138,13 @@ TWebScanItem TMobileStore::AddScannerItem(const std::string &user, qint32 plu, T
   TWebScanItem total;
   fDb.Transaction([&] {
     if (!ProductExists(plu))
-      throw TApiError::NotFound("No product has the PLU code " + std::to_string(plu));
+      throw EApiError::NotFound("No product has the PLU code " + std::to_string(plu));
     auto q = fDb.Prepare("SELECT qty FROM scanneritem WHERE usercode = ?1 AND plucode = ?2");
     q.Bind(1, user).Bind(2, plu);
     const TCurrency before = q.Step() ? C(q.Int64(0)) : TCurrency();
     total.Qty = before + qty;
     if (total.Qty < TCurrency())
-      throw TApiError::Conflict("The scanner list of " + user + " holds " + Decimal(before) + " of product " +
+      throw EApiError::Conflict("The scanner list of " + user + " holds " + Decimal(before) + " of product " +
                                 std::to_string(plu) + ": cannot take away " + NegatedDecimal(qty));
     fDb
       .Prepare("INSERT INTO scanneritem(usercode, plucode, qty) VALUES (?1, ?2, ?3) "
@@ -195,13 +195,13 @@ std::optional<TWebPurchaseOrder> TMobileStore::FindPurchaseOrder(qint32 no, bool
 TWebPurchaseOrderLine TMobileStore::SetDelivery(qint32 no, qint32 count, TCurrency delivery)
 {
   if (delivery < TCurrency())
-    throw TApiError::Unprocessable("A delivery cannot be negative: " + Decimal(delivery));
+    throw EApiError::Unprocessable("A delivery cannot be negative: " + Decimal(delivery));
   TWebPurchaseOrderLine line;
   fDb.Transaction([&] {
     auto order = fDb.Prepare("SELECT 1 FROM purchaseorder WHERE purchordno = ?1");
     order.Bind(1, no);
     if (!order.Step())
-      throw TApiError::NotFound("Purchase order " + std::to_string(no) + " does not exist");
+      throw EApiError::NotFound("Purchase order " + std::to_string(no) + " does not exist");
     fDb.Prepare("UPDATE purchaseorderline SET delivery = ?3 WHERE purchordno = ?1 AND count = ?2")
       .Bind(1, no)
       .Bind(2, count)
@@ -211,7 +211,7 @@ TWebPurchaseOrderLine TMobileStore::SetDelivery(qint32 no, qint32 count, TCurren
                          "FROM purchaseorderline WHERE purchordno = ?1 AND count = ?2");
     l.Bind(1, no).Bind(2, count);
     if (!l.Step())
-      throw TApiError::NotFound("Purchase order " + std::to_string(no) + " has no line " + std::to_string(count));
+      throw EApiError::NotFound("Purchase order " + std::to_string(no) + " has no line " + std::to_string(count));
     line = {l.Int(0), l.Int(1), C(l.Int64(2)), C(l.Int64(3)), C(l.Int64(4)), C(l.Int64(5)), Q(l.Text(6)), Q(l.Text(7))};
   });
   return line;
@@ -221,11 +221,11 @@ TWebBarcode TMobileStore::AddBarcode(const TWebBarcode &barcode)
 {
   const std::string code = barcode.Barcode.toStdString();
   if (code.empty() || code.size() > 64)
-    throw TApiError::Unprocessable("A barcode must have 1 to 64 characters");
+    throw EApiError::Unprocessable("A barcode must have 1 to 64 characters");
   if (!std::all_of(code.begin(), code.end(), [](unsigned char c) { return c > 0x20 && c < 0x7F; }))
-    throw TApiError::Unprocessable("A barcode may hold only printable characters without blanks");
+    throw EApiError::Unprocessable("A barcode may hold only printable characters without blanks");
   if (barcode.Qty < TCurrency() || barcode.Price < TCurrency())
-    throw TApiError::Unprocessable("A barcode's QTY and PRICE cannot be negative");
+    throw EApiError::Unprocessable("A barcode's QTY and PRICE cannot be negative");
 
   TWebBarcode stored = barcode;
   // One scan of a barcode stands for one unit unless the body says otherwise.
@@ -233,12 +233,12 @@ TWebBarcode TMobileStore::AddBarcode(const TWebBarcode &barcode)
     stored.Qty = TCurrency::FromInt(1);
   fDb.Transaction([&] {
     if (!ProductExists(barcode.PLUCode))
-      throw TApiError::Unprocessable("No product has the PLU code " + std::to_string(barcode.PLUCode));
+      throw EApiError::Unprocessable("No product has the PLU code " + std::to_string(barcode.PLUCode));
     auto existing = fDb.Prepare("SELECT plucode, qty, price FROM barcode WHERE barcode = ?1");
     existing.Bind(1, code);
     if (existing.Step()) {
       if (existing.Int(0) != barcode.PLUCode)
-        throw TApiError::Conflict("The barcode " + code + " already belongs to product " +
+        throw EApiError::Conflict("The barcode " + code + " already belongs to product " +
                                   std::to_string(existing.Int(0)));
       stored.Qty = C(existing.Int64(1));
       stored.Price = C(existing.Int64(2));
@@ -365,21 +365,21 @@ TMobileStore::TPickResult TMobileStore::Pick(qint32 no, qint32 plu, TCurrency pi
 std::vector<TWebStockLocation> TMobileStore::BookStockLocations(const std::vector<TWebStockLocation> &items)
 {
   if (items.empty())
-    throw TApiError::Unprocessable("No stock locations to book");
+    throw EApiError::Unprocessable("No stock locations to book");
   std::vector<TWebStockLocation> after;
   fDb.Transaction([&] {
     for (const TWebStockLocation &item : items) {
       const std::string location = item.Location.toStdString();
       if (!LocationExists(location))
-        throw TApiError::Unprocessable("Location " + location + " does not exist");
+        throw EApiError::Unprocessable("Location " + location + " does not exist");
       if (!ProductExists(item.PLUCode))
-        throw TApiError::Unprocessable("No product has the PLU code " + std::to_string(item.PLUCode));
+        throw EApiError::Unprocessable("No product has the PLU code " + std::to_string(item.PLUCode));
       auto q = fDb.Prepare("SELECT quantity FROM stocklocation WHERE location = ?1 AND plucode = ?2");
       q.Bind(1, location).Bind(2, item.PLUCode);
       const TCurrency before = q.Step() ? C(q.Int64(0)) : TCurrency();
       const TCurrency now = before + item.Quantity;
       if (now < TCurrency())
-        throw TApiError::Conflict("Location " + location + " holds " + Decimal(before) + " of product " +
+        throw EApiError::Conflict("Location " + location + " holds " + Decimal(before) + " of product " +
                                   std::to_string(item.PLUCode) + ": cannot take away " + NegatedDecimal(item.Quantity));
       if (now.IsZero())
         fDb.Prepare("DELETE FROM stocklocation WHERE location = ?1 AND plucode = ?2")
@@ -439,11 +439,11 @@ std::vector<TWebLabelPrint> TMobileStore::LabelPrints(const std::string &user)
 TWebLabelPrint TMobileStore::AddLabelPrint(const std::string &user, const TWebLabelPrint &request)
 {
   if (request.Price < TCurrency())
-    throw TApiError::Unprocessable("A label price cannot be negative: " + Decimal(request.Price));
+    throw EApiError::Unprocessable("A label price cannot be negative: " + Decimal(request.Price));
   TWebLabelPrint queued{request.PLUCode, 0, TCurrency()};
   fDb.Transaction([&] {
     if (!ProductExists(request.PLUCode))
-      throw TApiError::NotFound("No product has the PLU code " + std::to_string(request.PLUCode));
+      throw EApiError::NotFound("No product has the PLU code " + std::to_string(request.PLUCode));
     auto q = fDb.Prepare("SELECT printcount, price FROM labelprint WHERE usercode = ?1 AND plucode = ?2");
     q.Bind(1, user).Bind(2, request.PLUCode);
     std::int64_t count = 0;
@@ -453,11 +453,11 @@ TWebLabelPrint TMobileStore::AddLabelPrint(const std::string &user, const TWebLa
     }
     const std::int64_t total = count + request.Quantity;
     if (total < 0)
-      throw TApiError::Conflict(std::to_string(count) + " labels are queued for product " +
+      throw EApiError::Conflict(std::to_string(count) + " labels are queued for product " +
                                 std::to_string(request.PLUCode) + ": cannot take away " +
                                 std::to_string(-std::int64_t(request.Quantity)));
     if (total > INT32_MAX)
-      throw TApiError::Unprocessable("Too many labels");
+      throw EApiError::Unprocessable("Too many labels");
     queued.Quantity = static_cast<qint32>(total);
     if (!request.Price.IsZero())
       queued.Price = request.Price;

@@ -10,7 +10,7 @@ class TDatabase;
 
 // The business rules of the mobile interface over the database. Reads return
 // the core's wire records; every change is one transaction and refusals are
-// thrown as TApiError (nothing of a refused change is written).
+// thrown as EApiError (nothing of a refused change is written).
 class TMobileStore
 {
 public:

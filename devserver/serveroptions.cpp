@@ -130,6 +130,14 @@ TServerOptionsParseResult TServerOptions::Parse(const std::vector<std::string> &
        }
        return true;
      }},
+    {"--request-timeout",
+     [&](const std::string &v, std::string &err) {
+       if (!ParseNumber(v, o.RequestTimeoutSeconds, 1, 600)) {
+         err = "--request-timeout must be a number of seconds from 1 to 600";
+         return false;
+       }
+       return true;
+     }},
     {"--max-connections",
      [&](const std::string &v, std::string &err) {
        if (!ParseNumber(v, o.MaxConnections, 1, 10000)) {
@@ -225,13 +233,23 @@ Options:
                           random on each start, so a restart ends them all.
   --max-request-size N    largest request body accepted, in bytes (default
                           1048576); reported as MaxRequestSize by /api/system.
-                          A larger Content-Length is refused with 413 before
-                          the body is read.
+                          A larger Content-Length is answered 413 and the body
+                          is never kept: up to 16 MiB of it is read and
+                          dropped first (so a client that sends it all before
+                          reading still sees the 413), a larger one is not
+                          read and the connection is closed.
   --threads N             threads that answer requests (default 8). A slow
                           client holds no thread while it sends or reads.
-  --max-connections N     open connections at once (default 256); further
-                          clients wait until one closes. A connection silent
-                          for 10 seconds is closed.
+  --max-connections N     open connections at once (default 256). One more,
+                          and the oldest request still arriving is cut to
+                          make room. A connection silent for 10 seconds is
+                          closed.
+  --request-timeout SECS  time for each request's line, headers and body to
+                          arrive (default 10), counted from the connection's
+                          start or the end of its previous request; a body
+                          arriving at 16 KiB/s or faster earns the time it
+                          needs. A request not in by then is cut, however
+                          busy its client.
   --delay-ms N            answer every request N milliseconds late (default 0),
                           like a server on a slow shop network: scans typed
                           while the app waits can be tried by hand.
@@ -277,9 +295,15 @@ Endpoints (JSON):
   DELETE /api/labelprinting/USER              clears USER's label requests
 
 Request bodies (PUT, POST) must come with a Content-Length (411 otherwise),
-without a Content-Encoding (415) and as application/json (415). A request
-line and headers of more than about 32 KiB are refused (414 or 431) and the
-connection is closed. Replies are always whole (no Range requests).
+without a Content-Encoding (415) and as application/json (415), nested at
+most 64 levels deep with at most 10,000 values (400). A repeated Host,
+Content-Length or Transfer-Encoding header is refused (400) and the
+connection closed. Bodies over 16 KiB share 24 MiB among all connections;
+one that does not fit is answered 503 with Retry-After. A request line and
+headers of more than about 32 KiB are refused (414 or 431) and the
+connection is closed. Replies are always whole (no Range requests). After 3
+wrong Basic credentials from one address, each further refusal (401) comes
+later, from 0.5 s growing to 5 s, until right credentials or a quiet minute.
 Refusals answer 4xx with {"status": N, "error": REASON, "message": TEXT}.
 )";
 }

@@ -22,8 +22,9 @@ struct TServerOptions
   std::int64_t TokenLifetimeSeconds = 3600;
   std::size_t MaxRequestSize = 1024 * 1024;
   int Threads = 8;
-  int MaxConnections = 256;  // open connections at once; more wait in the listen queue
-  int DelayMs = 0;           // every answer this much later (a slow network by hand)
+  int MaxConnections = 256;        // open connections at once; more wait in the listen queue
+  int DelayMs = 0;                 // every answer this much later (a slow network by hand)
+  int RequestTimeoutSeconds = 10;  // for a request's line, headers and body to arrive
   bool SeedLarge = false;
   bool Quiet = false;
   bool ShowHelp = false;

@@ -5,10 +5,10 @@
 
 // A failure reported by SQLite, with its result code (for example
 // SQLITE_CONSTRAINT when a unique key is already taken).
-class TSqliteError : public std::runtime_error
+class ESqliteError : public std::runtime_error
 {
 public:
-  TSqliteError(const std::string &message, int code) : std::runtime_error(message), fCode(code) {}
+  ESqliteError(const std::string &message, int code) : std::runtime_error(message), fCode(code) {}
   int Code() const { return fCode; }
 
 private:

@@ -82,5 +82,5 @@ bool TSqlStatement::IsNull(int column) const
 void TSqlStatement::Check(int rc, const char *what) const
 {
   if (rc != SQLITE_OK)
-    throw TSqliteError(std::string("SQLite ") + what + ": " + sqlite3_errmsg(fDb), rc);
+    throw ESqliteError(std::string("SQLite ") + what + ": " + sqlite3_errmsg(fDb), rc);
 }

@@ -8,8 +8,11 @@ Usage: hostile-client.py PATH/TO/tarnwick-devserver
 
 Starts the server on 127.0.0.1 with a port of its choosing and a temporary
 database (seeded large, for the range case), runs every attack, checks the
-server's peak memory and that it still answers, prints one line per attack and
-"N passed, N failed". Exits 1 when anything failed. Talks to 127.0.0.1 only.
+server's peak memory and that it still answers, then starts a second one with
+Basic authentication for the password-guessing attack. Prints one line per
+attack and "N passed, N failed". Exits 1 when anything failed. Talks to
+127.0.0.1 only; a run takes about half a minute (the trickling clients wait
+for their deadline).
 """
 
 import json
@@ -29,6 +32,10 @@ import zlib
 MEMORY_BUDGET = int(os.environ.get("HOSTILE_MEMORY_BUDGET_MIB", "64")) << 20
 SLOW_CLIENTS = 64
 ANSWER_WITHIN = 2.0  # seconds, for the client after the slow ones
+TRICKLING_CLIENTS = 300  # more than the server's 256 connections
+TRICKLE_ANSWER_WITHIN = 5.0  # seconds, for a complete request while they trickle
+REQUEST_DEADLINE = 10.0  # the server's default --request-timeout
+PASSWORD = "hostile-pw"
 LOWEST_QTY = "-922337203685477.5808"  # the smallest four-place fixed-point value
 
 results = []
@@ -40,13 +47,21 @@ def report(name, ok, detail):
 
 
 class Server:
-    def __init__(self, program, folder):
-        self.db = os.path.join(folder, "hostile.db")
-        self.log_path = os.path.join(folder, "server.log")
+    def __init__(self, program, folder, name="hostile", extra=("--seed-large",)):
+        self.db = os.path.join(folder, name + ".db")
+        self.log_path = os.path.join(folder, name + ".log")
         self.log = open(self.log_path, "wb")
+        # Under AddressSanitizer freed memory waits in a quarantine (256 MiB by
+        # default) before it is reused or given back, so every body an attack
+        # makes the server free would count as held: a small quarantine keeps
+        # the budget about what the server really holds. (Options already set
+        # win.)
+        env = dict(os.environ)
+        if "ASAN_OPTIONS" in env and "quarantine_size_mb" not in env["ASAN_OPTIONS"]:
+            env["ASAN_OPTIONS"] += ":quarantine_size_mb=16"
         self.process = subprocess.Popen(
-            [program, "--port", "0", "--bind", "127.0.0.1", "--db", self.db, "--seed-large"],
-            stdout=subprocess.PIPE, stderr=self.log)
+            [program, "--port", "0", "--bind", "127.0.0.1", "--db", self.db, *extra],
+            stdout=subprocess.PIPE, stderr=self.log, env=env)
         line = self.process.stdout.readline().decode("utf-8", "replace")
         match = re.match(r"listening on 127\.0\.0\.1:(\d+)", line)
         if not match:
@@ -291,6 +306,235 @@ def attack_lowest_qty(server):
     report("Qty of the lowest value", status == 409, f"status {status}: {message}")
 
 
+def closed_by_server(s, timeout):
+    """True when the server ends the connection within timeout seconds."""
+    s.settimeout(timeout)
+    try:
+        while True:
+            if not s.recv(65536):
+                return True
+    except (ConnectionResetError, BrokenPipeError):
+        return True
+    except OSError:
+        return False
+
+
+def attack_ambiguous_headers(server):
+    body = b'{"Qty":1}'
+    cases = {
+        "two Host": f"Host: {server.host}\r\nHost: evil.example\r\nContent-Length: 9\r\n",
+        "two Content-Length": f"Host: {server.host}\r\nContent-Length: 9\r\nContent-Length: 100000\r\n",
+        "two Transfer-Encoding": f"Host: {server.host}\r\nContent-Length: 9\r\nTransfer-Encoding: identity\r\n"
+                                 "Transfer-Encoding: chunked\r\n",
+    }
+    outcomes = []
+    for name, headers in cases.items():
+        with connect(server) as s:
+            s.sendall(f"PUT /scannerlink/AMBIGUOUS/1001 HTTP/1.1\r\n{headers}Content-Type: application/json\r\n\r\n"
+                      .encode() + body)
+            status, _, _ = read_reply(s, 5.0)
+            closed = closed_by_server(s, 3.0)
+        outcomes.append((name, status, closed))
+    listed = request(server, "GET", "/scannerlink/AMBIGUOUS")[1]
+    booked = b"1001" in listed
+    ok = all(status == 400 and closed for _, status, closed in outcomes) and not booked
+    report("repeated Host, Content-Length, Transfer-Encoding", ok,
+           ", ".join(f"{name} {status or 'no answer'}{' closed' if closed else ' kept open'}"
+                     for name, status, closed in outcomes) + (", booked" if booked else ""))
+
+
+def attack_log_forgery(server):
+    status, _ = request(server, "GET", "/a%20200%20fake")
+    invisible, _ = request(server, "GET", "/scannerlink/U%E2%80%8BX%EF%BB%BFY%E2%81%A0")
+    time.sleep(0.2)
+    with open(server.log_path, "rb") as log:
+        text = log.read().decode("utf-8", "replace")
+    bad = []
+    if "/a 200 fake" in text:
+        bad.append("a forged status")
+    for ch in ("\u200b", "\ufeff", "\u2060"):
+        if ch in text:
+            bad.append(f"U+{ord(ch):04X}")
+    report("log forgery", status == 404 and not bad,
+           f"statuses {status} and {invisible}, log {'clean' if not bad else bad}")
+
+
+def attack_invalid_utf8_user(server):
+    bad = request(server, "PUT", "/scannerlink/%FF%FEA/1001", b'{"Qty":1}')[0]
+    overlong = request(server, "PUT", "/scannerlink/%C0%C1/1001", b'{"Qty":1}')[0]
+    good = request(server, "PUT", "/scannerlink/J%C3%BCrgen/1001", b'{"Qty":1}')[0]
+    ok = bad == 400 and overlong == 400 and good == 200
+    report("user code not UTF-8", ok, f"invalid {bad}, overlong {overlong}, valid UTF-8 {good}")
+
+
+def attack_trickling_clients(server):
+    """Clients that send a header line every 2 s, more of them than the server
+    has slots: a complete request must still be answered quickly, and each
+    trickler must be cut once its request's deadline has passed."""
+    sockets = []
+    opened = []
+    for _ in range(TRICKLING_CLIENTS):
+        try:
+            s = connect(server, 2.0)
+            s.setblocking(False)
+            s.send(f"GET /api/system HTTP/1.1\r\nHost: {server.host}\r\n".encode())
+            sockets.append(s)
+            opened.append(time.monotonic())
+        except OSError:
+            pass
+    closed_at = {}
+    stop = threading.Event()
+
+    def trickle():
+        while not stop.wait(2.0):
+            for i, s in enumerate(sockets):
+                if i in closed_at:
+                    continue
+                try:
+                    s.send(b"X-Slow: 1\r\n")
+                except OSError:
+                    closed_at[i] = time.monotonic()
+
+    def watch():
+        while not stop.is_set():
+            live = [s for i, s in enumerate(sockets) if i not in closed_at]
+            if not live:
+                return
+            readable, _, _ = select.select(live, [], [], 0.2)
+            for s in readable:
+                i = sockets.index(s)
+                try:
+                    data = s.recv(65536)
+                except OSError:
+                    data = b""
+                if not data:
+                    closed_at.setdefault(i, time.monotonic())
+
+    threads = [threading.Thread(target=trickle), threading.Thread(target=watch)]
+    for t in threads:
+        t.start()
+    time.sleep(3.0)  # every trickler connected and trickling
+    begin = time.monotonic()
+    status, _ = request(server, "GET", "/api/system", timeout=TRICKLE_ANSWER_WITHIN + 5)
+    elapsed = time.monotonic() - begin
+    # Each trickler's deadline is REQUEST_DEADLINE after its connection.
+    limit = opened[-1] + REQUEST_DEADLINE + 3.0 if opened else time.monotonic()
+    while time.monotonic() < limit and len(closed_at) < len(sockets):
+        time.sleep(0.2)
+    stop.set()
+    for t in threads:
+        t.join()
+    late = [closed_at[i] - opened[i] for i in closed_at]
+    still_open = len(sockets) - len(closed_at)
+    for s in sockets:
+        s.close()
+    ok = status == 200 and elapsed <= TRICKLE_ANSWER_WITHIN and still_open == 0 and len(sockets) == TRICKLING_CLIENTS
+    report("trickling clients", ok,
+           f"{len(sockets)} trickling, a complete request answered {status or 'not'} in {elapsed * 1000:.0f} ms; "
+           f"{still_open} still connected {REQUEST_DEADLINE + 3:.0f} s after their start"
+           + (f", the last cut {max(late):.1f} s after its start" if late else ""))
+
+
+def post_raw(server, body, results, index):
+    try:
+        with connect(server, 30.0) as s:
+            s.sendall(f"PUT /stocklocation HTTP/1.1\r\nHost: {server.host}\r\nContent-Type: application/json\r\n"
+                      f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n".encode() + body)
+            results[index] = read_reply(s, 60.0)[0]
+    except OSError:
+        results[index] = 0
+
+
+def attack_nested_bodies(server):
+    """8 bodies of 1 MiB of "[" at once, twice, then 8 of 1 MiB of "0,":
+    refused (400), each without building a tree from it."""
+    deep = b"[" * ((1 << 20) - 16)
+    wide = b"[" + b"0," * (((1 << 20) - 32) // 2) + b"0]"
+    before = server.memory("VmHWM")
+    statuses = []
+    for body in (deep, deep, wide):
+        results = [None] * 8
+        threads = [threading.Thread(target=post_raw, args=(server, body, results, i)) for i in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        statuses += results
+    grown = server.memory("VmHWM") - before
+    ok = set(statuses) == {400} and grown < MEMORY_BUDGET and server.alive()
+    report("1 MiB nested and wide bodies, 8 at once", ok,
+           f"statuses {sorted(set(statuses), key=str)}, peak grew {grown >> 20} MiB")
+
+
+def attack_unfinished_bodies(server):
+    """200 connections each announce 1 MiB and send all but its last byte:
+    the bytes held for them are bounded in total."""
+    body = b"[" + b" " * ((1 << 20) - 2)
+    sockets = []
+    refused = 0
+    start = server.memory("VmRSS")
+    for _ in range(200):
+        try:
+            s = connect(server, 5.0)
+            s.sendall(f"PUT /stocklocation HTTP/1.1\r\nHost: {server.host}\r\nContent-Type: application/json\r\n"
+                      f"Content-Length: {len(body) + 1}\r\n\r\n".encode() + body)
+            sockets.append(s)
+        except OSError:
+            refused += 1
+    time.sleep(1.0)  # the server has read what it takes
+    held = server.memory("VmRSS") - start
+    answered = 0
+    for s in sockets:
+        readable, _, _ = select.select([s], [], [], 0)
+        if readable:
+            answered += 1
+        s.close()
+    ok = held < (64 << 20) and server.alive()
+    report("200 unfinished 1 MiB bodies", ok,
+           f"memory held {held >> 20} MiB while they wait ({answered + refused} answered 503 or cut at once)")
+
+
+def attack_password_guessing(program, folder):
+    server = Server(program, folder, "guessing", ("--auth", "basic", "--user", "anna", "--password", PASSWORD))
+    try:
+        def ask(s, authorization):
+            extra = f"Authorization: {authorization}\r\n" if authorization else ""
+            s.sendall(f"GET /product?code=1001 HTTP/1.1\r\nHost: {server.host}\r\n{extra}\r\n".encode())
+            return read_reply(s, 10.0)[0]
+
+        import base64
+        wrong = "Basic " + base64.b64encode(b"anna:guess").decode()
+        right = "Basic " + base64.b64encode(f"anna:{PASSWORD}".encode()).decode()
+        with connect(server, 10.0) as s:
+            begin = time.monotonic()
+            anonymous = {ask(s, None) for _ in range(20)}
+            anonymous_time = time.monotonic() - begin
+            begin = time.monotonic()
+            guesses = 0
+            while time.monotonic() - begin < 4.0:
+                if ask(s, wrong) != 401:
+                    break
+                guesses += 1
+            rate = guesses / (time.monotonic() - begin)
+        with connect(server, 10.0) as s:
+            begin = time.monotonic()
+            login = ask(s, right)
+            login_time = time.monotonic() - begin
+        time.sleep(0.2)
+        with open(server.log_path, "rb") as log:
+            bursts = log.read().count(b"wrong credentials in a row")
+        ok = anonymous == {401} and anonymous_time < 2.0 and guesses <= 20 and login == 200 and login_time < 1.0 \
+            and bursts == 1
+        report("password guessing", ok,
+               f"{guesses} wrong passwords answered in 4 s on one connection ({rate:.1f}/s); 20 requests without"
+               f" credentials in {anonymous_time * 1000:.0f} ms; the right one then {login} in {login_time * 1000:.0f} ms;"
+               f" {bursts} burst line(s) in the log")
+        peak = server.memory("VmHWM")
+    finally:
+        server.stop()
+    return peak
+
+
 def attack_picked_zero(server):
     def picks():
         with sqlite3.connect(f"file:{server.db}?mode=ro", uri=True) as db:
@@ -311,7 +555,9 @@ def main():
         server = Server(sys.argv[1], folder)
         attacks = [attack_chunked, attack_no_length, attack_gzip_bomb, attack_request_line, attack_headers,
                    attack_slow_clients, attack_range, attack_long_segments, attack_cross_site, attack_host,
-                   attack_log_injection, attack_lowest_qty, attack_picked_zero]
+                   attack_log_injection, attack_lowest_qty, attack_picked_zero, attack_ambiguous_headers,
+                   attack_log_forgery, attack_invalid_utf8_user, attack_unfinished_bodies, attack_nested_bodies,
+                   attack_trickling_clients]
         try:
             for attack in attacks:
                 if not server.alive():
@@ -330,6 +576,10 @@ def main():
                    f" (budget {MEMORY_BUDGET >> 20} MiB)")
         finally:
             server.stop()
+        try:
+            attack_password_guessing(sys.argv[1], folder)
+        except Exception as e:
+            report("password guessing", False, f"{type(e).__name__}: {e}")
     failed = results.count(False)
     print(f"{results.count(True)} passed, {failed} failed ({time.monotonic() - started:.0f} s)")
     return 1 if failed else 0

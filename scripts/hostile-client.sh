@@ -3,7 +3,7 @@
 # development server of a build folder: every attack a hostile client on this
 # machine could make, each refusal checked, the server's peak memory bounded
 # and its answers afterwards checked. Traffic stays on 127.0.0.1; a run takes
-# well under a minute. Exits non-zero when an attack succeeded.
+# about a minute. Exits non-zero when an attack succeeded.
 #
 #   scripts/hostile-client.sh                  uses build/
 #   BUILD_DIR=build-asan scripts/hostile-client.sh
@@ -20,4 +20,4 @@ if [ ! -x "$server" ]; then
   fi
   cmake --build "$BUILD_DIR" --target tarnwick-devserver
 fi
-exec timeout 120 python3 scripts/hostile-client.py "$server"
+exec timeout 300 python3 scripts/hostile-client.py "$server"

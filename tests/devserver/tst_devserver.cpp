@@ -3,6 +3,7 @@
 // checked in-process in tst_mobilestore.
 
 #include "devserverprocess.h"
+#include "loginthrottle.h"
 
 #include <QTcpSocket>
 #include <QtTest>
@@ -424,6 +425,12 @@ private slots:
     QTest::newRow("deep nesting") << u"PUT"_s << u"/scannerlink/U/1001"_s
                                   << (u"{\"Qty\":"_s + QString(20000, u'[') + QString(20000, u']') + u"}"_s) << json
                                   << 400;
+    QTest::newRow("too many values") << u"PUT"_s << u"/stocklocation"_s << (u"["_s + u"0,"_s.repeated(10000) + u"0]"_s)
+                                     << json << 400;
+    QTest::newRow("user code not UTF-8") << u"PUT"_s << u"/scannerlink/%FF%FEA/1001"_s << u"{\"Qty\":1}"_s << json
+                                         << 400;
+    QTest::newRow("user code with a zero-width space")
+      << u"GET"_s << u"/scannerlink/A%E2%80%8BB"_s << QString() << json << 400;
     QTest::newRow("unknown path") << u"GET"_s << u"/nothing/here"_s << QString() << json << 404;
     QTest::newRow("wrong verb") << u"DELETE"_s << u"/product"_s << QString() << json << 405;
     QTest::newRow("number that is not one") << u"GET"_s << u"/purchaseorder/12x"_s << QString() << json << 400;
@@ -490,6 +497,19 @@ private slots:
     QTest::newRow("localhost") << QByteArray("GET /scannerlink/RAW HTTP/1.1\r\nHost: localhost:PORT\r\n")
                                << QByteArray() << 200 << true;
     QTest::newRow("no Host") << QByteArray("GET /scannerlink/RAW HTTP/1.0\r\n") << QByteArray() << 400 << true;
+    // Headers that could be read two ways: by the first or by the last.
+    QTest::newRow("two Host") << put +
+        "Host: rebound.example\r\nContent-Type: application/json\r\nContent-Length: 9\r\n"
+                              << qty << 400 << true;
+    QTest::newRow("two Content-Length") << put +
+        "Content-Type: application/json\r\nContent-Length: 9\r\nContent-Length: 100000\r\n"
+                                        << qty << 400 << true;
+    QTest::newRow("same Content-Length twice")
+      << put + "Content-Type: application/json\r\nContent-Length: 9\r\nContent-Length: 9\r\n"
+      << qty << 400 << true;
+    QTest::newRow("two Transfer-Encoding")
+      << put + "Content-Type: application/json\r\nTransfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n"
+      << QByteArray("5\r\n{\"Qty\r\n") << 400 << true;
     QTest::newRow("request line over the limit") << "GET /" + QByteArray(40000, 'a') + " HTTP/1.1\r\nHost: HOST\r\n"
                                                  << QByteArray() << 414 << false;
     QTest::newRow("headers over the limit") << "GET /api/system HTTP/1.1\r\nHost: HOST\r\n" +
@@ -601,6 +621,106 @@ private slots:
       reply += next.readAll();
     }
     QVERIFY2(reply.startsWith("HTTP/1.1 200"), reply.left(40).constData());
+  }
+
+  // Every request has a deadline for its line, headers and body, however
+  // busy its client: one that trickles a header line now and then is cut.
+  // A kept-alive connection's time restarts with each request, so a client
+  // that books again and again is never cut, and a body that arrives at a
+  // sane rate earns the time it needs.
+  void requestsHaveADeadline()
+  {
+    TDevServerProcess server;
+    QVERIFY(server.Start({u"--request-timeout"_s, u"1"_s}));
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(server.Port()) + "\r\n";
+
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.Port()));
+    QVERIFY(slow.waitForConnected(10000));
+    slow.write("GET /api/system HTTP/1.1\r\n" + host);
+    QElapsedTimer trickling;
+    trickling.start();
+    while (slow.state() == QAbstractSocket::ConnectedState && trickling.elapsed() < 20000) {
+      slow.write("X-Slow: 1\r\n");
+      slow.waitForDisconnected(200);
+    }
+    QCOMPARE(slow.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(slow.readAll().isEmpty());
+
+    QTcpSocket busy;
+    busy.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.Port()));
+    QVERIFY(busy.waitForConnected(10000));
+    QElapsedTimer booking;
+    booking.start();
+    int answered = 0;
+    while (booking.elapsed() < 3000) {
+      busy.write("PUT /scannerlink/KEPT/1001 HTTP/1.1\r\n" + host +
+                 "Content-Type: application/json\r\nContent-Length: 9\r\n\r\n{\"Qty\":1}");
+      QCOMPARE(ReadRawReply(busy).Status, 200);
+      ++answered;
+    }
+    QVERIFY(answered > 1);
+
+    // 48 KiB at about 40 KiB/s: longer than the deadline, fast enough to earn it.
+    QTcpSocket upload;
+    upload.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.Port()));
+    QVERIFY(upload.waitForConnected(10000));
+    const QByteArray body = "{\"Qty\":1,\"Pad\":\"" + QByteArray(48 * 1024 - 18, 'x') + "\"}";
+    upload.write("PUT /scannerlink/UPLOAD/1001 HTTP/1.1\r\n" + host +
+                 "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+    for (qsizetype sent = 0; sent < body.size(); sent += 4096) {
+      upload.write(body.mid(sent, 4096));
+      upload.waitForBytesWritten(1000);
+      QThread::msleep(100);  // the pace is what is tried here
+    }
+    QCOMPARE(ReadRawReply(upload).Status, 200);
+  }
+
+  // With every connection taken by requests still arriving, a newcomer with
+  // a complete request is answered: the oldest unfinished request is cut.
+  void fullSlotsMakeRoomForACompleteRequest()
+  {
+    TDevServerProcess server;
+    QVERIFY(server.Start({u"--max-connections"_s, u"4"_s, u"--threads"_s, u"2"_s}));
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(server.Port()) + "\r\n";
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 4; ++i) {
+      slow.push_back(std::make_unique<QTcpSocket>());
+      slow.back()->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.Port()));
+      QVERIFY(slow.back()->waitForConnected(10000));
+      slow.back()->write("GET /api/system HTTP/1.1\r\n" + host);
+      QVERIFY(slow.back()->waitForBytesWritten(10000));
+    }
+    QCOMPARE(SendRaw(server.Port(), "GET /api/system HTTP/1.1\r\nHost: HOST\r\nConnection: close\r\n\r\n").Status, 200);
+    const auto cut = [&] {
+      return std::count_if(slow.begin(), slow.end(), [](const auto &socket) {
+        socket->waitForReadyRead(0);
+        return socket->state() != QAbstractSocket::ConnectedState;
+      });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(cut(), 1, 5000);
+  }
+
+  // After a few wrong passwords from one address each further refusal comes
+  // later; requests without credentials (a client's first step) never count.
+  void wrongPasswordsSlowDown()
+  {
+    TDevServerProcess server;
+    QVERIFY(server.Start({u"--auth"_s, u"basic"_s, u"--user"_s, u"anna"_s, u"--password"_s, u"pw"_s}));
+    const std::string path = "/product?code=1001";
+    for (int i = 0; i < 20; ++i)
+      QCOMPARE(Send(server.Port(), "GET", path).Status, 401);
+    QElapsedTimer timer;
+    for (int i = 0; i < TLoginThrottle::kFreeFailures; ++i)
+      QCOMPARE(Send(server.Port(), "GET", path, {}, {{"Authorization", Basic("anna", "guess")}}).Status, 401);
+    timer.start();
+    QCOMPARE(Send(server.Port(), "GET", path, {}, {{"Authorization", Basic("anna", "guess")}}).Status, 401);
+    QVERIFY2(timer.elapsed() >= 450, qPrintable(QString::number(timer.elapsed())));
+    // The right password is answered at once and ends the burst.
+    QCOMPARE(Send(server.Port(), "GET", path, {}, {{"Authorization", Basic("anna", "pw")}}).Status, 200);
+    timer.restart();
+    QCOMPARE(Send(server.Port(), "GET", path, {}, {{"Authorization", Basic("anna", "guess")}}).Status, 401);
+    QVERIFY2(timer.elapsed() < 450, qPrintable(QString::number(timer.elapsed())));
   }
 
   void basicAuthentication()

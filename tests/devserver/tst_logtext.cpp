@@ -31,6 +31,20 @@ private slots:
     QTest::newRow("first isolate") << QByteArray("\xE2\x81\xA8") << QByteArray("?");
     QTest::newRow("pop directional isolate") << QByteArray("\xE2\x81\xA9") << QByteArray("?");
     QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8z") << QByteArray("a?z");
+    // Invisible format characters (category Cf): two texts that differ only
+    // by them would look the same.
+    QTest::newRow("zero-width space") << QByteArray("ab\xE2\x80\x8B") << QByteArray("ab?");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                   "ab")
+                                     << QByteArray("?ab");
+    QTest::newRow("word joiner") << QByteArray("a\xE2\x81\xA0"
+                                               "b")
+                                 << QByteArray("a?b");
+    QTest::newRow("soft hyphen") << QByteArray("a\xC2\xAD"
+                                               "b")
+                                 << QByteArray("a?b");
+    QTest::newRow("tag character") << QByteArray("a\xF3\xA0\x80\x81") << QByteArray("a?");
+    QTest::newRow("unassigned code point") << QByteArray("a\xCD\xB8") << QByteArray("a?");
     QTest::newRow("raw high bytes") << QByteArray("a\x80\xFFz") << QByteArray("a??z");
     QTest::newRow("raw C1 byte") << QByteArray("a\x9B[31m") << QByteArray("a?[31m");
     QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QByteArray("??");

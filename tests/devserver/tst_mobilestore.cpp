@@ -38,7 +38,7 @@ template <class Fn> int StatusOf(Fn &&fn)
   try {
     fn();
     return 200;
-  } catch (const TApiError &e) {
+  } catch (const EApiError &e) {
     return e.Status();
   }
 }

@@ -6,3 +6,8 @@ EJsonError EJsonError::TooManyItems(std::size_t limit)
 {
   return EJsonError("The reply has more than " + std::to_string(limit) + " list items");
 }
+
+EJsonError EJsonError::TooDeep(std::size_t limit)
+{
+  return EJsonError("The reply is nested more than " + std::to_string(limit) + " levels deep");
+}

@@ -188,6 +188,8 @@ void ReadTree(const nlohmann::ordered_json &value, void *record, const TRecordTy
 // kMaxListItems list items in one text (all lists counted together) stops the
 // reading at the first item over the limit with EJsonError::TooManyItems, so
 // a reply of millions of empty items never becomes millions of records.
+// Objects and arrays nested more than kMaxDepth levels deep (ignored members
+// included) stop the reading at once with EJsonError::TooDeep.
 // After a failure the record is partly filled and should be discarded.
 class TJsonSerializer
 {
@@ -195,6 +197,9 @@ public:
   // Far above the largest real list (a picking list of a few thousand lines),
   // far below what would exhaust a handheld's memory.
   static constexpr std::size_t kMaxListItems = 100'000;
+  // Far above the deepest real document (a picking list's lines inside
+  // "Response" are four levels deep).
+  static constexpr std::size_t kMaxDepth = 64;
 
   template <class R> static std::string Write(const R &record)
   {

@@ -109,6 +109,11 @@ TRecordFiller::ETarget TRecordFiller::NextTarget()
 
 bool TRecordFiller::Start(EJsonKind kind)
 {
+  // Counted before anything else, so the bound holds after a failure too.
+  if (++fDepth > TJsonSerializer::kMaxDepth) {
+    Fail(EJsonError::TooDeep(TJsonSerializer::kMaxDepth).what());
+    return false;  // stop reading: the rest of the text is not looked at
+  }
   if (fFailed || fDone)
     return true;
   if (!fStack.empty() && fStack.back().Kind == EFrame::Skip) {
@@ -180,6 +185,8 @@ bool TRecordFiller::Start(EJsonKind kind)
 
 bool TRecordFiller::End()
 {
+  if (fDepth > 0)
+    --fDepth;
   if (fFailed || fDone)
     return true;
   TFrame &top = fStack.back();

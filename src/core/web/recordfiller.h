@@ -25,8 +25,9 @@ const char *PropertyKindName(EFieldKind kind);
 // arrive with their raw text and no tree is built. It never throws from a
 // callback: the first conversion failure is remembered and the parse goes on
 // to the end, so malformed JSON is reported before any conversion failure.
-// The one exception is a list item over TJsonSerializer::kMaxListItems: it
-// fails and stops the parse at once, before the item is made.
+// The exceptions are a list item over TJsonSerializer::kMaxListItems and an
+// object or array nested deeper than TJsonSerializer::kMaxDepth: they fail
+// and stop the parse at once, before the item is made.
 class TRecordFiller
 {
 public:
@@ -154,6 +155,7 @@ private:
   bool fFailed = false;
   bool fHasParseError = false;
   std::size_t fListItems = 0;  // records appended to lists so far
+  std::size_t fDepth = 0;      // open objects and arrays
   std::string fError;
   std::string fParseError;
   std::vector<TFrame> fStack;

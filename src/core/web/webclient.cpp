@@ -18,6 +18,35 @@ const QByteArray kJson = QByteArrayLiteral("application/json");
 const QByteArray kAny = QByteArrayLiteral("*/*");
 
 constexpr int kShortTimeoutMs = 2000;
+// The longest bearer token taken from the server (a JWT is a few hundred
+// characters); a longer one would make every request's header huge.
+constexpr qsizetype kMaxTokenLength = 8192;
+
+// Why a token from /api/jwt cannot go into an Authorization header, or an
+// empty text when it can: it must be a bearer token (token68: letters,
+// digits, "-._~+/", then "=" padding only) of a sane length. Anything else,
+// a line break above all, would change the request it is sent with.
+QString TokenFault(const QString &token)
+{
+  if (token.isEmpty())
+    return QStringLiteral("The server's token is empty");
+  if (token.size() > kMaxTokenLength)
+    return QStringLiteral("The server's token is longer than %1 characters").arg(kMaxTokenLength);
+  qsizetype end = token.size();
+  while (end > 1 && token[end - 1] == QLatin1Char('='))
+    --end;
+  static const QString kPunctuation = QStringLiteral("-._~+/");
+  for (qsizetype i = 0; i < end; ++i) {
+    const QChar c = token[i];
+    const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+      (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+      kPunctuation.contains(c);
+    if (!ok)
+      return QStringLiteral("The server's token is not a valid bearer token (it contains characters such a token "
+                            "cannot have)");
+  }
+  return {};
+}
 
 char HexDigit(int v)
 {
@@ -223,11 +252,18 @@ void TWebClient::FetchToken()
   // failed and not only a bare status or a missing JSON member.
   if (response.StatusCode != 200)
     throw ELoginFailed<EHTTPException>(response);
+  QString token;
   try {
-    fToken = WebClientJson::StringMember(WebClientJson::ParseOrNull(response.Body), "token");
+    token = WebClientJson::StringMember(WebClientJson::ParseOrNull(response.Body), "token");
   } catch (const std::exception &e) {
     throw ELoginFailed<std::runtime_error>(e.what());
   }
+  // A token that could not be sent as it is never is: the next request asks
+  // for a new one.
+  const QString fault = TokenFault(token);
+  if (!fault.isEmpty())
+    throw ELoginFailed<std::runtime_error>(fault.toStdString());
+  fToken = token;
 }
 
 THTTPResponse TWebClient::ExecuteRequest(const TRequest &request)

@@ -13,10 +13,13 @@ nlohmann::json ParseOrNull(const QByteArray &body)
 {
   // The tree holds every value, so every value counts, and the parse stops
   // at the first one over the limit rather than after the whole tree is
-  // built. The count also bounds the nesting depth.
+  // built; so does the first object or array nested too deep.
   std::size_t values = 0;
-  const auto count = [&values](int, nlohmann::json::parse_event_t event, nlohmann::json &) {
+  const auto count = [&values](int depth, nlohmann::json::parse_event_t event, nlohmann::json &) {
     using TEvent = nlohmann::json::parse_event_t;
+    if ((event == TEvent::object_start || event == TEvent::array_start) &&
+        std::size_t(depth) >= TJsonSerializer::kMaxDepth)
+      throw EJsonError::TooDeep(TJsonSerializer::kMaxDepth);
     if ((event == TEvent::value || event == TEvent::object_start || event == TEvent::array_start) &&
         ++values > TJsonSerializer::kMaxListItems)
       throw EJsonError::TooManyItems(TJsonSerializer::kMaxListItems);

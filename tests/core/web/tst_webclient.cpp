@@ -135,6 +135,12 @@ private:
   std::shared_ptr<TState> fState;
 };
 
+// A token endpoint's reply handing out `token`.
+TReply TokenReply(const QByteArray &token)
+{
+  return TRecordingServer::Json("{\"token\":\"" + token + "\"}");
+}
+
 // Every request's bearer token ("-" for none, "Basic" for Basic).
 QStringList Tokens(const TRecordingServer &server)
 {
@@ -626,6 +632,22 @@ private slots:
                             << u"Cannot convert JSON integer number value 'token' to text"_s;
     QTest::newRow("null") << TRecordingServer::Json(R"({"token":null})") << u"error"_s
                           << u"Cannot convert JSON null value 'token' to text"_s;
+    // A token goes into the next request's header as it is: only a bearer
+    // token (token68) of a sane length is taken.
+    const QString invalid =
+      u"The server's token is not a valid bearer token (it contains characters such a token cannot have)"_s;
+    QTest::newRow("line break") << TRecordingServer::Json(R"({"token":"tok-1\r\nX-Injected: 1"})") << u"error"_s
+                                << invalid;
+    QTest::newRow("space") << TRecordingServer::Json(R"({"token":"tok 1"})") << u"error"_s << invalid;
+    QTest::newRow("not ASCII") << TRecordingServer::Json(R"({"token":"t\u00f6k"})") << u"error"_s << invalid;
+    QTest::newRow("padding inside") << TRecordingServer::Json(R"({"token":"ab=cd"})") << u"error"_s << invalid;
+    QTest::newRow("only padding") << TRecordingServer::Json(R"({"token":"=="})") << u"error"_s << invalid;
+    QTest::newRow("empty") << TRecordingServer::Json(R"({"token":""})") << u"error"_s
+                           << u"The server's token is empty"_s;
+    QTest::newRow("longer than 8 KiB") << TokenReply(QByteArray(8193, 'a')) << u"error"_s
+                                       << u"The server's token is longer than 8192 characters"_s;
+    QTest::newRow("15 MB") << TokenReply(QByteArray(15000000, 'a')) << u"error"_s
+                           << u"The server's token is longer than 8192 characters"_s;
   }
   void reportsAFailedTokenRequest()
   {
@@ -646,6 +668,29 @@ private slots:
     server.ClearRequests();
     client.GetJson(u"/r"_s, {});
     QCOMPARE(Trace(server), (QStringList{u"GET /api/jwt Basic"_s, u"GET /r Bearer"_s}));
+  }
+
+  // Every token68 form, up to 8 KiB, is sent exactly as handed out.
+  void takesAnyBearerToken_data()
+  {
+    QTest::addColumn<QByteArray>("token");
+    QTest::newRow("every character a token may have") << QByteArray("AZaz09-._~+/");
+    QTest::newRow("padding") << QByteArray("abc==");
+    QTest::newRow("8 KiB") << QByteArray(8192, 'x');
+  }
+  void takesAnyBearerToken()
+  {
+    QFETCH(QByteArray, token);
+    TRecordingServer server;
+    server.SetHandler([&](const TRequest &r) {
+      if (r.Path == "/api/jwt")
+        return TokenReply(token);
+      return r.Header("Authorization") == "Bearer " + token ? TRecordingServer::Json("{}")
+                                                            : TRecordingServer::Status(401);
+    });
+    TWebClient client(server.BaseURL(), kUser, kPassword);
+    client.GetJson(u"/r"_s, {});
+    QCOMPARE(server.LastRequest().Header("Authorization"), "Bearer " + token);
   }
 
   void sendsLongCredentialsOnOneLine()

@@ -462,24 +462,36 @@ private slots:
     QTest::newRow("purchase order, one line over")
       << u"GetPurchaseOrder"_s << R"({"PURCHORDNO":1,"Line":)" + List(limit + 1, Empty) + "}" << u"json"_s << tooMany
       << 0;
-    // Members that fill no record cost nothing, however long or deep.
+    // Members that fill no record cost nothing, however long; nesting is
+    // bounded wherever it is (the reply itself, "Response" and "X" make 3 of
+    // the 64 levels).
+    const QString tooDeep = u"The reply is nested more than 64 levels deep"_s;
     QTest::newRow("unknown member with many items")
       << u"GetPickingList"_s << R"({"Response":{"PICKNO":7,"X":)" + List(2 * limit, Empty) + "}}" << u"ok"_s << u"7"_s
       << 0;
+    QTest::newRow("unknown member nested to the limit")
+      << u"GetPickingList"_s << R"({"Response":{"PICKNO":7,"X":)" + QByteArray(62, '[') + QByteArray(62, ']') + "}}"
+      << u"ok"_s << u"7"_s << 0;
+    QTest::newRow("unknown member nested a level deeper")
+      << u"GetPickingList"_s << R"({"Response":{"PICKNO":7,"X":)" + QByteArray(63, '[') + QByteArray(63, ']') + "}}"
+      << u"json"_s << tooDeep << 0;
     QTest::newRow("unknown member nested deep")
       << u"GetPickingList"_s
-      << R"({"Response":{"PICKNO":7,"X":)" + QByteArray(2 * limit, '[') + QByteArray(2 * limit, ']') + "}}" << u"ok"_s
-      << u"7"_s << 0;
-    // The picking report is read as a tree: every value counts, which bounds
-    // the nesting too.
+      << R"({"Response":{"PICKNO":7,"X":)" + QByteArray(2 * limit, '[') + QByteArray(2 * limit, ']') + "}}" << u"json"_s
+      << tooDeep << 0;
+    // The picking report is read as a tree: every value counts, and so does
+    // every level.
     QTest::newRow("picking report, values over")
       << u"DeliverPickingListLine"_s
       << R"({"Result":{"Code":0},"X":)" + List(limit + 1, [](int) { return QByteArray("0"); }) + "}" << u"json"_s
       << tooMany << 0;
+    QTest::newRow("picking report nested to the limit")
+      << u"DeliverPickingListLine"_s << R"({"Result":{"Code":0},"X":)" + QByteArray(63, '[') + QByteArray(63, ']') + "}"
+      << u"ok"_s << QString() << 0;
     QTest::newRow("picking report nested deep")
       << u"DeliverPickingListLine"_s
       << R"({"Result":{"Code":0},"X":)" + QByteArray(2 * limit, '[') + QByteArray(2 * limit, ']') + "}" << u"json"_s
-      << tooMany << 0;
+      << tooDeep << 0;
   }
   void boundsTheListItemsOfAReply()
   {

@@ -382,12 +382,15 @@ private slots:
     QTest::newRow("wrong kind in a list item")
       << QByteArray(R"({"Stock":[{"STOCKLEVEL":[]}]})")
       << QStringLiteral("Cannot read \"STOCKLEVEL\" into TWebStock.StockLevel: expected Currency, found array");
-    // Nesting deeper than any stack could recurse: refused by the parser or
-    // skipped without recursion, never a crash.
-    QTest::newRow("deep nesting unclosed")
-      << QByteArray(200000, '[') << QStringLiteral("[json.exception.parse_error.101]*");
+    // Nesting deeper than any stack could recurse: the reading stops at the
+    // first level past the bound (the first failure is the one reported).
+    QTest::newRow("deep nesting unclosed") << QByteArray("{\"x\":") + QByteArray(200000, '[')
+                                           << QStringLiteral("The reply is nested more than 64 levels deep");
     QTest::newRow("deep nesting as the body")
       << QByteArray(200000, '[') + QByteArray(200000, ']') << QStringLiteral("Expected object, found array");
+    QTest::newRow("deep nesting after a wrong value")
+      << QByteArray("{\"STOCKCODE\":1,\"x\":") + QByteArray(200000, '[')
+      << QStringLiteral("Cannot read \"STOCKCODE\" into TWebProduct.StockCode: expected Text, found integer");
   }
 
   void badInputGivesADocumentedError()
@@ -401,21 +404,39 @@ private slots:
       QCOMPARE(error, message);
   }
 
-  void deepNestingInAnIgnoredMemberIsSkipped()
+  // An ignored member is skipped up to the nesting bound (the record itself
+  // is the first of the 64 levels), and refused a level deeper, read from
+  // text or from a parsed tree alike.
+  void nestingIsBoundedInIgnoredMembers_data()
   {
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("at the bound") << 63 << true;
+    QTest::newRow("one level deeper") << 64 << false;
+    QTest::newRow("far deeper") << 2000 << false;
+  }
+  void nestingIsBoundedInIgnoredMembers()
+  {
+    QFETCH(int, levels);
+    QFETCH(bool, read);
     const QByteArray text =
-      QByteArray("{\"x\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + QByteArray(",\"PLUCODE\":7}");
+      QByteArray("{\"x\":") + QByteArray(levels, '[') + QByteArray(levels, ']') + QByteArray(",\"PLUCODE\":7}");
+    const QString tooDeep = QStringLiteral("The reply is nested more than 64 levels deep");
     TWebProduct p;
-    TJsonSerializer::Read(text, p);
-    QCOMPARE(p.PLUCode, 7);
-
-    // The same through a parsed tree (nlohmann's own tree copies recurse, so
-    // the tree is kept to a depth it can build).
-    const QByteArray shallower =
-      QByteArray("{\"x\":") + QByteArray(2000, '[') + QByteArray(2000, ']') + QByteArray(",\"PLUCODE\":7}");
+    QCOMPARE(ReadError<TWebProduct>(text), read ? QStringLiteral("<no error>") : tooDeep);
+    if (read) {
+      TJsonSerializer::Read(text, p);
+      QCOMPARE(p.PLUCode, 7);
+    }
     TWebProduct q;
-    TJsonSerializer::FromJson(nlohmann::ordered_json::parse(shallower.toStdString()), q);
-    QCOMPARE(q.PLUCode, 7);
+    try {
+      TJsonSerializer::FromJson(nlohmann::ordered_json::parse(text.toStdString()), q);
+      QVERIFY(read);
+      QCOMPARE(q.PLUCode, 7);
+    } catch (const EJsonError &e) {
+      QVERIFY(!read);
+      QCOMPARE(QString::fromUtf8(e.what()), tooDeep);
+    }
   }
 
   void readsTheRecordInsideAMember()
