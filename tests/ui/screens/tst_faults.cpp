@@ -5,7 +5,7 @@
 // rule of every card that asks for a quantity.
 #include "faultserver.h"
 #include "guitestmain.h"
-#include "screenfixture.h"
+#include "session.h"
 
 #include "events/client.h"
 #include "events/uiqueue.h"
@@ -147,14 +147,15 @@ class TFaultsTest : public QObject
   Q_OBJECT
 
 private:
-  std::unique_ptr<TFaultServer> fServer;
+  TFaultServer *fServer = nullptr;  // kept by fSession
   TWebClientTimeouts fTimeouts;
   // A stalled reply fails within about three seconds; anything else has
   // time to arrive even on a slow machine.
   static constexpr TWebClientTimeouts kShort{1000, 1000, 1000};
   static constexpr TWebClientTimeouts kGenerous{20000, 20000, 20000};
   GuiTest::TCapture fCapture;
-  std::unique_ptr<GuiTest::TScreenHost> fHost;
+  GuiTest::TSession fSession{fCapture};
+  GuiTest::TScreenHost *fHost = nullptr;  // kept by fSession
   QPointer<TScanForm> fForm;
   TFlow fFlow = TFlow::Lookup;
 
@@ -407,7 +408,7 @@ private slots:
 
   void init()
   {
-    fServer = std::make_unique<TFaultServer>(&Shop);
+    fServer = fSession.Keep(std::make_unique<TFaultServer>(&Shop));
     GuiTest::ResetSettings(fServer->BaseURL());
     // The client is made at the first request, with the time-outs the row
     // chose: short ones where the row waits for a time-out, generous ones
@@ -417,18 +418,11 @@ private slots:
     TClient::SetFactory([this, url = fServer->BaseURL()] {
       return std::make_shared<TWebMobileClient>(url, u"clerk"_s, u"secret"_s, fTimeouts);
     });
-    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fHost = fSession.Open();
     fCapture.Clear();
   }
 
-  void cleanup()
-  {
-    fHost.reset();
-    Settle();
-    TClient::SetFactory({});
-    fServer.reset();
-    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
-  }
+  void cleanup() { fSession.End(); }
 
   // One fault on the request under test of one flow. `shown` is a part of
   // the error the user sees, or empty when the server's answer counts as
