@@ -63,24 +63,25 @@ struct TDropClientFirst
   }
 };
 
-// Records the events a screen sees, for its own sender only.
-class TScreen : public QObject
+// Stands in for a screen: subscribes to what a scan screen subscribes to and
+// records the events sent for it (its own sender only).
+class TEventRecorder : public QObject
 {
 public:
   QStringList log;
   std::vector<TEventSubscription> subscriptions;
 
-  TScreen()
+  TEventRecorder()
   {
     const auto mode = TDeliveryMode::MainAsync;
-    subscriptions.push_back(Bus().Subscribe<IBusyEvent>(mode, this, &TScreen::BusyEvent));
-    subscriptions.push_back(Bus().Subscribe<IProductEvent>(mode, this, &TScreen::ProductEvent));
-    subscriptions.push_back(Bus().Subscribe<INotFoundEvent>(mode, this, &TScreen::NotFoundEvent));
-    subscriptions.push_back(Bus().Subscribe<IErrorEvent>(mode, this, &TScreen::ErrorEvent));
-    subscriptions.push_back(Bus().Subscribe<IFinishedEvent>(mode, this, &TScreen::FinishedEvent));
+    subscriptions.push_back(Bus().Subscribe<IBusyEvent>(mode, this, &TEventRecorder::BusyEvent));
+    subscriptions.push_back(Bus().Subscribe<IProductEvent>(mode, this, &TEventRecorder::ProductEvent));
+    subscriptions.push_back(Bus().Subscribe<INotFoundEvent>(mode, this, &TEventRecorder::NotFoundEvent));
+    subscriptions.push_back(Bus().Subscribe<IErrorEvent>(mode, this, &TEventRecorder::ErrorEvent));
+    subscriptions.push_back(Bus().Subscribe<IFinishedEvent>(mode, this, &TEventRecorder::FinishedEvent));
   }
 
-  ~TScreen() override
+  ~TEventRecorder() override
   {
     for (auto &s : subscriptions)
       s->WaitFor();
@@ -117,7 +118,7 @@ public:
 
 }  // namespace
 
-class TestClient : public QObject
+class TClientTest : public QObject
 {
   Q_OBJECT
 
@@ -315,7 +316,7 @@ private slots:
     UseServer(server);
     TClient::Reset();
 
-    TScreen screen, other;
+    TEventRecorder screen, other;
     const QObject *sender = &screen;
     if (recording) {
       TTask::RunServerTask(
@@ -350,5 +351,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestClient)
+QTEST_GUILESS_MAIN(TClientTest)
 #include "tst_client.moc"

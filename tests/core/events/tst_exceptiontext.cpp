@@ -32,7 +32,7 @@ THTTPResponse Response(int status, const QString &reason)
 
 // What the user reads for each failure, and whether a booking that failed
 // that way must be checked before it is booked again.
-class TestExceptionText : public QObject
+class TExceptionTextTest : public QObject
 {
   Q_OBJECT
 
@@ -93,5 +93,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestExceptionText)
+QTEST_GUILESS_MAIN(TExceptionTextTest)
 #include "tst_exceptiontext.moc"

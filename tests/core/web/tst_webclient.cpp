@@ -161,7 +161,7 @@ TWebClientTimeouts Quick(int ms)
 
 }  // namespace
 
-class TestWebClient : public QObject
+class TWebClientTest : public QObject
 {
   Q_OBJECT
 
@@ -890,5 +890,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestWebClient)
+QTEST_GUILESS_MAIN(TWebClientTest)
 #include "tst_webclient.moc"
