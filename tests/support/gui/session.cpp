@@ -13,6 +13,7 @@ TSession::~TSession()
 {
   fHost.reset();
   TClient::SetFactory({});
+  TClient::SetTimings({});
   ReleaseServers();
 }
 
@@ -36,6 +37,7 @@ void TSession::End()
   ScannerInput::Settle();
   RunSteps(TStage::Settled);
   TClient::SetFactory({});
+  TClient::SetTimings({});
   ReleaseServers();
   RunSteps(TStage::Stopped);
   QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));

@@ -21,9 +21,10 @@ namespace GuiTest {
 //     is left that could still use the client, a server or a screen;
 //  4. the file's steps for the settled application (TStage::Settled), e.g.
 //     ending a subscription of its own;
-//  5. the server client dropped, together with any client factory a test set:
-//     its kept-alive connection would otherwise hold up a server's shutdown
-//     until the idle connection timed out;
+//  5. the server client dropped, and the client factory and timings a test
+//     set put back to the program's: the client's kept-alive connection would
+//     otherwise hold up a server's shutdown until the idle connection timed
+//     out;
 //  6. the servers, the last one kept first (a server goes before the shop it
 //     answers from);
 //  7. the file's last steps (TStage::Stopped);
