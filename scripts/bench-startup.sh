@@ -13,7 +13,8 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNSCAN_SANITIZE= >/dev/null
 fi
 cmake --build "$build" --target bench_startup
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-XDG_RUNTIME_DIR="$work/runtime" HOME="$work" QT_QPA_PLATFORM=offscreen "$build/bin/bench_startup" "$runs"
+# An isolated home (scripts/sandbox.sh), removed at exit.
+source "$root/scripts/sandbox.sh"
+sandbox_init bench-startup
+sandbox_export_home
+HOME="$scratch" QT_QPA_PLATFORM=offscreen "$build/bin/bench_startup" "$runs"

@@ -18,7 +18,7 @@ mkdir -p "$root/docs"
 cd "$root"
 source scripts/sandbox.sh
 sandbox_init screenshots
-sandbox_start_server "$build" "$scratch/demo.db" --auth none
+sandbox_start_server "$build/bin/tarnwick-devserver" --db "$scratch/demo.db" --auth none
 printf '{"ServerAddress":"%s","ServerUsername":"","ServerPassword":"","BranchCode":"01","UserCode":"DEMO","LocationMask":"%s","MaxQuantity":0}' \
   "http://127.0.0.1:$port" '^[A-F][0-9]{2}-[0-9]{2}$' >"$scratch/config/Tarnscan.config"
 sandbox_export_home

@@ -72,7 +72,7 @@ if [ "$AUTH" != none ]; then
   SERVER_ARGS+=(--auth "$AUTH" --user "$USER_NAME" --password-file "$scratch/password")
 fi
 
-sandbox_start_server "$BUILD_DIR" "$scratch/demo.db" "${SERVER_ARGS[@]}"
+sandbox_start_server "$BUILD_DIR/bin/tarnwick-devserver" --db "$scratch/demo.db" "${SERVER_ARGS[@]}"
 
 # The settings file of the app (in its isolated configuration folder). With
 # basic or jwt the password goes in "ServerPassword" of this throwaway file;

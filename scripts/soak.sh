@@ -59,7 +59,7 @@ cmake --build "$BUILD_DIR" --target tarnscan-soak tarnwick-devserver
 source scripts/sandbox.sh
 sandbox_init soak
 
-sandbox_start_server "$BUILD_DIR" "$scratch/soak.db" --seed-large "${SERVER_DELAY[@]}"
+sandbox_start_server "$BUILD_DIR/bin/tarnwick-devserver" --db "$scratch/soak.db" --seed-large "${SERVER_DELAY[@]}"
 
 # Settings of the app (in its isolated configuration folder): no
 # authentication, branch 01, its own user code for the scanner list, the demo

@@ -11,7 +11,7 @@
 #include "shell/typeahead.h"
 #include "ui_mainform.h"
 
-// Task screens: each adds its include here.
+// The task screens the menu opens.
 #include "screens/orders/deliverpurchaseorderform.h"
 #include "screens/orders/pickinglistform.h"
 #include "screens/stock/labelprintingform.h"
@@ -20,7 +20,6 @@
 #include "screens/stock/scannerlinkform.h"
 #include "settings/configurationform.h"
 #include "settings/config.h"
-// ----
 #include "screens/scanform.h"
 
 #include <QApplication>
@@ -59,6 +58,7 @@ void TMainForm::FormCreate()
 {
   setFixedSize(360, 720);
   setWindowTitle(kTitle);
+  ui->VersionLabel->setText(QStringLiteral("Version " TARNSCAN_VERSION));  // the project's version, from CMake
   ui->VersionLabel->setContentsMargins(0, 0, 10, 2);
   ui->SessionLabel->setContentsMargins(0, 0, 10, 0);
   ui->SessionLabel->hide();
@@ -83,9 +83,6 @@ void TMainForm::FormCreate()
   connect(ui->ConfigurationButton, &QPushButton::clicked, this, &TMainForm::ConfigurationButtonClick);
   connect(ui->CloseButton, &QPushButton::clicked, this, &TMainForm::Button2Click);
   connect(ui->KeypadButton, &QPushButton::clicked, this, &TMainForm::KeypadButtonClick);
-
-  // A menu button stays disabled until its screen exists. Each task screen
-  // removes its line here and adds its Add line to its handler below.
 
   // Long tap (or a mouse press held still) shows the magnifier.
   QTapAndHoldGesture::setTimeout(500);

@@ -181,24 +181,25 @@ private:
   std::atomic<bool> fReleased = false;
 };
 
-// Records the events a screen sees, for its own sender only.
-class TScreen : public QObject
+// Stands in for a screen: subscribes to what a scan screen subscribes to and
+// records the events sent for it (its own sender only).
+class TEventRecorder : public QObject
 {
 public:
   QStringList log;
   std::vector<TEventSubscription> subscriptions;
 
-  TScreen()
+  TEventRecorder()
   {
     const auto mode = TDeliveryMode::MainAsync;
-    subscriptions.push_back(Bus().Subscribe<IBusyEvent>(mode, this, &TScreen::BusyEvent));
-    subscriptions.push_back(Bus().Subscribe<IProductEvent>(mode, this, &TScreen::ProductEvent));
-    subscriptions.push_back(Bus().Subscribe<INotFoundEvent>(mode, this, &TScreen::NotFoundEvent));
-    subscriptions.push_back(Bus().Subscribe<IErrorEvent>(mode, this, &TScreen::ErrorEvent));
-    subscriptions.push_back(Bus().Subscribe<IFinishedEvent>(mode, this, &TScreen::FinishedEvent));
+    subscriptions.push_back(Bus().Subscribe<IBusyEvent>(mode, this, &TEventRecorder::BusyEvent));
+    subscriptions.push_back(Bus().Subscribe<IProductEvent>(mode, this, &TEventRecorder::ProductEvent));
+    subscriptions.push_back(Bus().Subscribe<INotFoundEvent>(mode, this, &TEventRecorder::NotFoundEvent));
+    subscriptions.push_back(Bus().Subscribe<IErrorEvent>(mode, this, &TEventRecorder::ErrorEvent));
+    subscriptions.push_back(Bus().Subscribe<IFinishedEvent>(mode, this, &TEventRecorder::FinishedEvent));
   }
 
-  ~TScreen() override
+  ~TEventRecorder() override
   {
     for (auto &s : subscriptions)
       s->WaitFor();
@@ -235,7 +236,7 @@ public:
 
 }  // namespace
 
-class TestClient : public QObject
+class TClientTest : public QObject
 {
   Q_OBJECT
 
@@ -436,7 +437,7 @@ private slots:
     UseServer(server);
     TClient::Reset();
 
-    TScreen screen, other;
+    TEventRecorder screen, other;
     const QObject *sender = &screen;
     if (recording) {
       TTask::RunServerTask(
@@ -582,7 +583,7 @@ private slots:
     timings.ShortLimits = {1000, 2000, 3000, 2048, 500, 6000};
     TClient::SetTimings(timings);
 
-    TScreen screen;
+    TEventRecorder screen;
     std::promise<void> gate;
     std::atomic<bool> inside = false;
     std::atomic<bool> finished = false;
@@ -843,5 +844,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestClient)
+QTEST_GUILESS_MAIN(TClientTest)
 #include "tst_client.moc"

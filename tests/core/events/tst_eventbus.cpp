@@ -72,7 +72,7 @@ public:
 
 }  // namespace
 
-class TestEventBus : public QObject
+class TEventBusTest : public QObject
 {
   Q_OBJECT
 
@@ -464,5 +464,5 @@ private:
   TErrorReport::TReport fPreviousReport;
 };
 
-QTEST_GUILESS_MAIN(TestEventBus)
+QTEST_GUILESS_MAIN(TEventBusTest)
 #include "tst_eventbus.moc"

@@ -35,7 +35,7 @@ THTTPResponse Response(int status, const QString &reason)
 // What the user reads for each failure, whether a booking that failed that
 // way must be checked before it is booked again, and whether it failed
 // because there was no connection.
-class TestExceptionText : public QObject
+class TExceptionTextTest : public QObject
 {
   Q_OBJECT
 
@@ -113,5 +113,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestExceptionText)
+QTEST_GUILESS_MAIN(TExceptionTextTest)
 #include "tst_exceptiontext.moc"

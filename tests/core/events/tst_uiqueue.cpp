@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-class TestUiQueue : public QObject
+class TUiQueueTest : public QObject
 {
   Q_OBJECT
 
@@ -66,5 +66,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestUiQueue)
+QTEST_GUILESS_MAIN(TUiQueueTest)
 #include "tst_uiqueue.moc"

@@ -27,7 +27,7 @@ QString Detail(const TGs1Result &result, const QString &ai)
 
 }  // namespace
 
-class TestGs1ElementString : public QObject
+class TGs1ElementStringTest : public QObject
 {
   Q_OBJECT
 
@@ -648,5 +648,5 @@ private slots:
   }
 };
 
-QTEST_APPLESS_MAIN(TestGs1ElementString)
+QTEST_APPLESS_MAIN(TGs1ElementStringTest)
 #include "tst_gs1elementstring.moc"

@@ -5,6 +5,7 @@
 // are skipped when no session bus is configured at all. tst_config_nokeyring
 // covers the case of a bus without a Secret Service.
 
+#include "configtest.h"
 #include "events/uiqueue.h"
 #include "base/errorreport.h"
 #include "settings/config.h"
@@ -31,38 +32,15 @@
 #include <thread>
 #include <vector>
 
+using ConfigTest::kBom;
+using ConfigTest::ReadAll;
+using ConfigTest::RunOnPool;
+using ConfigTest::WriteAll;
+
 namespace {
 
-const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
 const QByteArray kDefaultsJson =
   R"({"ServerAddress":"","ServerUsername":"","ServerPassword":"","BranchCode":"","UserCode":"","LocationMask":"","MaxQuantity":0})";
-
-QByteArray ReadAll(const QString &path)
-{
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return QByteArray("<missing>");
-  return file.readAll();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// Runs a call on a pool thread (no event loop running there) and waits.
-template <typename F> void RunOnPool(F &&call)
-{
-  std::promise<void> done;
-  QThreadPool::globalInstance()->start([&] {
-    call();
-    done.set_value();
-  });
-  done.get_future().wait();
-}
 
 }  // namespace
 
@@ -73,25 +51,24 @@ template <typename F> void RunOnPool(F &&call)
       QSKIP("No D-Bus session (run through scripts/test.sh for the Secret Service tests)");                            \
   } while (false)
 
-class TestConfig : public QObject
+class TConfigTest : public QObject
 {
   Q_OBJECT
 
 private:
-  QTemporaryDir fDir;
-  int fNext = 0;
+  ConfigTest::TFolder fFolder;
+  int fNext = 0;  // numbers the keys
   bool fHaveBus = false;
 
-  QString NewPath() { return fDir.filePath(QStringLiteral("case%1/Tarnscan.config").arg(++fNext)); }
+  QString NewPath() { return fFolder.NewPath(); }
   QString NewKey() { return QStringLiteral("tst_config-%1-%2").arg(QCoreApplication::applicationPid()).arg(++fNext); }
-  QString SingletonPath() const { return fDir.filePath(QStringLiteral("xdg/Tarnscan.config")); }
+  QString SingletonPath() const { return fFolder.ConfigHomeFile(); }
 
 private slots:
   void initTestCase()
   {
-    QVERIFY(fDir.isValid());
     // The production path, isolated: $XDG_CONFIG_HOME/Tarnscan.config.
-    qputenv("XDG_CONFIG_HOME", fDir.filePath(QStringLiteral("xdg")).toUtf8());
+    fFolder.UseAsConfigHome();
     QCOMPARE(TConfig::DefaultPath(), SingletonPath());
     fHaveBus = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
   }
@@ -272,7 +249,7 @@ private slots:
 
   void saveCreatesTheFolder()
   {
-    const QString path = fDir.filePath(QStringLiteral("fresh/deeper/Tarnscan.config"));
+    const QString path = fFolder.FilePath(QStringLiteral("fresh/deeper/Tarnscan.config"));
     TConfig config(path, NewKey());
     config.Save();
     QCOMPARE(ReadAll(path), kBom + kDefaultsJson);
@@ -708,5 +685,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestConfig)
+QTEST_GUILESS_MAIN(TConfigTest)
 #include "tst_config.moc"

@@ -2,6 +2,7 @@
 // points at a socket that does not exist. Set before anything in this process
 // touches D-Bus, so it is a process of its own.
 
+#include "configtest.h"
 #include "events/uiqueue.h"
 #include "base/errorreport.h"
 #include "settings/config.h"
@@ -17,46 +18,27 @@
 
 #include <future>
 
-namespace {
+using ConfigTest::kBom;
+using ConfigTest::ReadAll;
+using ConfigTest::RunOnPool;
+using ConfigTest::WriteAll;
 
-const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
-
-QByteArray ReadAll(const QString &path)
-{
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return QByteArray("<missing>");
-  return file.readAll();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
-
-}  // namespace
-
-class TestConfigNoKeyring : public QObject
+class TConfigNoKeyringTest : public QObject
 {
   Q_OBJECT
 
 private:
-  QTemporaryDir fDir;
-  int fNext = 0;
+  ConfigTest::TFolder fFolder;
 
-  QString NewPath() { return fDir.filePath(QStringLiteral("case%1/Tarnscan.config").arg(++fNext)); }
+  QString NewPath() { return fFolder.NewPath(); }
   static QString Key() { return QStringLiteral("tst_config_nokeyring"); }
 
 private slots:
   void initTestCase()
   {
-    QVERIFY(fDir.isValid());
     qputenv("DBUS_SESSION_BUS_ADDRESS",
-            QByteArray("unix:path=") + QFile::encodeName(fDir.filePath(QStringLiteral("no-such-bus"))));
-    qputenv("XDG_CONFIG_HOME", fDir.filePath(QStringLiteral("xdg")).toUtf8());
+            QByteArray("unix:path=") + QFile::encodeName(fFolder.FilePath(QStringLiteral("no-such-bus"))));
+    fFolder.UseAsConfigHome();
     QCOMPARE(TPasswordStore(TConfig::kPasswordService, Key()).Read().Status, TPasswordStore::TStatus::Unavailable);
   }
 
@@ -188,16 +170,11 @@ private slots:
   {
     WriteAll(TConfig::DefaultPath(), R"({"BranchCode":"B9"})");
     QString branch;
-    std::promise<void> done;
-    QThreadPool::globalInstance()->start([&] {
-      branch = Config().BranchCode();
-      done.set_value();
-    });
-    done.get_future().wait();
+    RunOnPool([&] { branch = Config().BranchCode(); });
     QCOMPARE(branch, QStringLiteral("B9"));
     QCOMPARE(Config().ServerPassword(), QString());
   }
 };
 
-QTEST_GUILESS_MAIN(TestConfigNoKeyring)
+QTEST_GUILESS_MAIN(TConfigNoKeyringTest)
 #include "tst_config_nokeyring.moc"

@@ -16,7 +16,7 @@ QByteArray Json(TCurrency value)
 
 }  // namespace
 
-class TestCurrency : public QObject
+class TCurrencyTest : public QObject
 {
   Q_OBJECT
 
@@ -325,5 +325,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestCurrency)
+QTEST_GUILESS_MAIN(TCurrencyTest)
 #include "tst_currency.moc"

@@ -22,7 +22,7 @@ QString Describe(const std::optional<TRegionalNumber> &number)
 
 }  // namespace
 
-class TestRegionalNumber : public QObject
+class TRegionalNumberTest : public QObject
 {
   Q_OBJECT
 
@@ -119,5 +119,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestRegionalNumber)
+QTEST_GUILESS_MAIN(TRegionalNumberTest)
 #include "tst_regionalnumber.moc"

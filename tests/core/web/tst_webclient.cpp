@@ -172,7 +172,7 @@ TWebClientTimeouts Quick(int ms)
 
 }  // namespace
 
-class TestWebClient : public QObject
+class TWebClientTest : public QObject
 {
   Q_OBJECT
 
@@ -1058,5 +1058,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestWebClient)
+QTEST_GUILESS_MAIN(TWebClientTest)
 #include "tst_webclient.moc"

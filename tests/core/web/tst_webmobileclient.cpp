@@ -215,7 +215,7 @@ std::shared_ptr<IWebMobileClient> MakeClient(const TRecordingServer &server, con
 
 }  // namespace
 
-class TestWebMobileClient : public QObject
+class TWebMobileClientTest : public QObject
 {
   Q_OBJECT
 
@@ -558,5 +558,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestWebMobileClient)
+QTEST_GUILESS_MAIN(TWebMobileClientTest)
 #include "tst_webmobileclient.moc"

@@ -63,7 +63,7 @@ const char *const kProductText =
 
 }  // namespace
 
-class TestWebRecords : public QObject
+class TWebRecordsTest : public QObject
 {
   Q_OBJECT
 
@@ -506,5 +506,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestWebRecords)
+QTEST_GUILESS_MAIN(TWebRecordsTest)
 #include "tst_webrecords.moc"

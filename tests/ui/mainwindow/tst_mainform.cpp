@@ -82,7 +82,8 @@ private slots:
   {
     QCOMPARE(fForm->minimumSize(), fForm->maximumSize());
     QCOMPARE(fForm->windowTitle(), QStringLiteral("Tarnwick Scanner"));
-    QCOMPARE(fForm->findChild<QLabel *>(QStringLiteral("VersionLabel"))->text(), QStringLiteral("Version 1.1"));
+    QCOMPARE(fForm->findChild<QLabel *>(QStringLiteral("VersionLabel"))->text(),
+             QStringLiteral("Version " TARNSCAN_TEST_VERSION));  // CMake's project version
     for (const char *name : {"KeypadButton", "CloseButton"})
       QCOMPARE(fForm->findChild<QPushButton *>(QString::fromLatin1(name))->focusPolicy(), Qt::NoFocus);
     QVERIFY(fForm->Magnifier()->isHidden());

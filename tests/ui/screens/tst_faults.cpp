@@ -5,7 +5,7 @@
 // rule of every card that asks for a quantity.
 #include "faultserver.h"
 #include "guitestmain.h"
-#include "screenfixture.h"
+#include "session.h"
 
 #include "events/client.h"
 #include "events/connectionstate.h"
@@ -236,14 +236,15 @@ class TFaultsTest : public QObject
   Q_OBJECT
 
 private:
-  std::unique_ptr<TFaultServer> fServer;
+  TFaultServer *fServer = nullptr;  // kept by fSession
   TWebClientTimeouts fTimeouts;
   // A stalled reply fails within about three seconds; anything else has
   // time to arrive even on a slow machine.
   static constexpr TWebClientTimeouts kShort{1000, 1000, 1000};
   static constexpr TWebClientTimeouts kGenerous{20000, 20000, 20000};
   GuiTest::TCapture fCapture;
-  std::unique_ptr<GuiTest::TScreenHost> fHost;
+  GuiTest::TSession fSession{fCapture};
+  GuiTest::TScreenHost *fHost = nullptr;  // kept by fSession
   QPointer<TScanForm> fForm;
   TFlow fFlow = TFlow::Lookup;
 
@@ -496,7 +497,7 @@ private slots:
 
   void init()
   {
-    fServer = std::make_unique<TFaultServer>(&Shop);
+    fServer = fSession.Keep(std::make_unique<TFaultServer>(&Shop));
     GuiTest::ResetSettings(fServer->BaseURL());
     // The client is made at the first request, with the time-outs the row
     // chose: short ones where the row waits for a time-out, generous ones
@@ -511,19 +512,11 @@ private slots:
     TClient::TTimings timings;
     timings.ProbeIntervalMs = 50;
     TClient::SetTimings(timings);
-    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fHost = fSession.Open();
     fCapture.Clear();
   }
 
-  void cleanup()
-  {
-    fHost.reset();
-    Settle();
-    TClient::SetFactory({});
-    TClient::SetTimings({});
-    fServer.reset();
-    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
-  }
+  void cleanup() { fSession.End(); }
 
   // One fault on the request under test of one flow. `shown` is a part of
   // the error the user sees, or empty when the server's answer counts as

@@ -4,7 +4,7 @@
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "guitestmain.h"
-#include "screenfixture.h"
+#include "session.h"
 #include "screens/stock/labelprintingform.h"
 #include "screens/stock/labelprintingitemform.h"
 #include "settings/config.h"
@@ -81,8 +81,9 @@ class TLabelPrintingTest : public QObject
 
 private:
   GuiTest::TCapture fCapture;
-  std::unique_ptr<TShop> fShop;
-  std::unique_ptr<GuiTest::TScreenHost> fHost;
+  GuiTest::TSession fSession{fCapture};
+  TShop *fShop = nullptr;                 // kept by fSession
+  GuiTest::TScreenHost *fHost = nullptr;  // kept by fSession
   QPointer<TLabelPrintingForm> fForm;
 
   TLabelPrintingItemForm *Item() const
@@ -109,26 +110,19 @@ private:
 private slots:
   void init()
   {
-    fShop = std::make_unique<TShop>();
+    fShop = fSession.Keep(std::make_unique<TShop>());
     for (auto product = kProducts.cbegin(); product != kProducts.cend(); ++product)
       fShop->SetProduct(product.key(), ProductJson(product.value(), product.key()));
     GuiTest::ResetSettings(fShop->BaseURL());
 
-    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fHost = fSession.Open();
     fForm = fHost->Open(new TLabelPrintingForm(fHost->Window()));
     QCOMPARE(fForm->Caption(), u"Label Printing"_s);
     QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
     fCapture.Clear();
   }
 
-  void cleanup()
-  {
-    fHost.reset();
-    Settle();
-    TClient::Reset();
-    fShop.reset();
-    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
-  }
+  void cleanup() { fSession.End(); }
 
   // The item card: labels already queued for the user, the branch's stock
   // level, "1" and no price; the code field is blank after the lookup.

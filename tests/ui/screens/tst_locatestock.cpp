@@ -4,7 +4,7 @@
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "guitestmain.h"
-#include "screenfixture.h"
+#include "session.h"
 #include "screens/scanworker.h"
 #include "screens/stock/locatestockform.h"
 #include "screens/stock/locatestockitemform.h"
@@ -43,8 +43,9 @@ class TLocateStockTest : public QObject
 
 private:
   GuiTest::TCapture fCapture;
-  std::unique_ptr<TShop> fShop;
-  std::unique_ptr<GuiTest::TScreenHost> fHost;
+  GuiTest::TSession fSession{fCapture};
+  TShop *fShop = nullptr;                 // kept by fSession
+  GuiTest::TScreenHost *fHost = nullptr;  // kept by fSession
   QPointer<TLocateStockForm> fForm;
 
   TLocateStockItemForm *LocationCard() const
@@ -74,7 +75,7 @@ private:
 private slots:
   void init()
   {
-    fShop = std::make_unique<TShop>();
+    fShop = fSession.Keep(std::make_unique<TShop>());
     const QList<std::pair<QString, int>> products{{u"P1"_s, 101},        {u"5012"_s, 5012},
                                                   {u"150"_s, 150},       {u"4006381333931"_s, 4711},
                                                   {u"0012345"_s, 12345}, {u"1234567890123456"_s, 16}};
@@ -82,21 +83,14 @@ private slots:
       fShop->SetProduct(code, GuiTest::ProductJson({.Plu = plu, .StockCode = code.toUtf8()}));
     GuiTest::ResetSettings(fShop->BaseURL());
 
-    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fHost = fSession.Open();
     fForm = fHost->Open(new TLocateStockForm(fHost->Window()));
     QCOMPARE(fForm->Caption(), u"Locate Stock"_s);
     QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
     fCapture.Clear();
   }
 
-  void cleanup()
-  {
-    fHost.reset();
-    Settle();
-    TClient::Reset();
-    fShop.reset();
-    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
-  }
+  void cleanup() { fSession.End(); }
 
   // The location card shows the product and the branch's stock level.
   void locationCard()

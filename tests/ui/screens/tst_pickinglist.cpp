@@ -4,7 +4,7 @@
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "guitestmain.h"
-#include "screenfixture.h"
+#include "session.h"
 #include "screens/orders/pickinglistform.h"
 #include "screens/orders/pickinglistitemform.h"
 #include "screens/orders/pickinglistitemlocationform.h"
@@ -80,8 +80,9 @@ class TPickingListTest : public QObject
 
 private:
   GuiTest::TCapture fCapture;
-  std::unique_ptr<TShop> fShop;
-  std::unique_ptr<GuiTest::TScreenHost> fHost;
+  GuiTest::TSession fSession{fCapture};
+  TShop *fShop = nullptr;                 // kept by fSession
+  GuiTest::TScreenHost *fHost = nullptr;  // kept by fSession
   QPointer<TPickingListForm> fForm;
 
   // --- the screens shown now ---------------------------------------------------
@@ -131,29 +132,30 @@ private:
   }
 
 private slots:
+  void initTestCase()
+  {
+    // Every case ends the way the close button ends a task: the stack is
+    // emptied, and the picking list must go with it, not only with the window.
+    fSession.AddStep(GuiTest::TSession::TStage::Closing, [this] {
+      fSession.Host()->Layers()->RemoveAll();
+      Settle();
+      QVERIFY(!fForm);
+    });
+    fSession.AddStep(GuiTest::TSession::TStage::Stopped, [] { TBeeper::Instance().Stop(); });
+  }
+
   void init()
   {
-    fShop = std::make_unique<TShop>();
+    fShop = fSession.Keep(std::make_unique<TShop>());
     fShop->SetWriteReply(TRecordingServer::Json(kAccepted));
     GuiTest::ResetSettings(fShop->BaseURL());
-    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fHost = fSession.Open();
     fHost->Show();
     Settle();
     fCapture.Clear();
   }
 
-  void cleanup()
-  {
-    fHost->Layers()->RemoveAll();
-    Settle();
-    QVERIFY(!fForm);
-    fHost.reset();
-    Settle();
-    TClient::Reset();
-    fShop.reset();
-    TBeeper::Instance().Stop();
-    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
-  }
+  void cleanup() { fSession.End(); }
 
   // --- where the user stands -------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "guitestmain.h"
-#include "screenfixture.h"
+#include "session.h"
 #include "screens/productinfoform.h"
 #include "shell/regional.h"
 #include "screens/stock/productlookupform.h"
@@ -71,8 +71,9 @@ class TProductLookupTest : public QObject
 
 private:
   GuiTest::TCapture fCapture;
-  std::unique_ptr<TShop> fShop;
-  std::unique_ptr<GuiTest::TScreenHost> fHost;  // with a field for the focus to be somewhere else
+  GuiTest::TSession fSession{fCapture};
+  TShop *fShop = nullptr;                 // kept by fSession
+  GuiTest::TScreenHost *fHost = nullptr;  // kept by fSession; with a field for the focus to be somewhere else
   QPointer<TProductLookupForm> fForm;
   QStringList fTrace;
 
@@ -96,10 +97,10 @@ private:
 private slots:
   void init()
   {
-    fShop = std::make_unique<TShop>();
+    fShop = fSession.Keep(std::make_unique<TShop>());
     GuiTest::ResetSettings(fShop->BaseURL());
 
-    fHost = std::make_unique<GuiTest::TScreenHost>(GuiTest::TScreenHost::TField::Other);
+    fHost = fSession.Open(GuiTest::TScreenHost::TField::Other);
     fForm = fHost->Layers()->Add(new TProductLookupForm(fHost->Window()));
     fForm->Layers()->OnChange([this](TLayers *layers) { fTrace << Describe(layers); });
     fHost->Show();
@@ -108,16 +109,7 @@ private slots:
     fCapture.Clear();
   }
 
-  void cleanup()
-  {
-    fHost.reset();
-    Settle();
-    // Drop the client first: its kept-alive connection would hold up the
-    // server's shutdown.
-    TClient::Reset();
-    fShop.reset();
-    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
-  }
+  void cleanup() { fSession.End(); }
 
   // The three outcomes: the overlays in the order they are pushed and
   // removed, the sound, the code sent, and the field ready for the next scan.

@@ -2,7 +2,7 @@
 // real local HTTP server that plays a small shop and records every request.
 #include "guitestmain.h"
 #include "recordingserver.h"
-#include "screenfixture.h"
+#include "session.h"
 
 #include "events/client.h"
 #include "events/events.h"
@@ -187,10 +187,11 @@ class TPurchaseOrderTest : public QObject
   Q_OBJECT
 
 private:
-  std::unique_ptr<TOrderShop> fShop;
-  std::unique_ptr<TRecordingServer> fServer;
   std::unique_ptr<GuiTest::TCapture> fCapture;  // made once the program's look replaced the error report
-  std::unique_ptr<GuiTest::TScreenHost> fHost;
+  std::unique_ptr<GuiTest::TSession> fSession;  // with it
+  TOrderShop *fShop = nullptr;                  // kept by fSession
+  TRecordingServer *fServer = nullptr;          // kept by fSession, answers from fShop
+  GuiTest::TScreenHost *fHost = nullptr;        // kept by fSession
   QPointer<TDeliverPurchaseOrderForm> fForm;
 
   QStringList Sent() const { return GuiTest::RequestLines(fServer->Requests()); }
@@ -243,13 +244,18 @@ private slots:
   {
     SetUpApplication(*qApp);  // the program's look: the cards are checked as painted
     fCapture = std::make_unique<GuiTest::TCapture>();
+    fSession = std::make_unique<GuiTest::TSession>(*fCapture);
+    fSession->AddStep(GuiTest::TSession::TStage::Settled, [this] {
+      Bus().Unsubscribe(fOrderWatch);
+      fOrderEvent.reset();
+    });
   }
 
   void init()
   {
-    fShop = std::make_unique<TOrderShop>();
-    fServer = std::make_unique<TRecordingServer>();
-    fServer->SetHandler([shop = fShop.get()](const TRecordingServer::TRequest &r) { return shop->Answer(r); });
+    fShop = fSession->Keep(std::make_unique<TOrderShop>());
+    fServer = fSession->Keep(std::make_unique<TRecordingServer>());
+    fServer->SetHandler([shop = fShop](const TRecordingServer::TRequest &r) { return shop->Answer(r); });
     GuiTest::ResetSettings(fServer->BaseURL());
 
     fShop->AddOrder(5002, OrderJson(5002, {kPen, kInk}));
@@ -262,7 +268,7 @@ private slots:
       std::function<void(const TEventPtr<IPurchaseOrderEvent> &)>(
         [this](const TEventPtr<IPurchaseOrderEvent> &event) { fOrderEvent = event; }));
 
-    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fHost = fSession->Open();
     fForm = fHost->Open(new TDeliverPurchaseOrderForm(fHost->Window()));
     QVERIFY(fForm->PONoEdit()->hasFocus());
     QCOMPARE(fForm->Caption(), u"Deliver Purchase Order"_s);
@@ -270,17 +276,7 @@ private slots:
     fCapture->Reports.clear();
   }
 
-  void cleanup()
-  {
-    fHost.reset();
-    Settle();
-    Bus().Unsubscribe(fOrderWatch);
-    fOrderEvent.reset();
-    TClient::Reset();
-    fServer.reset();
-    fShop.reset();
-    QVERIFY2(fCapture->Reports.isEmpty(), qPrintable(fCapture->Reports.join(u'\n')));
-  }
+  void cleanup() { fSession->End(); }
 
   // Order, product, quantity, and back to an empty code field: the exact
   // requests, the card's figures, the sounds, the line's new Delivery.
@@ -961,7 +957,7 @@ private slots:
   {
     OpenOrder(5002);
     OpenLine(u"4006381333931"_s);
-    fServer->SetHandler([shop = fShop.get()](const TRecordingServer::TRequest &r) {
+    fServer->SetHandler([shop = fShop](const TRecordingServer::TRequest &r) {
       TRecordingServer::TReply reply = shop->Answer(r);
       if (r.Method == "PUT")
         reply.DelayMs = 200;

@@ -4,7 +4,7 @@
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "guitestmain.h"
-#include "screenfixture.h"
+#include "session.h"
 #include "screens/productinfoform.h"
 #include "screens/stock/scannerlinkform.h"
 #include "screens/stock/scannerlinkitemform.h"
@@ -64,8 +64,9 @@ class TScannerLinkTest : public QObject
 
 private:
   GuiTest::TCapture fCapture;
-  std::unique_ptr<TShop> fShop;
-  std::unique_ptr<GuiTest::TScreenHost> fHost;
+  GuiTest::TSession fSession{fCapture};
+  TShop *fShop = nullptr;                 // kept by fSession
+  GuiTest::TScreenHost *fHost = nullptr;  // kept by fSession
   QPointer<TScannerLinkForm> fForm;
 
   TScannerLinkItemForm *Item() const
@@ -87,26 +88,19 @@ private:
 private slots:
   void init()
   {
-    fShop = std::make_unique<TShop>();
+    fShop = fSession.Keep(std::make_unique<TShop>());
     for (const auto &[code, plu] : kProducts)
       fShop->SetProduct(code, ProductJson(plu, code));
     GuiTest::ResetSettings(fShop->BaseURL());
 
-    fHost = std::make_unique<GuiTest::TScreenHost>();
+    fHost = fSession.Open();
     fForm = fHost->Open(new TScannerLinkForm(fHost->Window()));
     QCOMPARE(fForm->Caption(), u"Scanner Link"_s);
     QTRY_COMPARE(QApplication::focusWidget(), fForm->CodeEdit());
     fCapture.Clear();
   }
 
-  void cleanup()
-  {
-    fHost.reset();
-    Settle();
-    TClient::Reset();
-    fShop.reset();
-    QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
-  }
+  void cleanup() { fSession.End(); }
 
   // The item card: the quantity field over the product card.
   void itemCard()
