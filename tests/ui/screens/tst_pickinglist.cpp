@@ -389,6 +389,9 @@ private slots:
     fForm->PickNoEdit()->setFocus();
     CHECKED(Enter(fForm->PickNoEdit(), u"8"_s));
     QTRY_COMPARE(OverlayText(fForm), u"Not Found"_s);
+    // The not-found overlay comes before the busy end: the busy overlay
+    // under it goes once that has been handled.
+    Settle();
     QVERIFY(!item);
     QCOMPARE(fForm->Layers()->Count(), 1);
     // The old list stays the list of the screen until a new one arrives.
