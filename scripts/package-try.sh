@@ -76,3 +76,6 @@ if [ "$status" -ne 0 ]; then
   echo "package-try.sh: the installed server stopped with status $status" >&2
   exit 1
 fi
+
+# Enabling the service and purging its package leaves no link of the unit.
+bash scripts/service-purge-check.sh

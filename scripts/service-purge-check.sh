@@ -6,8 +6,9 @@
 # /etc/systemd/system) still holds a link to the unit, dangling or not. Such
 # a link is removed again before failing, so the machine is left clean.
 #
-# Run as root with the package installed (the package step of scripts/test.sh
-# calls it after trying the installed packages, before purging the rest).
+# Run as root with the package installed (scripts/package-try.sh, the package
+# step of a full test run, calls it after trying the installed packages,
+# before purging the rest).
 # The package is purged when the check ends, whatever its outcome.
 set -euo pipefail
 
