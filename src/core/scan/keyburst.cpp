@@ -1,0 +1,57 @@
+#include "scan/keyburst.h"
+
+TKeyBurst::TStep TKeyBurst::Press(quint64 timestamp, bool autoRepeat, TKey key)
+{
+  if (timestamp == 0 || autoRepeat) {
+    // No timing to go by (or a key held down): a person's key, alone.
+    fOpen = true;
+    fLastTimed = false;
+    fCharacters = 0;
+    fKind = TKind::Typed;
+    return {true, fKind};
+  }
+
+  const auto now = quint32(timestamp);
+  const quint32 gap = now - fLastTime;  // modulo 2^32; a key from the past gives a huge gap
+  const quint32 reach = fKind == TKind::Scanned ? kScanPauseMs : kScanGapMs;
+  const bool continues = fOpen && fLastTimed && fKind != TKind::Typed && gap <= reach;
+  if (!continues) {
+    fOpen = true;
+    fCharacters = 0;
+    fKind = TKind::Undecided;
+  }
+  fLastTimed = true;
+  fLastTime = now;
+
+  if (key == TKey::Terminator) {
+    // A run that ends before it has enough characters for a scan was typed.
+    // A scan's run goes on: the next scan of a batch may come right behind.
+    if (fKind == TKind::Undecided)
+      fKind = TKind::Typed;
+  } else if (++fCharacters >= kMinScanCharacters && fKind == TKind::Undecided) {
+    fKind = TKind::Scanned;
+  }
+  return {!continues, fKind};
+}
+
+TKeyBurst::TKind TKeyBurst::Silence()
+{
+  if (!fOpen)
+    return fKind;
+  fOpen = false;
+  if (fKind == TKind::Undecided)
+    fKind = TKind::Typed;
+  return fKind;
+}
+
+int TKeyBurst::HoldMs() const
+{
+  if (!fOpen)
+    return 0;
+  switch (fKind) {
+  case TKind::Undecided: return int(kScanGapMs) + kReadDelayMs;
+  case TKind::Scanned: return int(kScanPauseMs) + kReadDelayMs;
+  case TKind::Typed: break;
+  }
+  return 0;
+}
