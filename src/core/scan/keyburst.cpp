@@ -1,5 +1,7 @@
 #include "scan/keyburst.h"
 
+#include <Qt>
+
 TKeyBurst::TStep TKeyBurst::Press(quint64 timestamp, bool autoRepeat, TKey key)
 {
   if (timestamp == 0 || autoRepeat) {
@@ -54,4 +56,23 @@ int TKeyBurst::HoldMs() const
   case TKind::Typed: break;
   }
   return 0;
+}
+
+bool TKeyBurst::IsModifierKey(int qtKey)
+{
+  switch (qtKey) {
+  case Qt::Key_Shift:
+  case Qt::Key_Control:
+  case Qt::Key_Meta:
+  case Qt::Key_Alt:
+  case Qt::Key_AltGr:
+  case Qt::Key_CapsLock:
+  case Qt::Key_NumLock:
+  case Qt::Key_ScrollLock:
+  case Qt::Key_Super_L:
+  case Qt::Key_Super_R:
+  case Qt::Key_Hyper_L:
+  case Qt::Key_Hyper_R: return true;
+  default: return false;
+  }
 }

@@ -96,6 +96,9 @@ public:
   // terminator is done after that), 0 when nothing is open.
   int HoldMs() const;
 
+  // Keys that are never fed: Shift, Control, Alt, Meta, the locks.
+  static bool IsModifierKey(int qtKey);
+
   // Forget the run (focus moved, the task closed).
   void Reset() { *this = TKeyBurst(); }
 

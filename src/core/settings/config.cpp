@@ -239,11 +239,16 @@ QString TConfig::ScannerPort() const
 
 void TConfig::SetScannerPort(const QString &value)
 {
+  CheckScannerPort(value);
+  std::lock_guard lock(fLock);
+  fScannerPort = value;
+}
+
+void TConfig::CheckScannerPort(const QString &value)
+{
   if (!IsValidScannerPort(value))
     throw EConvertError(
       QStringLiteral("'%1' is not a device path such as /dev/ttyACM0").arg(value.left(300)).toStdString());
-  std::lock_guard lock(fLock);
-  fScannerPort = value;
 }
 
 bool TConfig::IsValidScannerPort(const QString &value)

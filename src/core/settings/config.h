@@ -87,6 +87,9 @@ public:
   QString ScannerPort() const;
   void SetScannerPort(const QString &value);
 
+  // Throws EConvertError "'<value>' is not a device path such as
+  // /dev/ttyACM0" when IsValidScannerPort refuses the value.
+  static void CheckScannerPort(const QString &value);
   // Empty, or a plain absolute device path: "/" and names of letters,
   // digits and . _ + - : = @ # (what udev puts in /dev/serial/by-id), no
   // empty, "." or ".." part, at most 255 characters. Opening the port checks

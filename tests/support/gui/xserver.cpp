@@ -181,40 +181,37 @@ void TXServer::Click(unsigned keycode, bool shift, bool control, unsigned long d
     Key(kShift, false);
 }
 
+std::optional<TXServer::TUsKey> TXServer::UsKey(QChar c)
+{
+  switch (c.unicode()) {
+  case 0x1D: return TUsKey{kRightBracket, false, true};
+  case u'\r': return TUsKey{kReturn, false, false};
+  case u'\t': return TUsKey{kTab, false, false};
+  case u' ': return TUsKey{kSpace, false, false};
+  default: break;
+  }
+  for (const TRow &row : kRows) {
+    for (const bool shifted : {false, true}) {
+      const char *keys = shifted ? row.Shifted : row.Plain;
+      for (int i = 0; keys[i]; ++i) {
+        if (c == QLatin1Char(keys[i]))
+          return TUsKey{unsigned(row.FirstCode + i) + kEvdevToX, shifted, false};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 bool TXServer::TypeUs(const QString &text, unsigned long gapMs)
 {
   unsigned long gap = 0;  // none before the first key
   for (const QChar c : text) {
-    unsigned keycode = 0;
-    bool shift = false;
-    bool control = false;
-    switch (c.unicode()) {
-    case 0x1D:
-      keycode = kRightBracket;
-      control = true;
-      break;
-    case u'\r': keycode = kReturn; break;
-    case u'\t': keycode = kTab; break;
-    case u' ': keycode = kSpace; break;
-    default:
-      for (const TRow &row : kRows) {
-        for (int shifted = 0; shifted < 2 && keycode == 0; ++shifted) {
-          const char *keys = shifted ? row.Shifted : row.Plain;
-          for (int i = 0; keys[i]; ++i) {
-            if (c == QLatin1Char(keys[i])) {
-              keycode = unsigned(row.FirstCode + i) + kEvdevToX;
-              shift = shifted != 0;
-              break;
-            }
-          }
-        }
-      }
-    }
-    if (keycode == 0) {
+    const std::optional<TUsKey> key = UsKey(c);
+    if (!key) {
       qWarning("TXServer::TypeUs: no US key for U+%04X", unsigned(c.unicode()));
       return false;
     }
-    Click(keycode, shift, control, gap);
+    Click(key->Code, key->Shift, key->Control, gap);
     gap = gapMs;
   }
   return true;

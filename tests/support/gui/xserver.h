@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // A private X server for the tests that need real key events: Xvfb on a free
 // display, the keyboard layout switched with setxkbmap, keys sent through
 // XTest as a keyboard (or a keyboard-mode scanner) would send them.
@@ -41,6 +43,16 @@ public:
   static void Key(unsigned keycode, bool press, unsigned long delayMs = 0);
   // Press and release, with modifiers held: Shift (50) and Control (37).
   static void Click(unsigned keycode, bool shift = false, bool control = false, unsigned long delayMs = 0);
+  // Where a character sits on the US layout: X keycode, Shift, Control (GS
+  // is Control + "]", CR is Return); null when it has no key here. Needs no
+  // server.
+  struct TUsKey
+  {
+    unsigned Code = 0;
+    bool Shift = false;
+    bool Control = false;
+  };
+  static std::optional<TUsKey> UsKey(QChar c);
   // Types `text` at the keys of the US layout (letters, digits, "]-", GS as
   // Control + "]", CR as Return), `gapMs` between key presses; false (with a
   // warning) for a character that has no key here.

@@ -2,15 +2,13 @@
 // socat: whole scans with any line end, GS intact, hostile streams bounded,
 // a missing or vanished port tried again quietly.
 #include "guitestmain.h"
+#include "ptypair.h"
 
 #include "shell/serialscanner.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,55 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A pseudo-terminal pair: the scanner's end ("scanner", what the app opens)
-// and the far end the test writes to, as the scanner would.
-class TPtyPair
-{
-public:
-  explicit TPtyPair(const QString &folder)
-    : fScanner(QDir(folder).filePath(u"scanner"_s))
-    , fFar(QDir(folder).filePath(u"far"_s))
-  {}
-
-  ~TPtyPair() { Stop(); }
-
-  QString ScannerEnd() const { return fScanner; }
-
-  bool Start()
-  {
-    fProcess = std::make_unique<QProcess>();
-    fProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    fProcess->start(u"socat"_s, {u"pty,raw,echo=0,link="_s + fScanner, u"pty,raw,echo=0,link="_s + fFar});
-    if (!fProcess->waitForStarted(10000))
-      return false;
-    return QTest::qWaitFor([this] { return QFileInfo::exists(fScanner) && QFileInfo::exists(fFar); }, 10000);
-  }
-
-  // socat ends: both ends go away, as an unplugged scanner's port does.
-  void Stop()
-  {
-    if (!fProcess)
-      return;
-    fProcess->terminate();
-    fProcess->waitForFinished(10000);
-    fProcess.reset();
-  }
-
-  // Writes bytes to the far end (the scanner sending).
-  bool Send(const QByteArray &bytes)
-  {
-    QFile far(fFar);
-    if (!far.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-      return false;
-    return far.write(bytes) == bytes.size();
-  }
-
-private:
-  QString fScanner;
-  QString fFar;
-  std::unique_ptr<QProcess> fProcess;
-};
 
 QStringList Texts(const QSignalSpy &spy)
 {
@@ -91,7 +40,7 @@ private:
 private slots:
   void init()
   {
-    if (QStandardPaths::findExecutable(u"socat"_s).isEmpty())
+    if (!TPtyPair::IsAvailable())
       QSKIP("socat is not installed (scripts/setup.sh installs the package socat)");
   }
 
