@@ -15,11 +15,24 @@ TKeyBurst::TStep TKeyBurst::Press(quint64 timestamp, bool autoRepeat, TKey key)
 
   const auto now = quint32(timestamp);
   const quint32 gap = now - fLastTime;  // modulo 2^32; a key from the past gives a huge gap
-  const quint32 reach = fKind == TKind::Scanned ? kScanPauseMs : kScanGapMs;
-  const bool continues = fOpen && fLastTimed && fKind != TKind::Typed && gap <= reach;
+  bool continues = false;
+  if (fOpen && fLastTimed) {
+    switch (fKind) {
+    case TKind::Scanned: continues = gap <= kScanPauseMs; break;
+    case TKind::Undecided:
+      continues = gap <= kScanGapMs;
+      if (!continues && gap < kTypedGapMs && !fLateSpent) {
+        continues = true;  // forgiven once: a late key of a busy machine
+        fLateSpent = true;
+      }
+      break;
+    case TKind::Typed: break;
+    }
+  }
   if (!continues) {
     fOpen = true;
     fCharacters = 0;
+    fLateSpent = false;
     fKind = TKind::Undecided;
   }
   fLastTimed = true;
@@ -51,7 +64,7 @@ int TKeyBurst::HoldMs() const
   if (!fOpen)
     return 0;
   switch (fKind) {
-  case TKind::Undecided: return int(kScanGapMs) + kReadDelayMs;
+  case TKind::Undecided: return int(fLateSpent ? kScanGapMs : kTypedGapMs) + kReadDelayMs;
   case TKind::Scanned: return int(kScanPauseMs) + kReadDelayMs;
   case TKind::Typed: break;
   }

@@ -11,43 +11,46 @@
 // a whole burst at once.
 //
 // The rule, for a run of key presses:
-//   - a key at most kScanGapMs after the one before continues the run; a
-//     longer gap starts a new run (the one before is over);
+//   - a key at most kScanGapMs after the one before continues the run; so
+//     does, once in a run, a key less than kTypedGapMs after it (a late key,
+//     the machine being busy); any longer gap starts a new run (the one
+//     before is over);
 //   - a run becomes Scanned with its kMinScanCharacters-th character;
 //   - a run ended before that (a longer gap, a terminator, the caller's hold
 //     running out with no further key) was Typed;
 //   - a key with time stamp 0 (made by the program or a test: QTest) or an
 //     auto-repeated key is Typed at once and is a run of its own;
-//   - once Scanned, a run also goes on over a pause of up to kScanPauseMs,
-//     and over its terminator (a scanner that sends its stored scans in one
+//   - once Scanned, a run goes on over pauses of up to kScanPauseMs, and
+//     over its terminator (a scanner that sends its stored scans in one
 //     burst sends the next one right behind).
 //
 // The figures come from measuring key events under Xvfb on a loaded
-// two-core machine (load 6 to 10): keys sent with the X server timing them
-// (XTest, 5 ms apart) arrived 6 to 24 ms apart; 40 ms apart as 41 to 66 ms
-// (95 % at most 56 ms); 130 ms apart as 131 to 150 ms. xdotool's "type
-// --delay 130", the usual stand-in for a person, presses a key every 65 to
-// 213 ms (it sleeps half the delay per press); "--delay 5" gave 2 to 100 ms
-// and "--delay 40" 20 to 172 ms, xdotool itself being late under load. With
-// the UI thread blocked for 200 ms the time stamps kept these gaps while the
+// two-core machine (load 6 to 10). Keys sent with the X server timing them
+// (XTest's delay) 5 ms apart arrived 6 to 24 ms apart; 40 ms apart as 41 to
+// 66 ms (95 % at most 56 ms, 2 gaps in 360 above 60 ms); 130 ms apart as
+// 131 to 150 ms. xdotool's "type --delay 130", the usual stand-in for a
+// person, presses a key every 65 to 213 ms (it sleeps half the delay per
+// press, so never less than 65 ms); "--delay 5" gave 2 to 100 ms and
+// "--delay 40" 20 to 172 ms, xdotool itself being late under load. With the
+// UI thread blocked for 200 ms the time stamps kept these gaps while the
 // program read the keys of that time in one go. So 60 ms: above what a
-// 40 ms scanner needs almost always, below the fastest of the stand-in
-// person. Past the fourth character a late key of a scan is no sign of a
-// person: a pause of up to 100 ms keeps the scan whole.
+// 40 ms scanner needs almost always, below the fastest stand-in person; the
+// one late key forgiven keeps a slow scanner's first keys together on a busy
+// machine, and a person never has two keys within 60 ms in a row.
 //
 // Only keys that give the entry's text and its terminators are fed: not
-// modifier keys (Shift, Control) on their own, not releases. Time stamps are
+// modifier keys on their own (IsModifierKey), not releases. Time stamps are
 // compared modulo 2^32 (X time wraps after 49.7 days); one that goes back
 // starts a new run.
 //
 // The hold: a caller that must know a key's kind before delivering it holds
 // the key, and after HoldMs() of wall-clock time with no further key calls
-// Silence(). For an undecided run that is kScanGapMs plus kReadDelayMs, the
-// time between the X server stamping a key and the program reading it: a
-// typed key waits no longer than that, so typing still feels immediate. The
-// hold is counted from when the caller received the last key; a caller should
-// take the keys already waiting (read during a busy spell) before it acts on
-// the hold's end.
+// Silence(). For an undecided run that is the longest gap that may still
+// continue it plus kReadDelayMs, the time between the X server stamping a
+// key and the program reading it: 100 ms at first, 80 ms once the late key
+// is spent; so typing still feels immediate. The hold is counted from when
+// the caller received the last key; a caller should take the keys already
+// waiting (read during a busy spell) before it acts on the hold's end.
 //
 // A plain value, one per keyboard; not thread-safe.
 class TKeyBurst final
@@ -65,6 +68,7 @@ public:
   };
 
   static constexpr quint32 kScanGapMs = 60;
+  static constexpr quint32 kTypedGapMs = 80;
   static constexpr int kMinScanCharacters = 4;
   static constexpr quint32 kScanPauseMs = 100;
   static constexpr int kReadDelayMs = 20;
@@ -91,9 +95,10 @@ public:
   TKind Kind() const { return fKind; }
 
   // How long (wall clock, ms) to wait for a further key after the last one
-  // before calling Silence(): kScanGapMs + kReadDelayMs while undecided,
-  // kScanPauseMs + kReadDelayMs in a scan (a scanner that sends no
-  // terminator is done after that), 0 when nothing is open.
+  // before calling Silence(): while undecided, the longest gap that may
+  // still continue the run plus kReadDelayMs; kScanPauseMs + kReadDelayMs in
+  // a scan (a scanner that sends no terminator is done after that); 0 when
+  // nothing is open.
   int HoldMs() const;
 
   // Keys that are never fed: Shift, Control, Alt, Meta, the locks.
@@ -107,5 +112,6 @@ private:
   bool fLastTimed = false;  // the last key had a usable time stamp
   quint32 fLastTime = 0;    // its time stamp (X time, modulo 2^32)
   int fCharacters = 0;      // characters in the open run
+  bool fLateSpent = false;  // the open run has had its late key
   TKind fKind = TKind::Undecided;
 };

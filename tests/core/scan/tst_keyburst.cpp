@@ -65,10 +65,13 @@ private slots:
     QTest::newRow("scanner, 5 ms apart") << Burst(1000, 5, 13) + QStringLiteral(" ~") << scan13 + QStringLiteral(" =S");
     QTest::newRow("scanner, 40 ms apart") << Burst(1000, 40, 13) << scan13;
     QTest::newRow("scanner, 60 ms apart (the limit)") << Burst(1000, 60, 4) << QStringLiteral("+U U U S S");
-    QTest::newRow("61 ms apart starts a run each key") << Burst(1000, 61, 4) << QStringLiteral("+U +U +U +U +T");
+    QTest::newRow("61 ms apart: one late key, not two") << Burst(1000, 61, 4) << QStringLiteral("+U U +U U +T");
+    QTest::newRow("one late key before the fourth (79 ms)")
+      << QStringLiteral("c1000 c1005 c1084 c1089 e1094") << QStringLiteral("+U U U S S");
+    QTest::newRow("80 ms is typed") << QStringLiteral("c1000 c1080 c1085") << QStringLiteral("+U +U U");
     QTest::newRow("a person, 130 ms apart") << Burst(1000, 130, 3) << QStringLiteral("+U +U +U +T");
     QTest::newRow("xdotool --delay 130: 65 ms apart")
-      << QStringLiteral("c1000 c1065 c1130 c1195 ~") << QStringLiteral("+U +U +U +U =T");
+      << QStringLiteral("c1000 c1065 c1130 c1195 c1260 c1325 ~") << QStringLiteral("+U U +U U +U U =T");
     QTest::newRow("the undecided keys of a run are typed when it ends")
       << QStringLiteral("c1000 c1010 ~ c2000") << QStringLiteral("+U U =T +U");
     QTest::newRow("three quick keys and Enter are typed")
@@ -84,8 +87,8 @@ private slots:
       << QStringLiteral("c1000 c1005 c1010 c1015 c1115 c1120 e1125") << QStringLiteral("+U U U S S S S");
     QTest::newRow("a longer pause ends it")
       << QStringLiteral("c1000 c1005 c1010 c1015 c1116") << QStringLiteral("+U U U S +U");
-    QTest::newRow("before the fourth key the gap is 60 ms")
-      << QStringLiteral("c1000 c1005 c1010 c1075 c1080") << QStringLiteral("+U U U +U U");
+    QTest::newRow("a second late key before the fourth")
+      << QStringLiteral("c1000 c1070 c1075 c1145 c1150") << QStringLiteral("+U U U +U U");
     QTest::newRow("batch: scans back to back")
       << Burst(1000, 5, 8) + u' ' + Burst(1045, 5, 8) << QStringLiteral("+U U U S S S S S S S S S S S S S S S");
     QTest::newRow("after a silence a quick key starts anew")
@@ -105,15 +108,18 @@ private slots:
     QCOMPARE(Run(script), said);
   }
 
-  // How long a caller holds keys: about the scan gap while undecided, the
-  // scan's pause in a scan, nothing once typed or over.
+  // How long a caller holds keys: the longest gap that may still continue an
+  // undecided run (and the read delay), the scan's pause in a scan, nothing
+  // once typed or over.
   void holdMs()
   {
     TKeyBurst burst;
     QCOMPARE(burst.HoldMs(), 0);
     burst.Press(1000, false);
+    QCOMPARE(burst.HoldMs(), 100);
+    burst.Press(1070, false);  // the late key
     QCOMPARE(burst.HoldMs(), 80);
-    for (quint64 t : {1005, 1010, 1015})
+    for (quint64 t : {1075, 1080})
       burst.Press(t, false);
     QCOMPARE(burst.HoldMs(), 120);
     burst.Silence();

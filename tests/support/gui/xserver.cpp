@@ -222,3 +222,9 @@ void TXServer::Sync()
   if (::Display *connection = Connection())
     XSync(connection, False);
 }
+
+void TXServer::Flush()
+{
+  if (::Display *connection = Connection())
+    XFlush(connection);
+}

@@ -57,6 +57,9 @@ public:
   // Control + "]", CR as Return), `gapMs` between key presses; false (with a
   // warning) for a character that has no key here.
   static bool TypeUs(const QString &text, unsigned long gapMs = 0);
-  // Sends what was queued and waits until the server has taken it.
+  // Sends what was queued and waits until the server has taken it (keys
+  // sent with a gap: until the last of them).
   static void Sync();
+  // Sends what was queued without waiting.
+  static void Flush();
 };
