@@ -111,12 +111,11 @@ TConfigurationForm::TConfigurationForm(QWidget *owner)
                                        .arg(TSerialScanner::kMaxScanBytes));
   });
   // A field that takes the focus (the Scan Test at the bottom) is scrolled
-  // into view.
-  connect(qApp, &QApplication::focusChanged, this,
-          [area = QPointer<QScrollArea>(ui->ScrollArea)](QWidget *, QWidget *now) {
-            if (area && now && area->widget()->isAncestorOf(now))
-              area->ensureWidgetVisible(now);
-          });
+  // into view (eventFilter).
+  for (QWidget *field : ui->ScrollContent->findChildren<QWidget *>()) {
+    if (field->focusPolicy() != Qt::NoFocus && field != ui->ScanTestEdit)
+      field->installEventFilter(this);
+  }
   ServerAddressChanged();
   LocationMaskChanged();
   ScannerPortChanged();
@@ -130,10 +129,6 @@ TConfigurationForm::TConfigurationForm(QWidget *owner)
 TConfigurationForm::~TConfigurationForm()
 {
   FormDestroy();
-  // The fields may be gone already (a window destroyed with the screen on
-  // its stack deletes them first).
-  if (Body())
-    ui->ScanTestEdit->removeEventFilter(this);
 }
 
 void TConfigurationForm::FormCreate()
@@ -231,6 +226,8 @@ bool TConfigurationForm::eventFilter(QObject *watched, QEvent *event)
   // The window is closing with this screen open: apply now, while a report
   // can still be seen. Once the window has gone the event loop has ended,
   // and a report shown from the destructor would never appear.
+  if (event->type() == QEvent::FocusIn && watched != fWindow)
+    ui->ScrollArea->ensureWidgetVisible(static_cast<QWidget *>(watched));
   if (watched == ui->ScanTestEdit) {
     if (event->type() == QEvent::KeyPress && ScanTestKeyPress(*static_cast<QKeyEvent *>(event)))
       return true;
