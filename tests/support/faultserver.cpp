@@ -59,7 +59,7 @@ QByteArray Head(int status, const QByteArray &contentType, qsizetype length,
 }
 
 // A listening socket on 127.0.0.1 at `port` (0: any free port).
-int Listen(int port)
+int Listen(int port, int backlog = 16)
 {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0)
@@ -70,7 +70,7 @@ int Listen(int port)
   address.sin_family = AF_INET;
   address.sin_port = htons(quint16(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0) {
     ::close(fd);
     throw std::runtime_error("bind/listen failed");
   }
@@ -85,6 +85,53 @@ int PortOf(int fd)
   return ntohs(address.sin_port);
 }
 
+// What the acceptor has made of the port.
+enum class TPortMode { Listening, Closed, Stuck };
+
+TPortMode WantedMode(TFaultServer::TFault fault)
+{
+  switch (fault) {
+  case TFaultServer::TFault::Refused: return TPortMode::Closed;
+  case TFaultServer::TFault::NoAccept: return TPortMode::Stuck;
+  default: return TPortMode::Listening;
+  }
+}
+
+// A socket on `port` that takes no connection: its queue (backlog 0 holds
+// one) is filled by a connection of its own that is never accepted, so the
+// kernel drops further SYNs and a client's connect hangs. Returns the
+// listening socket; `filler` gets the filling connection.
+int Stuck(int port, int &filler)
+{
+  const int fd = Listen(port, 0);
+  filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(quint16(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (filler < 0 || ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    if (filler >= 0)
+      ::close(filler);
+    ::close(fd);
+    throw std::runtime_error("could not fill the queue");
+  }
+  return fd;
+}
+
+// Hold on until the client hangs up (or the server stops).
+template <class TStopped> void WaitForHangUp(int fd, const TStopped &stopped)
+{
+  while (!stopped()) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, kPollMs) > 0) {
+      char byte;
+      if (::recv(fd, &byte, 1, MSG_PEEK) <= 0)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+  }
+}
+
 }  // namespace
 
 struct TFaultServer::TState
@@ -97,8 +144,8 @@ struct TFaultServer::TState
   bool Stopping = false;
   TFault Fault = TFault::None;
   TMatcher Matches;
-  bool Listening = false;  // what the acceptor has made true
-  std::set<int> Open;      // connection sockets
+  TPortMode Mode = TPortMode::Listening;  // what the acceptor has made true
+  std::set<int> Open;                     // connection sockets
   QList<TRequest> Requests;
 
   std::thread Acceptor;
@@ -124,32 +171,44 @@ struct TFaultServer::TState
 void TFaultServer::TState::Accept(int listenFd)
 {
   // The acceptor owns the listening socket: it closes it while Refused is
-  // armed and opens it again on the same port afterwards.
+  // armed, fills its queue while NoAccept is, and opens it again on the same
+  // port afterwards.
+  int filler = -1;
+  const auto closeStuck = [&] {
+    if (filler >= 0)
+      ::close(filler);
+    filler = -1;
+  };
+  TPortMode mode = TPortMode::Listening;
   for (;;) {
     {
       std::unique_lock lock(Mutex);
       if (Stopping)
         break;
-      const bool want = Fault != TFault::Refused;
-      if (want && listenFd < 0) {
+      const TPortMode want = WantedMode(Fault);
+      if (want != mode) {
+        if (listenFd >= 0)
+          ::close(listenFd);
+        listenFd = -1;
+        closeStuck();
+        if (want != TPortMode::Listening)
+          ShutdownOpen();
         try {
-          listenFd = Listen(Port);
+          if (want == TPortMode::Listening)
+            listenFd = Listen(Port);
+          else if (want == TPortMode::Stuck)
+            listenFd = Stuck(Port, filler);
         } catch (...) {
           lock.unlock();
           std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
           continue;
         }
-        Listening = true;
-        Changed.notify_all();
-      } else if (!want && listenFd >= 0) {
-        ::close(listenFd);
-        listenFd = -1;
-        ShutdownOpen();
-        Listening = false;
+        mode = want;
+        Mode = want;
         Changed.notify_all();
       }
     }
-    if (listenFd < 0) {
+    if (mode != TPortMode::Listening) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
       continue;
     }
@@ -165,6 +224,7 @@ void TFaultServer::TState::Accept(int listenFd)
     Open.insert(fd);
     Workers.emplace_back([this, fd] { Serve(fd); });
   }
+  closeStuck();
   if (listenFd >= 0)
     ::close(listenFd);
 }
@@ -230,6 +290,11 @@ void TFaultServer::TState::Answer(int fd, const TRequest &request, bool &keepOpe
     matches = Matches;
     healthy = Healthy;
   }
+  if (fault == TFault::Silent) {
+    WaitForHangUp(fd, [this] { return Stopped(); });
+    keepOpen = false;
+    return;
+  }
   const bool isToken = request.Method == "GET" && request.Path == "/api/jwt";
   const bool tokenFault = fault == TFault::TokenFails || fault == TFault::TokenMissing;
   const bool hit = !isToken && matches && matches(request);
@@ -259,19 +324,41 @@ void TFaultServer::TState::Answer(int fd, const TRequest &request, bool &keepOpe
     case TFault::ClosedBeforeReply: keepOpen = false; return;
     case TFault::SlowerThanTimeout:
       // Hold the reply back until the client hangs up (or the server stops).
-      for (;;) {
-        if (Stopped())
+      WaitForHangUp(fd, [this] { return Stopped(); });
+      keepOpen = false;
+      return;
+    case TFault::NotHttp: {
+      static const QByteArray kBanner = "SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n\x00\x01\xfe\xff";
+      SendAll(fd, kBanner.constData(), size_t(kBanner.size()));
+      keepOpen = false;
+      return;
+    }
+    case TFault::BrokenContentLength: {
+      static const QByteArray kAnswer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                        "Content-Length: two\r\n\r\n{}";
+      SendAll(fd, kAnswer.constData(), size_t(kAnswer.size()));
+      keepOpen = false;
+      return;
+    }
+    case TFault::OversizeHeader:
+      reply.Status = 200;
+      reply.Headers.append({"X-Filler", QByteArray(200 * 1024, 'f')});
+      break;
+    case TFault::Trickle: {
+      const QByteArray body(64 * 1024, ' ');
+      const QByteArray head = Head(200, "application/json", body.size());
+      if (!SendAll(fd, head.constData(), size_t(head.size()))) {
+        keepOpen = false;
+        return;
+      }
+      for (qsizetype i = 0; i < body.size() && !Stopped(); ++i) {
+        if (!SendAll(fd, body.constData() + i, 1))
           break;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kPollMs) > 0) {
-          char byte;
-          if (::recv(fd, &byte, 1, MSG_PEEK) <= 0)
-            break;
-          std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       keepOpen = false;
       return;
+    }
     case TFault::ResetMidReply: {
       QByteArray body = reply.Body.isEmpty() ? QByteArray(R"({"Result":{"Code":0,"Message":""}})") : reply.Body;
       const QByteArray head = Head(reply.Status, reply.ContentType, body.size(), reply.Headers);
@@ -324,11 +411,16 @@ void TFaultServer::TState::Answer(int fd, const TRequest &request, bool &keepOpe
 
 void TFaultServer::TState::Serve(int fd)
 {
+  sockaddr_in peer{};
+  socklen_t peerSize = sizeof peer;
+  const int remotePort =
+    ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) == 0 ? ntohs(peer.sin_port) : 0;
   QByteArray buffer;
   for (;;) {
     TRequest request;
     if (!ReadRequest(fd, buffer, request))
       break;
+    request.RemotePort = remotePort;
     bool keepOpen = true;
     Answer(fd, request, keepOpen);
     if (!keepOpen)
@@ -346,7 +438,6 @@ TFaultServer::TFaultServer(THandler healthy) : fState(std::make_shared<TState>()
   fState->Healthy = std::move(healthy);
   const int listenFd = Listen(0);
   fState->Port = PortOf(listenFd);
-  fState->Listening = true;
   TState *state = fState.get();
   fState->Acceptor = std::thread([state, listenFd] { state->Accept(listenFd); });
 }
@@ -379,8 +470,8 @@ void TFaultServer::SetFault(TFault fault, TMatcher matches)
   std::unique_lock lock(fState->Mutex);
   fState->Fault = fault;
   fState->Matches = std::move(matches);
-  const bool listening = fault != TFault::Refused;
-  fState->Changed.wait(lock, [&] { return fState->Listening == listening; });
+  const TPortMode mode = WantedMode(fault);
+  fState->Changed.wait(lock, [&] { return fState->Mode == mode; });
 }
 
 void TFaultServer::ClearFault()
@@ -421,6 +512,12 @@ QString TFaultServer::FaultName(TFault fault)
   case TFault::Html500: return QStringLiteral("Html500");
   case TFault::TruncatedJson: return QStringLiteral("TruncatedJson");
   case TFault::Huge: return QStringLiteral("Huge");
+  case TFault::Silent: return QStringLiteral("Silent");
+  case TFault::NoAccept: return QStringLiteral("NoAccept");
+  case TFault::NotHttp: return QStringLiteral("NotHttp");
+  case TFault::BrokenContentLength: return QStringLiteral("BrokenContentLength");
+  case TFault::OversizeHeader: return QStringLiteral("OversizeHeader");
+  case TFault::Trickle: return QStringLiteral("Trickle");
   case TFault::Unauthorized: return QStringLiteral("Unauthorized");
   case TFault::TokenFails: return QStringLiteral("TokenFails");
   case TFault::TokenMissing: return QStringLiteral("TokenMissing");

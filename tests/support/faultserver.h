@@ -26,6 +26,9 @@
 // drop, reset or stall a connection at any byte) and answers "/api/jwt"
 // itself: a token ("fault-free-token") while healthy.
 //
+// A dead spot is Silent: requests still arrive (and are recorded), no answer
+// leaves, until ClearFault brings the server back.
+//
 // Every request that arrives is recorded (Requests), faulty or not. Thread-
 // safe; the destructor stops at once (a stalled reply included).
 class TFaultServer
@@ -55,6 +58,23 @@ public:
     TruncatedJson,
     // 200 with a 10 MB JSON array.
     Huge,
+    // Every request, matched or not and "/api/jwt" too, is read and never
+    // answered until the client hangs up: a dead spot as the server sees it.
+    Silent,
+    // New connections are not taken while armed (every request, matched or
+    // not): the port's queue of connections is full, so a connect attempt
+    // hangs until the client's connect time-out. Open connections go.
+    NoAccept,
+    // Bytes that are not HTTP instead of an answer, then the connection is
+    // closed.
+    NotHttp,
+    // 200 with a Content-Length that is not a number.
+    BrokenContentLength,
+    // 200 with a header line of 200 KB.
+    OversizeHeader,
+    // 200 with its headers at once, then the body a byte every 20 ms, for
+    // as long as the client listens.
+    Trickle,
     // 401 whatever the credentials, also for a bearer token.
     Unauthorized,
     // The matched requests want a bearer token (401 without one) and
@@ -75,15 +95,18 @@ public:
   int Port() const;
   QString BaseURL() const;
 
-  // Arm a fault for the requests `matches` picks (Refused ignores it). When
-  // this returns with Refused, the port is closed; when ClearFault returns,
-  // it listens again.
+  // Arm a fault for the requests `matches` picks (Refused, NoAccept and
+  // Silent ignore it). When this returns with Refused, the port is closed,
+  // with NoAccept its queue is full; when ClearFault returns, it listens
+  // again.
   void SetFault(TFault fault, TMatcher matches);
   void ClearFault();
 
   // A matcher: this method and a path equal to `path` or below it.
   static TMatcher Matching(const QByteArray &method, const QByteArray &path);
 
+  // Every request as it arrived, with the client's port (RemotePort): equal
+  // ports mean a reused connection.
   QList<TRequest> Requests() const;
   // How many requests `matches` picks arrived.
   int Count(const TMatcher &matches) const;

@@ -32,9 +32,13 @@ QString EngineText(const EWebClientError &e)
     return QStringLiteral("The connection to the server broke off before its answer came.") + Detail(e);
   case TWebClientErrorKind::TooLarge:
     // The server did answer, with more than the program takes in.
+  case TWebClientErrorKind::BadAnswer:
+    // Something answered, but not with HTTP that can be read.
     return UnreadableAnswer(Detail(e));
   case TWebClientErrorKind::Other: break;
   }
+  if (e.RequestMayHaveLeft())
+    return QStringLiteral("The exchange with the server failed after the request went out.") + Detail(e);
   return QStringLiteral("The server could not be reached.") + Detail(e);
 }
 

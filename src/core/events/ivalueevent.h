@@ -13,10 +13,10 @@
 // Records (a product, an order, a picking list, an order line) are objects
 // that the event carries by reference, owned (TObjectEvent) or borrowed
 // (TValueEvent). The record is not part of the event's own state: Value()
-// hands it out writable even on a shared event, because the order screens'
-// tasks add what they booked to the lines of an order that an event keeps
-// alive. Such writes happen before the task posts its next event, and the
-// queue between the threads orders them before the handlers that read them.
+// hands it out writable even on a shared event, because an open order that
+// an event keeps alive is refreshed in place on the UI thread (its ledger,
+// TOrderLedger in the order screens). Pool tasks never write to a record an
+// event carries.
 template <class T>
 inline constexpr bool kIsPlainEventValue =
   std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, QString> || std::is_same_v<T, TCurrency>;

@@ -2,12 +2,14 @@
 #include "base/errorreport.h"
 
 #include "events/busyevent.h"
+#include "events/client.h"
 #include "events/errorevent.h"
 #include "events/eventbus.h"
 #include "events/exceptiontext.h"
 #include "events/uiqueue.h"
 
 #include "web/ejsonerror.h"
+#include "events/notsent.h"
 #include "web/webclienterror.h"
 
 #include "base/threadhandover.h"
@@ -86,6 +88,22 @@ void TTask::RunServerTask(const QObject *sender, std::function<void()> work, std
   }
 }
 
+void TTask::RunBackground(TRequestPriority priority, std::function<void(IWebMobileClient &)> request,
+                          std::function<void(const std::exception_ptr &)> finished)
+{
+  Q_ASSERT(priority != TRequestPriority::Worker);
+  Run([priority, request = std::move(request), finished = std::move(finished)] {
+    std::exception_ptr failure;
+    try {
+      TClient::Execute(request, priority);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (finished)
+      finished(failure);
+  });
+}
+
 int TTask::Outstanding()
 {
   return gOutstanding.load();
@@ -107,36 +125,37 @@ void TTask::ServerTask(const QObject *sender, const std::function<void()> &work,
     if (followUp)
       followUp();
   } catch (...) {
-    const QString message = ExceptionText(std::current_exception());
+    // The fact that the request may have been acted on travels with the
+    // error: whoever shows it (a booking) says what it means there.
+    const std::exception_ptr failure = std::current_exception();
+    const QString message = ExceptionText(failure);
     try {
-      Bus().Post<IErrorEvent>(std::make_shared<TErrorEvent>(sender, message));
+      Bus().Post<IErrorEvent>(std::make_shared<TErrorEvent>(sender, message, Reach(failure)));
     } catch (...) {
       TUiQueue::Post([message] { TErrorReport::Report(message); });
     }
   }
 }
 
-bool TTask::MayHaveReachedServer(const std::exception_ptr &failure)
+TFailureReach TTask::Reach(const std::exception_ptr &failure)
 {
   try {
     if (failure)
       std::rethrow_exception(failure);
   } catch (const EWebClientError &e) {
-    // Sent, and then the answer was lost or refused: whatever the request
-    // asked for may have been done.
-    switch (e.Kind()) {
-    case TWebClientErrorKind::TimedOut:
-    case TWebClientErrorKind::BrokeOff:
-    case TWebClientErrorKind::TooLarge: return true;
-    case TWebClientErrorKind::Unreachable:
-    case TWebClientErrorKind::Other: return false;
-    }
-    return false;
+    // Sent, and then the answer was lost or unreadable: whatever the request
+    // asked for may have been done. The engine knows from the exchange
+    // itself whether the request started to leave.
+    return e.RequestMayHaveLeft() ? TFailureReach::MayHaveReached : TFailureReach::NotSent;
+  } catch (const ENotSent &) {
+    // Held back by the request runner (offline, or too late after its key
+    // press): the server has not seen it.
+    return TFailureReach::NotSent;
   } catch (const EJsonError &) {
     // The server answered with success, but what it said could not be read:
     // whatever the request asked for may have been done.
-    return true;
+    return TFailureReach::MayHaveReached;
   } catch (...) {
   }
-  return false;
+  return TFailureReach::Refused;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "events/errorevent.h"
+#include "events/requestpriority.h"
+
 #include <QString>
 
 #include <exception>
 #include <functional>
 
+class IWebMobileClient;
 class QObject;
 
 // Background work of the screens on Qt's global thread pool.
@@ -35,7 +39,8 @@ public:
   // every event posted here. On the pool thread it posts
   //   busy (true); runs `work`; busy (false); runs `followUp`.
   // If `work` throws: busy (false), then an error event with its
-  // ExceptionText; `followUp` is skipped. If `followUp` throws: an error event.
+  // ExceptionText and its Reach; `followUp` is skipped. If `followUp` throws:
+  // an error event.
   //
   // A lookup or fetch posts its result inside `work` (busy on, result, busy
   // off). A recording does the server write in `work` and posts its
@@ -50,14 +55,30 @@ public:
   // meanwhile wait for it (TTypeAhead). Safe from any thread.
   static int Outstanding();
 
+  // Start a request that is not the worker's own: a read-back, a probe or a
+  // background fetch (any `priority` but Worker). On a pool thread,
+  // `request` runs inside TClient::Execute at `priority`; then `finished`,
+  // if given, is called on that thread with the failure (null on success;
+  // ENotSent while the terminal is offline). No busy event is posted and the
+  // task is not counted in Outstanding: the type-ahead never waits for it.
+  static void RunBackground(TRequestPriority priority, std::function<void(IWebMobileClient &)> request,
+                            std::function<void(const std::exception_ptr &)> finished = {});
+
   // The same sequence run on the calling thread (what RunServerTask runs on
   // the pool thread). Never throws.
   static void ServerTask(const QObject *sender, const std::function<void()> &work,
                          const std::function<void()> &followUp = {});
 
-  // Whether a failed request may still have reached the server and been
-  // acted on (the connection broke off or timed out after it was sent, the
-  // reply was too large to take in, or the server's success reply could not
-  // be read).
-  static bool MayHaveReachedServer(const std::exception_ptr &failure);
+  // How far a failed request got. It may have reached the server and been
+  // acted on when the engine found that the request may have left before
+  // the exchange failed (EWebClientError::RequestMayHaveLeft: a time-out, a
+  // broken connection, an answer that is not HTTP), or when the server's
+  // success reply could not be read. It never left when no connection came
+  // about or the request runner held it back (ENotSent). Anything else (an
+  // error status) was answered without being done.
+  static TFailureReach Reach(const std::exception_ptr &failure);
+  static bool MayHaveReachedServer(const std::exception_ptr &failure)
+  {
+    return Reach(failure) == TFailureReach::MayHaveReached;
+  }
 };

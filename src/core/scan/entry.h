@@ -13,10 +13,10 @@ enum class TEntryKind {
 
 // The key that ended the entry.
 enum class TEntryEnd {
-  Enter,  // Return or the keypad's Enter
+  Enter,  // Return or the keypad's Enter (a serial scan's line end too)
   Tab,    // a scanner set up to end its scans with Tab
-  None,   // no terminator: the keys ran out (a scanner without suffix, a
-          // serial scan is given Enter)
+  None,   // no terminator: the keys ran out (a scanner without suffix), or
+          // the field was taken as it stands
 };
 
 // One key press of an entry as the keyboard sent it: where the key sits and
@@ -40,15 +40,16 @@ struct TEntryKey
 // One entry: the text a field gets, how it ended, what produced it, and the
 // keys it was made of. Modifier keys (Shift, Control) and the terminator are
 // not among the keys: one key per key press that gave the text. An entry that
-// did not come from keys (a serial scanner) has none.
+// did not come from keys (a serial scanner, a field's text handed on) has
+// none. `TEntry{text}` is a field's text typed and ended with Enter.
 //
 // A plain value: copied freely, any thread.
 struct TEntry
 {
   QString Text;
   TEntryKind Kind = TEntryKind::Typed;
-  TEntryEnd End = TEntryEnd::None;
-  QList<TEntryKey> Keys;
+  TEntryEnd End = TEntryEnd::Enter;
+  QList<TEntryKey> Keys = {};
 
   // What the terminal's layout made of the keys, joined (for a keyboard
   // entry normally Text, unless Text was read through another layout).

@@ -7,18 +7,27 @@
 
 #include <vector>
 
+// How a plain code (one that is no GS1 code) is handed on.
+enum class TPlainCodeCase {
+  AsScanned,  // exactly as it arrived
+  Upper,      // in capitals, as a scan field that forces them shows it
+};
+
 // Reads a scanned code into GS1 application identifiers and their values.
 //
-// A code is a GS1 element string when
+// A code is read as GS1 data when
 // - it starts with the symbology identifier of a GS1 symbol: ]C1 GS1-128,
 //   ]e0 GS1 DataBar, ]d2 GS1 DataMatrix, ]Q3 GS1 QR Code (also in capitals,
-//   as the scan fields force them: ]D2, ]Q3);
+//   as a scan field that forces them makes them: ]D2, ]Q3);
 // - or it holds the FNC1 separator GS (0x1D) anywhere;
 // - or it is written as printed under the bars, each AI in brackets:
-//   "(01)05012345678900(17)270331(10)AB-12".
+//   "(01)05012345678900(17)270331(10)AB-12";
+// - or it is a GS1 Digital Link URI (TGs1DigitalLink), with or without the
+//   identifier of a plain QR Code or Data Matrix in front:
+//   "https://id.example.com/01/09506000134352/10/ABC123?17=271231".
 // Anything else is a plain code. A symbology identifier of any other symbol
 // (]E0 EAN-13, ]E4 EAN-8, ]C0 Code 128, ]A0 Code 39, ...) is dropped and the
-// rest is the code, as it stands.
+// rest is the code.
 //
 // ]e0 and ]E0: a scan field in capitals turns the DataBar identifier ]e0 into
 // ]E0, the identifier of EAN-13/UPC-A. Exactly 13 digits whose last is a
@@ -26,12 +35,15 @@
 // least 16 characters, "01" and 14 digits); anything else after ]E0 is read
 // as a GS1 DataBar element string.
 //
-// Elements: AIs beginning 00-04, 11-20, 31-36 and 41 have a value of
-// predefined length (the GS1 table); every other value ends at GS or at the
-// end of the code. A GS after a predefined-length value is allowed, as are
-// several GS in a row and one at the end. The AIs known here: 00, 01, 02,
-// 10, 11, 12, 13, 15, 16, 17, 20, 21, 22, 240, 241, 30, 31nn-36nn (n 0-5),
-// 37, 390n-393n, 400-403, 410-417, 420-422, 8005, 90-99.
+// Every AI of the GS1 General Specifications is read (TGs1AiTable: lengths,
+// character sets, check digits and check character pairs, dates and times,
+// country and currency codes), then the rules between the AIs of the code
+// (a repeat with another value, AIs that exclude each other, AIs that need
+// another). Values are read exactly as they arrived, lower case included:
+// the reader never needs capitals. Elements: AIs beginning 00-04, 11-20,
+// 31-36 and 41 have a value of predefined length; every other value ends at
+// GS or at the end of the code. A GS after a predefined-length value is
+// allowed, as are several GS in a row and one at the end.
 //
 // The first fault ends the reading (TGs1Error, with a text naming the AI).
 // Memory stays bounded by the code's own length.
@@ -40,10 +52,14 @@ class TGs1ElementString final
 public:
   TGs1ElementString() = delete;
 
-  // `today` decides the century of YYMMDD dates (the GS1 sliding window: a
-  // year 51-99 years ahead of today's belongs to the last century, one 50-99
-  // behind to the next).
-  static TGs1Result Read(const QString &scanned, const QDate &today);
+  // `scanned` is the code exactly as it arrived from the scanner (before a
+  // field forces capitals: GS1 values and Digital Link URIs are case
+  // sensitive). `today` decides the century of YYMMDD dates (the GS1 sliding
+  // window: a year 51-99 years ahead of today's belongs to the last century,
+  // one 50-99 behind to the next). `plainCase` decides how a plain code is
+  // handed on (TGs1Result::Data and ProductCode()).
+  static TGs1Result Read(const QString &scanned, const QDate &today,
+                         TPlainCodeCase plainCase = TPlainCodeCase::AsScanned);
 
   // The elements as a scanner sends them, without symbology identifier: AI
   // and value one after another, a GS after each value that has no

@@ -18,8 +18,17 @@ QString TGs1Result::ProductCode() const
   if (!gtin)
     gtin = Find(QStringLiteral("02"));
   if (!gtin)
+    gtin = Find(QStringLiteral("03"));
+  if (!gtin)
     return {};
-  return gtin->Value.startsWith(u'0') ? gtin->Value.mid(1) : gtin->Value;
+  // The form the item's own barcode sends through the scanner: a GTIN-8
+  // (six leading zeros) as its 8 digits, like an EAN-8 (]E4); a GTIN-13 or
+  // GTIN-12 (a leading zero) as 13 digits, like an EAN-13 or a UPC-A with
+  // its leading zero (]E0); a GTIN-14 as all 14.
+  const QString &value = gtin->Value;
+  if (value.startsWith(QStringLiteral("000000")))
+    return value.mid(6);
+  return value.startsWith(u'0') ? value.mid(1) : value;
 }
 
 QString TGs1Result::Warning() const

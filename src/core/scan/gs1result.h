@@ -15,7 +15,11 @@ enum class TGs1Error {
   CutShort,    // a value shorter than its fixed length (or empty)
   TooLong,     // a value longer than its AI allows (often a missing separator)
   WrongKind,   // letters where digits belong, a character outside the GS1
-               // set, a date that does not exist, a decimal point out of range
+               // set, a date or time that does not exist, a country or
+               // currency code that ISO does not list
+  Conflict,    // an AI repeated with another value, or two AIs that GS1
+               // does not allow together (the same fact twice)
+  Pairing,     // an AI without the AI that GS1 requires with it
 };
 
 // A scanned code as read by TGs1ElementString::Read: either a plain code (any
@@ -28,7 +32,8 @@ struct TGs1Result
   QString Symbology;   // its name for people: "GS1-128", "EAN-13", "None"
   bool IsGs1 = false;
   // Plain code: the code to send, as scanned without its identifier. GS1: the
-  // element string without identifier and without a leading separator.
+  // element string without identifier and without a leading separator (of
+  // a Digital Link: its elements as a scanner would send them).
   QString Data;
   std::vector<TGs1Element> Elements;
   TGs1Error Error = TGs1Error::None;
@@ -39,9 +44,11 @@ struct TGs1Result
   const TGs1Element *Find(const QString &prefix) const;
 
   // The product code to look up: a plain code as scanned; for GS1 the GTIN of
-  // (01), else of (02) (the items inside a case), a GTIN-14 beginning with 0
-  // as its last 13 digits (the EAN-13 on file), any other as all 14. Empty
-  // when the code names no product (an error, or a pallet label alone).
+  // (01), else of (02) (the items inside a case), else of (03), in the form
+  // the item's own barcode sends it: a GTIN-8 (six leading zeros) as its 8
+  // digits, a GTIN-13 or GTIN-12 (a leading zero) as 13 digits (EAN-13, and
+  // UPC-A as ]E0 sends it), any other as all 14. Empty when the code names
+  // no product (an error, or a pallet label alone).
   QString ProductCode() const;
   // The warning a scan screen shows instead of sending anything: the error
   // text, "Pallet Label <SSCC>, Scan A Product" for an SSCC without a

@@ -2,6 +2,7 @@
 
 #include "httpresponse.h"
 #include "urlparam.h"
+#include "webclienttimeouts.h"
 #include "web/jsonserializer.h"
 
 #include <QString>
@@ -42,4 +43,13 @@ public:
 
   // POST the JSON text Body; returns the 200 response.
   virtual THTTPResponse PostJson(const QString &resource, const TURLParams &params, const QString &body) = 0;
+
+  // The limits of the exchanges that follow. The request runner shortens
+  // them for probes and background fetches and puts them back afterwards.
+  virtual TWebClientTimeouts Timeouts() const = 0;
+  virtual void SetTimeouts(const TWebClientTimeouts &timeouts) = 0;
+
+  // The next exchange goes out on a new connection, not on one kept alive
+  // from before (after an outage that one may be dead).
+  virtual void ForgetConnection() = 0;
 };

@@ -131,6 +131,16 @@ TWebClientTimeouts TWebClient::Timeouts() const
   return fClient->Timeouts();
 }
 
+void TWebClient::SetTimeouts(const TWebClientTimeouts &timeouts)
+{
+  fClient->SetTimeouts(timeouts);
+}
+
+void TWebClient::ForgetConnection()
+{
+  fClient->ForgetConnection();
+}
+
 QString TWebClient::NormaliseAddress(const QString &address)
 {
   if (address.split(QLatin1Char(':')).size() != 2)
@@ -326,7 +336,10 @@ void TWebClient::Delete(const QString &resource, const TURLParams &params)
 
 void TWebClient::UseShortTimeouts()
 {
-  fClient->SetTimeouts({kShortTimeoutMs, kShortTimeoutMs, kShortTimeoutMs});
+  TWebClientTimeouts timeouts = fDefaultTimeouts;
+  timeouts.ConnectMs = timeouts.ReadAnswerMs = timeouts.BookingAnswerMs = kShortTimeoutMs;
+  timeouts.TotalMs = 3 * kShortTimeoutMs;
+  fClient->SetTimeouts(timeouts);
 }
 
 void TWebClient::RestoreTimeouts()

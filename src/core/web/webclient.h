@@ -68,6 +68,9 @@ public:
   void SendEvent(const QString &resource, const QString &objectClass, const QString &value) override;
   QString GetJson(const QString &resource, const TURLParams &params) override;
   THTTPResponse PostJson(const QString &resource, const TURLParams &params, const QString &body) override;
+  TWebClientTimeouts Timeouts() const override;
+  void SetTimeouts(const TWebClientTimeouts &timeouts) override;
+  void ForgetConnection() override;
 
   // GET with Accept "application/json". On 200 the reply is read into Obj
   // and the result is true; on 404 the result is false and Obj is untouched.
@@ -103,7 +106,6 @@ public:
   // State, for diagnostics and tests.
   QString Address() const { return fAddress; }
   TAuthenticationType Authentication() const { return fAuthentication; }
-  TWebClientTimeouts Timeouts() const;
   TWebClientTimeouts DefaultTimeouts() const { return fDefaultTimeouts; }
 
   // URL building. NormaliseAddress adds ":8080" to an address of scheme and

@@ -8,6 +8,7 @@
 #include <QPair>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -34,28 +35,65 @@ struct TSList
   }
 };
 
-// The kind of a failed exchange, from the engine's code.
-TWebClientErrorKind KindOf(CURLcode rc)
+using TClock = std::chrono::steady_clock;
+
+int MsUntil(TClock::time_point now, TClock::time_point deadline)
+{
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+  return static_cast<int>(std::clamp<long long>(ms, 1, 1000));
+}
+
+// "10 s", "0.3 s".
+std::string Seconds(int ms)
+{
+  return QString::number(ms / 1000.0).toStdString() + " s";
+}
+
+bool ConnectFailure(CURLcode rc)
 {
   switch (rc) {
   case CURLE_COULDNT_RESOLVE_PROXY:
   case CURLE_COULDNT_RESOLVE_HOST:
-  case CURLE_COULDNT_CONNECT: return TWebClientErrorKind::Unreachable;
+  case CURLE_COULDNT_CONNECT:
+  case CURLE_OPERATION_TIMEDOUT: return true;
+  default: return false;
+  }
+}
+
+// The kind of an exchange that failed after the request started to go out.
+TWebClientErrorKind KindAfterSending(CURLcode rc)
+{
+  switch (rc) {
   case CURLE_OPERATION_TIMEDOUT: return TWebClientErrorKind::TimedOut;
   case CURLE_PARTIAL_FILE:
   case CURLE_GOT_NOTHING:
   case CURLE_SEND_ERROR:
   case CURLE_RECV_ERROR:
   case CURLE_SEND_FAIL_REWIND: return TWebClientErrorKind::BrokeOff;
+  case CURLE_WEIRD_SERVER_REPLY:
+  case CURLE_UNSUPPORTED_PROTOCOL:
+  case CURLE_BAD_CONTENT_ENCODING:
+  case CURLE_HTTP2:
+  case CURLE_HTTP2_STREAM:
+  case CURLE_HTTP3:
+  case CURLE_OUT_OF_MEMORY:  // also an over-long header line
+  case CURLE_FILESIZE_EXCEEDED:
+  case CURLE_RANGE_ERROR: return TWebClientErrorKind::BadAnswer;
   default: return TWebClientErrorKind::Other;
   }
 }
+
+// Why the exchange was ended by the engine itself rather than by libcurl.
+enum class TAbort { None, TooLarge, NoAnswer, Stalled };
 
 }  // namespace
 
 struct TWebClientEngine::TState
 {
   CURL *Handle = nullptr;
+  // The connection cache lives in the multi handle (one connection at a
+  // time is all this engine uses); ForgetConnection replaces it.
+  CURLM *Multi = nullptr;
   QList<QPair<QByteArray, QByteArray>> Headers;
   TWebClientTimeouts Timeouts;
   char ErrorBuffer[CURL_ERROR_SIZE] = {};
@@ -65,6 +103,30 @@ struct TWebClientEngine::TState
   bool TooLarge = false;
   const QByteArray *Upload = nullptr;
   qsizetype UploadSent = 0;
+  // The request started to go out on a connection (libcurl's pre-request
+  // callback ran): from here on it may have reached the server.
+  bool RequestStarted = false;
+  TClock::time_point RequestStartedAt;
+  // Bytes of the answer taken in so far (header lines and body).
+  qint64 AnswerBytes = 0;
+
+  void NewMulti()
+  {
+    if (Multi)
+      curl_multi_cleanup(Multi);
+    Multi = curl_multi_init();
+    if (!Multi)
+      throw EWebClientError(TWebClientErrorKind::Other, CURLE_FAILED_INIT, "The HTTP engine could not be initialised");
+    curl_multi_setopt(Multi, CURLMOPT_MAXCONNECTS, 1L);
+  }
+
+  static int Prereq(void *user, char *, char *, int, int)
+  {
+    auto *self = static_cast<TState *>(user);
+    self->RequestStarted = true;
+    self->RequestStartedAt = TClock::now();
+    return CURL_PREREQFUNC_OK;
+  }
 
   // The request body is handed out through this callback rather than as a
   // fixed buffer, and no way to rewind it is given. libcurl silently sends a
@@ -88,6 +150,7 @@ struct TWebClientEngine::TState
   {
     auto *self = static_cast<TState *>(user);
     const size_t n = size * count;
+    self->AnswerBytes += static_cast<qint64>(n);
     if (static_cast<size_t>(self->Response.Body.size()) + n > kMaxReplyBytes) {
       self->TooLarge = true;
       return 0;  // aborts the transfer with CURLE_WRITE_ERROR
@@ -100,6 +163,7 @@ struct TWebClientEngine::TState
   {
     auto *self = static_cast<TState *>(user);
     const size_t n = size * count;
+    self->AnswerBytes += static_cast<qint64>(n);
     const QByteArray line = QByteArray(data, static_cast<qsizetype>(n)).trimmed();
     // A status line starts every header block ("HTTP/1.1 200 OK"); with an
     // interim 100 reply there is more than one, and the last one counts.
@@ -111,7 +175,75 @@ struct TWebClientEngine::TState
     }
     return n;
   }
+
+  // Run the transfer on the multi handle, ending it early when no answer
+  // comes in time or the answer stalls. Returns libcurl's result, or the
+  // engine's own reason to stop in `abort`.
+  CURLcode Perform(int answerMs, TAbort &abort);
 };
+
+CURLcode TWebClientEngine::TState::Perform(int answerMs, TAbort &abort)
+{
+  abort = TAbort::None;
+  if (curl_multi_add_handle(Multi, Handle) != CURLM_OK)
+    return CURLE_FAILED_INIT;
+  CURLcode rc = CURLE_OK;
+  bool answering = false;
+  TClock::time_point windowStart;
+  qint64 windowBytes = 0;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(Multi, &running) != CURLM_OK) {
+      rc = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (const CURLMsg *message = curl_multi_info_read(Multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == Handle)
+          rc = message->data.result;
+      }
+      break;
+    }
+    if (TooLarge) {
+      rc = CURLE_WRITE_ERROR;
+      break;
+    }
+    const TClock::time_point now = TClock::now();
+    int waitMs = 1000;
+    if (RequestStarted && AnswerBytes == 0) {
+      // Waiting for the first byte of the answer.
+      const TClock::time_point deadline = RequestStartedAt + std::chrono::milliseconds(answerMs);
+      if (now >= deadline) {
+        abort = TAbort::NoAnswer;
+        break;
+      }
+      waitMs = MsUntil(now, deadline);
+    } else if (AnswerBytes > 0) {
+      // The answer is coming: every window must bring enough bytes.
+      if (!answering) {
+        answering = true;
+        windowStart = now;
+        windowBytes = AnswerBytes;
+      }
+      const TClock::time_point windowEnd = windowStart + std::chrono::milliseconds(Timeouts.LowSpeedWindowMs);
+      if (now >= windowEnd) {
+        if (AnswerBytes - windowBytes < Timeouts.LowSpeedBytes) {
+          abort = TAbort::Stalled;
+          break;
+        }
+        windowStart = now;
+        windowBytes = AnswerBytes;
+      }
+      waitMs = MsUntil(now, windowStart + std::chrono::milliseconds(Timeouts.LowSpeedWindowMs));
+    }
+    curl_multi_poll(Multi, nullptr, 0, waitMs, nullptr);
+  }
+  curl_multi_remove_handle(Multi, Handle);
+  if (abort == TAbort::NoAnswer || abort == TAbort::Stalled)
+    rc = CURLE_OPERATION_TIMEDOUT;
+  return rc;
+}
 
 TWebClientEngine::TWebClientEngine() : fState(std::make_unique<TState>())
 {
@@ -119,6 +251,7 @@ TWebClientEngine::TWebClientEngine() : fState(std::make_unique<TState>())
   fState->Handle = curl_easy_init();
   if (!fState->Handle)
     throw EWebClientError(TWebClientErrorKind::Other, CURLE_FAILED_INIT, "The HTTP engine could not be initialised");
+  fState->NewMulti();
   CURL *h = fState->Handle;
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, fState->ErrorBuffer);
@@ -126,6 +259,8 @@ TWebClientEngine::TWebClientEngine() : fState(std::make_unique<TState>())
   curl_easy_setopt(h, CURLOPT_WRITEDATA, fState.get());
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TState::HeaderLine);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, fState.get());
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &TState::Prereq);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, fState.get());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   // Standard certificate checks, always on.
@@ -139,6 +274,8 @@ TWebClientEngine::~TWebClientEngine()
 {
   if (fState->Handle)
     curl_easy_cleanup(fState->Handle);
+  if (fState->Multi)
+    curl_multi_cleanup(fState->Multi);
 }
 
 void TWebClientEngine::SetHeader(const QByteArray &name, const QByteArray &value)
@@ -174,30 +311,41 @@ TWebClientTimeouts TWebClientEngine::Timeouts() const
 
 void TWebClientEngine::SetTimeouts(const TWebClientTimeouts &timeouts)
 {
-  fState->Timeouts = timeouts;
+  TWebClientTimeouts &t = fState->Timeouts;
+  t = timeouts;
+  t.ConnectMs = std::max(1, t.ConnectMs);
+  t.ReadAnswerMs = std::max(1, t.ReadAnswerMs);
+  t.BookingAnswerMs = std::max(1, t.BookingAnswerMs);
+  t.LowSpeedBytes = std::max(1, t.LowSpeedBytes);
+  t.LowSpeedWindowMs = std::max(1, t.LowSpeedWindowMs);
+  t.TotalMs = std::max(1, t.TotalMs);
+  // libcurl keeps the connect and whole-exchange limits; the answer and
+  // low-speed limits are watched in Perform (libcurl's own low-speed check
+  // would also count the wait for the first byte, and only in whole
+  // seconds).
   CURL *h = fState->Handle;
-  const long connect = std::max(1, timeouts.ConnectMs);
-  const long idle = std::max({1, timeouts.SendMs, timeouts.ResponseMs});
-  // Connection set-up has its own limit. After that, an exchange in which no
-  // byte moves for the send/response time-out is a stalled server (the
-  // engine counts this in whole seconds), and the whole exchange may not take
-  // longer than the three time-outs together.
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (idle + 999) / 1000));
-  const std::int64_t total = std::int64_t(connect) + std::max(1, timeouts.SendMs) + std::max(1, timeouts.ResponseMs);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<std::int64_t>(total, 0x7fffffff)));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.ConnectMs));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(t.TotalMs));
+}
+
+void TWebClientEngine::ForgetConnection()
+{
+  fState->NewMulti();
 }
 
 THTTPResponse TWebClientEngine::Execute(const QByteArray &method, const QString &url, const QByteArray *body)
 {
-  CURL *h = fState->Handle;
-  fState->Response = THTTPResponse{};
-  fState->TooLarge = false;
-  fState->ErrorBuffer[0] = '\0';
+  TState &s = *fState;
+  CURL *h = s.Handle;
+  s.Response = THTTPResponse{};
+  s.TooLarge = false;
+  s.ErrorBuffer[0] = '\0';
+  s.RequestStarted = false;
+  s.AnswerBytes = 0;
+  s.UploadSent = 0;
 
   TSList headers;
-  for (const auto &header : fState->Headers) {
+  for (const auto &header : s.Headers) {
     // "Name;" is the engine's way to send a header with an empty value.
     headers.Append(header.second.isEmpty() ? header.first + ';' : header.first + ": " + header.second);
   }
@@ -209,8 +357,7 @@ THTTPResponse TWebClientEngine::Execute(const QByteArray &method, const QString 
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.List);
 
   if (body) {
-    fState->Upload = body;
-    fState->UploadSent = 0;
+    s.Upload = body;
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &TState::Read);
@@ -225,30 +372,53 @@ THTTPResponse TWebClientEngine::Execute(const QByteArray &method, const QString 
   const bool custom = method != "GET" && method != "POST";
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, custom ? method.constData() : nullptr);
 
-  const CURLcode rc = curl_easy_perform(h);
+  // Reads wait less for their answer than bookings.
+  const bool read = method == "GET";
+  const int answerMs = read ? s.Timeouts.ReadAnswerMs : s.Timeouts.BookingAnswerMs;
+  TAbort abort = TAbort::None;
+  const CURLcode rc = s.Perform(answerMs, abort);
 
   // Drop the pointers into this call's buffers.
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
-  fState->Upload = nullptr;
+  s.Upload = nullptr;
 
-  if (rc != CURLE_OK) {
-    fState->Response = THTTPResponse{};
-    if (fState->TooLarge)
-      throw EWebClientError(TWebClientErrorKind::TooLarge, rc,
-                            "The server's reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
-    if (rc == CURLE_SEND_FAIL_REWIND)
-      throw EWebClientError(KindOf(rc), rc, "The server closed the connection without answering");
-    std::string message = curl_easy_strerror(rc);
-    if (fState->ErrorBuffer[0] != '\0')
-      message += std::string(": ") + fState->ErrorBuffer;
-    throw EWebClientError(KindOf(rc), rc, message);
+  if (rc == CURLE_OK && abort == TAbort::None) {
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    THTTPResponse response = std::move(s.Response);
+    s.Response = THTTPResponse{};
+    response.StatusCode = static_cast<int>(status);
+    return response;
   }
 
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  THTTPResponse response = std::move(fState->Response);
-  fState->Response = THTTPResponse{};
-  response.StatusCode = static_cast<int>(status);
-  return response;
+  s.Response = THTTPResponse{};
+  // Whether the request may have left, from what happened to it: a request
+  // with a body can only have been acted on once the body went out, one
+  // without as soon as it started to go out.
+  const bool hasBody = body && !body->isEmpty();
+  const bool mayHaveLeft = s.RequestStarted && (!hasBody || s.UploadSent > 0);
+  using TKind = TWebClientErrorKind;
+  if (s.TooLarge)
+    throw EWebClientError(TKind::TooLarge, rc,
+                          "The server's reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes",
+                          mayHaveLeft);
+  if (abort == TAbort::NoAnswer)
+    throw EWebClientError(TKind::TimedOut, rc, "No answer from the server within " + Seconds(answerMs), mayHaveLeft);
+  if (abort == TAbort::Stalled)
+    throw EWebClientError(TKind::TimedOut, rc,
+                          "The server's answer stalled: fewer than " + std::to_string(s.Timeouts.LowSpeedBytes) +
+                            " bytes in " + Seconds(s.Timeouts.LowSpeedWindowMs),
+                          mayHaveLeft);
+  if (rc == CURLE_SEND_FAIL_REWIND)
+    throw EWebClientError(TKind::BrokeOff, rc, "The server closed the connection without answering", mayHaveLeft);
+
+  std::string message = curl_easy_strerror(rc);
+  if (s.ErrorBuffer[0] != '\0')
+    message += std::string(": ") + s.ErrorBuffer;
+  else if (rc == CURLE_OUT_OF_MEMORY && s.RequestStarted)
+    message = "The answer could not be taken in (a header line over 100 KB, or out of memory)";
+  if (!s.RequestStarted)
+    throw EWebClientError(ConnectFailure(rc) ? TKind::Unreachable : TKind::Other, rc, message, false);
+  throw EWebClientError(KindAfterSending(rc), rc, message, mayHaveLeft);
 }

@@ -12,6 +12,14 @@
 // The HTTP engine under TWebClient: one persistent connection handle, so
 // consecutive exchanges reuse the open connection.
 //
+// Limits (TWebClientTimeouts): the connect time-out; the time from the
+// request going out to the first byte of the answer, shorter for reads
+// (GET) than for bookings (PUT, POST, DELETE); a low-speed limit once the
+// answer has begun; a bound on the whole exchange. Every failure raises
+// EWebClientError, which says from the exchange itself whether the request
+// may have left: only a request that never got a connection, or whose body
+// was never handed to the connection, certainly did not.
+//
 // Like a browser's request object it keeps its request headers and
 // time-outs between exchanges: whoever performs an exchange sets the headers
 // it needs first. Server certificates on https addresses are always
@@ -40,6 +48,12 @@ public:
 
   TWebClientTimeouts Timeouts() const;
   void SetTimeouts(const TWebClientTimeouts &timeouts);
+
+  // The next exchange opens a new connection; connections kept from before
+  // are closed. After an outage a kept-alive connection may be dead without
+  // either side knowing, and a booking sent on it would end as "may have
+  // been booked" although a new connection would have carried it.
+  void ForgetConnection();
 
   // Perform one exchange: Method is "GET", "POST", "PUT" or "DELETE"; Body,
   // when given, is sent as the request body. Returns whatever final status

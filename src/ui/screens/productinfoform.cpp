@@ -11,24 +11,35 @@
 
 namespace {
 
-// What the label said, a line per value the screen shows.
+// A value as the card shows it: a date in the regional short form (marked
+// when past), a count or measure exactly with as many decimals as the label
+// gives, anything else as it stood.
+QString ShownValue(const TGs1Element &element, const QDate &today)
+{
+  if (element.Date) {
+    QString value = TRegional::Locale().toString(*element.Date, QLocale::ShortFormat);
+    if (*element.Date < today)
+      value += QStringLiteral(" (Past)");
+    return value;
+  }
+  if (!element.Decimal.isEmpty())
+    return QString(element.Decimal).replace(u'.', TRegional::Locale().decimalPoint());
+  return element.Value;
+}
+
+// What the label said, a line per value: the ones the shop uses under their
+// own captions first, then every other element under GS1's data title (the
+// product's own number is the card itself).
 QString ScanLabelText(const TGs1Result &label, const QDate &today)
 {
   QStringList lines;
+  QList<const TGs1Element *> shown;
   const auto line = [&](const char *ai, const QString &caption) {
     const TGs1Element *element = label.Find(QString::fromLatin1(ai));
     if (!element)
       return;
-    QString value = element->Value;
-    if (element->Date) {
-      value = TRegional::Locale().toString(*element->Date, QLocale::ShortFormat);
-      if (*element->Date < today)
-        value += QStringLiteral(" (Past)");
-    } else if (!element->Decimal.isEmpty()) {
-      // Exact, as many decimals as the label gives.
-      value = QString(element->Decimal).replace(u'.', TRegional::Locale().decimalPoint());
-    }
-    lines << caption + QStringLiteral(": ") + value;
+    lines << caption + QStringLiteral(": ") + ShownValue(*element, today);
+    shown << element;
   };
   line("10", QStringLiteral("Lot"));
   line("21", QStringLiteral("Serial"));
@@ -38,6 +49,11 @@ QString ScanLabelText(const TGs1Result &label, const QDate &today)
   line("310", QStringLiteral("Net Weight kg"));
   line("37", QStringLiteral("Count"));
   line("30", QStringLiteral("Count"));
+  for (const TGs1Element &element : label.Elements) {
+    if (shown.contains(&element) || element.AI == u"01" || element.AI == u"02" || element.AI == u"03")
+      continue;
+    lines << element.Title + QStringLiteral(": ") + ShownValue(element, today);
+  }
   return lines.join(u'\n');
 }
 

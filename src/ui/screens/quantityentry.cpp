@@ -22,9 +22,9 @@ TQuantityEntry::TReading TQuantityEntry::Read(const QString &text, TKind kind)
   return {TVerdict::Book, TCurrency::FromInt(1), code};
 }
 
-TQuantityEntry::TVerdict TQuantityEntry::Enter(const QObject *sender, const QString &text)
+TQuantityEntry::TVerdict TQuantityEntry::Enter(const QObject *sender, const TEntry &entry)
 {
-  const TReading reading = Read(text);
+  const TReading reading = Read(entry.Text);
   if (reading.Verdict == TVerdict::Book) {
     auto event = std::make_shared<TQuantityEvent>(sender, reading.Quantity);
     fEntered.insert_or_assign(event.get(), reading);

@@ -2,6 +2,7 @@
 
 #include "enterednumber.h"
 #include "events/events.h"
+#include "shell/entry.h"
 
 #include <QString>
 
@@ -48,9 +49,9 @@ public:
 
   static TReading Read(const QString &text, TKind kind = TKind::Decimal);
 
-  // Reads the text; on Book posts a TQuantityEvent (the quantity to book)
-  // from `sender` and keeps the reading for Take. Returns the verdict.
-  TVerdict Enter(const QObject *sender, const QString &text);
+  // Reads the entry's text; on Book posts a TQuantityEvent (the quantity to
+  // book) from `sender` and keeps the reading for Take. Returns the verdict.
+  TVerdict Enter(const QObject *sender, const TEntry &entry);
   // The reading behind the card's quantity event. An event that Enter did
   // not post is read from its value written out.
   TReading Take(const IQuantityEvent &event);

@@ -1,15 +1,10 @@
 #include "scanform.h"
 
-#include "shell/editbehaviour.h"
-#include "scanworker.h"
-#include "events/codeevent.h"
-#include "shell/regional.h"
-#include "shell/delayed.h"
-#include "shell/outcomeline.h"
-#include "subscriptions.h"
-#include "values/currency.h"
-#include "values/econverterror.h"
 #include "scan/gs1elementstring.h"
+#include "shell/delayed.h"
+#include "shell/editbehaviour.h"
+#include "shell/outcomeline.h"
+#include "shell/regional.h"
 
 #include <QDate>
 #include <QLayout>
@@ -18,12 +13,30 @@
 
 TScanForm::TScanForm(QWidget *owner) : TScreen(owner)
 {
-  fScanLabelCodeEventSubscription = Subscribe(&TScanForm::ScanLabelCodeEvent);
+  fBusyEventSubscription = Subscribe(&TScanForm::BusyEvent);
+  fNotFoundEventSubscription = Subscribe(&TScanForm::NotFoundEvent);
+  fErrorEventSubscription = Subscribe(&TScanForm::ErrorEvent);
 }
 
 TScanForm::~TScanForm()
 {
-  EndSubscriptions({&fScanLabelCodeEventSubscription});
+  FormDestroy();
+}
+
+TEventSubscription TScanForm::Keep(TEventSubscription subscription)
+{
+  fSubscriptions.push_back(subscription);
+  return subscription;
+}
+
+void TScanForm::FormDestroy()
+{
+  for (const TEventSubscription &subscription : fSubscriptions)
+    subscription->WaitFor();
+  for (const TEventSubscription &subscription : fSubscriptions)
+    Bus().Unsubscribe(subscription);
+  fSubscriptions.clear();
+  FreeLayers();
 }
 
 void TScanForm::EditSelectAll(QObject *sender)
@@ -72,10 +85,15 @@ TOutcomeLine *TScanForm::OutcomeLine() const
   return nullptr;
 }
 
-bool TScanForm::SubmitCode(QLineEdit *edit, TEmptyFocus emptyFocus)
+void TScanForm::SetBusyField(QWidget *field, TBusyFocus focus)
 {
-  const QString code = edit->text();
-  if (code.isEmpty()) {
+  fBusyField = field;
+  fBusyFocus = focus;
+}
+
+bool TScanForm::SubmitCode(QLineEdit *edit, const TEntry &entry, TEmptyFocus emptyFocus)
+{
+  if (entry.Text.isEmpty()) {
     if (emptyFocus == TEmptyFocus::Now)
       edit->setFocus(Qt::OtherFocusReason);
     else
@@ -84,7 +102,7 @@ bool TScanForm::SubmitCode(QLineEdit *edit, TEmptyFocus emptyFocus)
   }
   if (TOutcomeLine *outcome = OutcomeLine())
     outcome->Clear();
-  auto scan = std::make_shared<const TGs1Result>(TGs1ElementString::Read(code, QDate::currentDate()));
+  auto scan = std::make_shared<const TGs1Result>(TGs1ElementString::Read(entry.Text, QDate::currentDate()));
   const QString warning = scan->Warning();
   if (!warning.isEmpty()) {
     ShowWarning(warning);
@@ -92,56 +110,20 @@ bool TScanForm::SubmitCode(QLineEdit *edit, TEmptyFocus emptyFocus)
     DelayedSetFocus(edit);
     return false;
   }
-  fScanned = true;
-  fScanLabel = scan->IsGs1 ? scan : nullptr;
+  fScanLabel.Scanned(scan);
   Bus().Post<ICodeEvent>(std::make_shared<TCodeEvent>(this, scan->ProductCode()));
   return true;
 }
 
-void TScanForm::ScanLabelCodeEvent(const TEventPtr<ICodeEvent> &event)
+std::optional<qint32> TScanForm::SubmitNumber(QLineEdit *edit, const TEntry &entry, const QString &invalid)
 {
-  // Its own scan, or a booking of this form looking the same product up
-  // again (a barcode just added), keeps the label; anything else is another
-  // scan.
-  if (fScanLabel && !(IsOwnEvent(*event) && event->Value() == fScanLabel->ProductCode()))
-    fScanLabel.reset();
-}
-
-std::shared_ptr<const TGs1Result> TScanForm::ScanLabel() const
-{
-  for (const QObject *object = this; object; object = object->parent()) {
-    if (const auto *form = qobject_cast<const TScanForm *>(object); form && form->fScanned)
-      return form->fScanLabel;
-  }
-  return nullptr;
-}
-
-namespace {
-
-void FillSelected(QLineEdit *edit, const QString &decimal)
-{
-  if (decimal.isEmpty())
-    return;
-  try {
-    edit->setText(TRegional::Number(TCurrency::FromJsonNumber(decimal.toStdString())));
-    edit->selectAll();
-  } catch (const EConvertError &) {
-    // Beyond what a quantity or price can hold: the field stays as it is.
-  }
-}
-
-}  // namespace
-
-void TScanForm::FillCount(QLineEdit *edit) const
-{
-  if (const std::shared_ptr<const TGs1Result> label = ScanLabel())
-    FillSelected(edit, label->Count());
-}
-
-void TScanForm::FillPrice(QLineEdit *edit) const
-{
-  if (const std::shared_ptr<const TGs1Result> label = ScanLabel())
-    FillSelected(edit, label->Price());
+  const std::optional<qint32> number = TRegional::ParseInteger(entry.Text);
+  if (number && *number != 0)
+    return number;
+  if (!number)
+    ShowWarning(invalid);
+  DelayedSetFocus(edit);
+  return std::nullopt;
 }
 
 bool TScanForm::ShowBusy(bool value, QWidget *field, TBusyFocus focus)
@@ -161,69 +143,45 @@ bool TScanForm::ShowBusy(bool value, QWidget *field, TBusyFocus focus)
   return true;
 }
 
+void TScanForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowBusy(event->Value(), fBusyField.data(), fBusyFocus);
+}
+
+void TScanForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowNotFound();
+  // The overlay stays on the stack, so a busy end that waits for an empty
+  // stack leaves the focus where it is: the field gets it here.
+  if (fBusyField && fBusyFocus == TBusyFocus::WhenStackEmpty)
+    DelayedSetFocus(fBusyField.data());
+  NotFoundShown();
+}
+
+void TScanForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
+{
+  if (!IsOwnEvent(*event))
+    return;
+  ShowError(fBooking.ErrorText(*event));
+}
+
+bool TScanForm::Book(QLineEdit *field, TBooking::TRequest request, const QString &nextCode)
+{
+  return fBooking.Start(field, std::move(request), nextCode);
+}
+
 TMessageForm *TScanForm::ShowNotFound()
 {
   return fLayers->Add(TMessageForm::NotFound(this));
 }
 
-bool TScanForm::Book(QLineEdit *field, std::function<void(IWebMobileClient &)> write, TDoneText done,
-                     const QString &nextCode)
-{
-  if (fBooking->InFlight)
-    return false;
-  fBooking->InFlight = true;
-  fBooking->Field = field;
-  fBooking->Outcome = OutcomeLine();
-  fBooking->Done = std::move(done);
-  fBooking->Uncertain = std::make_shared<std::atomic<bool>>(false);
-  if (field)
-    field->setReadOnly(true);
-  // The follow-up closes a card, or takes a screen to its next step; the
-  // booking is over once that has been handled.
-  TScanWorker::Record(
-    this, std::move(write), nextCode, [booking = fBooking] { booking->Succeeded(); },
-    [uncertain = fBooking->Uncertain] { uncertain->store(true); });
-  return true;
-}
-
-void TScanForm::TBooking::End()
-{
-  InFlight = false;
-  Done = nullptr;
-  if (Field)
-    Field->setReadOnly(false);
-}
-
-void TScanForm::TBooking::Succeeded()
-{
-  if (Outcome && Done)
-    Outcome->Show(TOutcomeKind::Success, Done());
-  End();
-}
-
-void TScanForm::TBooking::Failed(const QString &message)
-{
-  if (Outcome) {
-    if (Uncertain && Uncertain->load())
-      Outcome->Show(TOutcomeKind::Uncertain, QStringLiteral("May have been booked: check before booking again"));
-    else
-      Outcome->Show(TOutcomeKind::Refused, QStringLiteral("Not booked: ") + message);
-  }
-  End();
-}
-
 TMessageForm *TScanForm::ShowError(const QString &message)
 {
-  TMessageForm *overlay = fLayers->Add(TMessageForm::Error(this, message));
-  if (fBooking->InFlight) {
-    fBooking->Failed(message);
-    // The field kept the focus through the failure, so nothing selects its
-    // text again by itself: a delayed focus on a field that has the focus
-    // selects its text, and the next scan replaces the entry.
-    if (QLineEdit *field = fBooking->Field.data())
-      DelayedSetFocus(field);
-  }
-  return overlay;
+  return fLayers->Add(TMessageForm::Error(this, message));
 }
 
 TMessageForm *TScanForm::ShowWarning(const QString &message)

@@ -1,23 +1,24 @@
 #pragma once
 
-#include "events/codeevent.h"
-#include "events/eventbus.h"
+#include "booking.h"
+#include "scanlabel.h"
+
+#include "events/events.h"
+#include "shell/entry.h"
 #include "shell/layers.h"
 #include "shell/messageform.h"
 #include "shell/screen.h"
 
 #include <QPointer>
 
-#include <atomic>
-
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
-class IWebMobileClient;
 class QLineEdit;
 class TOutcomeLine;
-struct TGs1Result;
 
 // When the end of work gives the field the focus back.
 enum class TBusyFocus {
@@ -32,9 +33,24 @@ enum class TEmptyFocus {
   Delayed,  // DelayedSetFocus (the other scan screens)
 };
 
-// Base of the scan screens and of the cards that keep a stack of their own:
-// what each of them repeats around the event bus, its own stack (`fLayers`
-// over its `SubLayout`) and the busy overlay (`fBusyForm`).
+// Base of the scan screens and of their cards: what each of them shares
+// around the event bus, its own stack (`fLayers` over its `SubLayout`), the
+// busy overlay (`fBusyForm`), its bookings (TBooking) and the GS1 label of
+// its scan (TScanLabel).
+//
+// The standard handlers. Every form is subscribed (MainAsync, in its
+// constructor) to its own busy, not-found and error events, which it handles
+// under the sender rule:
+// - BusyEvent: ShowBusy with the busy field and focus rule the form set
+//   (SetBusyField); a form without one (a card that books) shows the busy
+//   overlay and leaves its field and the focus alone.
+// - NotFoundEvent: the not-found overlay; when the busy end would not give
+//   the busy field the focus back (WhenStackEmpty: the overlay is on the
+//   stack), the field gets it here. Then NotFoundShown, for a screen that
+//   does more.
+// - ErrorEvent: the error overlay with the event's message; a booking of
+//   the form in flight adds its warning (TBooking::ErrorText).
+// A screen subscribes to the rest of its events itself, with Subscribe.
 //
 // A subclass, in its constructor (its FormCreate):
 //
@@ -45,23 +61,25 @@ enum class TEmptyFocus {
 //       ->OnEnter(this, &TMyForm::EditSelectAll)
 //       ->OnKeyUp(this, &TMyForm::CodeEditKeyUp);
 //   CreateLayers(ui->SubLayout);
+//   SetBusyField(ui->CodeEdit, TBusyFocus::WhenStackEmpty);
 //   fCodeEventSubscription = Subscribe(&TMyForm::CodeEvent);   // MainAsync
 //   ...
 //   DelayedSetFocus(ui->CodeEdit);
 //
-// and in its destructor (its FormDestroy), first thing:
+// and in its destructor, first thing:
 //
-//   EndSubscriptions({&fCodeEventSubscription, ...});   // subscriptions.h
-//   FreeLayers();
+//   FormDestroy();   // every subscription ends, the stack object goes
 //
-// Handlers then read like the pattern:
-//
-//   void TMyForm::BusyEvent(const TEventPtr<IBusyEvent> &event) {
-//     if (!IsOwnEvent(*event)) return;                    // Sender rule
-//     ShowBusy(event->Value(), ui->CodeEdit);              // busy handling
-//   }
-//   void TMyForm::NotFoundEvent(...) { if (IsOwnEvent(*event)) ShowNotFound(); }
-//   void TMyForm::ErrorEvent(...)    { if (IsOwnEvent(*event)) ShowError(event->Value()); }
+// Why the subscriptions end there. Handlers run only as steps of the UI
+// queue, and a queued delivery first enters its subscription, which fails
+// once it has ended. FormDestroy at the start of the most derived destructor
+// ends them while every member of every class of the form is still alive,
+// so no handler can run on a form that is partly destroyed, whatever members
+// its handlers use. TScanForm's own destructor calls FormDestroy again
+// (nothing left to end then); it is the safety net for a subclass without a
+// destructor of its own, and is safe too: a destructor runs on the UI thread
+// and runs no queued step, so no delivery can come between the end of the
+// subclass's destructor and the base's.
 //
 // The stack is not the owner of what it shows: every overlay and card is
 // created with this form as owner (QObject parent), so whatever is still on
@@ -71,7 +89,7 @@ class TScanForm : public TScreen
   Q_OBJECT
 
 public:
-  // The form's own stack (null before CreateLayers and after FreeLayers).
+  // The form's own stack (null before CreateLayers and after FormDestroy).
   TLayers *Layers() const { return fLayers.get(); }
   // The busy overlay last pushed, while it exists.
   TMessageForm *BusyForm() const { return fBusyForm.data(); }
@@ -89,14 +107,23 @@ public:
   // adds (the progress of an order).
   QWidget *EmptyArea() const { return fEmptyArea.data(); }
 
+  // The GS1 label of the scan that led to this form.
+  const TScanLabel &ScanLabel() const { return fScanLabel; }
+
+  // A booking of this form is in flight (see Book).
+  bool IsBooking() const { return fBooking.InFlight(); }
+
+  // The standard handlers (see above).
+  void BusyEvent(const TEventPtr<IBusyEvent> &event);
+  void NotFoundEvent(const TEventPtr<INotFoundEvent> &event);
+  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
+
 protected:
   explicit TScanForm(QWidget *owner);
   ~TScanForm() override;
 
   // fLayers := a new stack over the form's SubLayout.
   void CreateLayers(QWidget *subLayout);
-  // Free the stack object only (the forms on it go with their owner).
-  void FreeLayers();
   // After CreateLayers, on the form whose code field starts the task's scans:
   // the empty area (with the outcome line) in the SubLayout, shown exactly
   // while the stack is empty. The bookings of this form and of its cards
@@ -106,89 +133,70 @@ protected:
   // or hidden; a screen refreshes what it added there.
   virtual void EmptyAreaChanged() {}
 
-  // Subscribe a handler of this form with MainAsync delivery:
+  // The field that the busy handling disables while the form's work runs and
+  // focuses when it ends (see ShowBusy); none by default.
+  void SetBusyField(QWidget *field, TBusyFocus focus);
+  // After the standard not-found handling, for a screen that does more.
+  virtual void NotFoundShown() {}
+
+  // Subscribe a handler of this form with MainAsync delivery; the form keeps
+  // the handle with all its others, and FormDestroy ends them:
   //   fCodeEventSubscription = Subscribe(&TMyForm::CodeEvent);
   template <class T, class C> TEventSubscription Subscribe(void (C::*handler)(const TEventPtr<T> &))
   {
     static_assert(std::is_base_of_v<TScanForm, C>, "a handler of this form");
-    return Bus().Subscribe<T>(TDeliveryMode::MainAsync, static_cast<C *>(this), handler);
+    return Keep(Bus().Subscribe<T>(TDeliveryMode::MainAsync, static_cast<C *>(this), handler));
   }
-  // The same for a handler taking the event by value or through a lambda:
-  //   Subscribe<IBusyEvent>([this](const TEventPtr<IBusyEvent> &e) { ... });
-  template <class T> TEventSubscription Subscribe(std::function<void(const TEventPtr<T> &)> handler)
-  {
-    return Bus().Subscribe<T>(TDeliveryMode::MainAsync, std::move(handler));
-  }
+
+  // The start of every form's destructor: WaitFor on every subscription the
+  // form made, in the order made (no delivery of them starts any more, and
+  // one that is running has finished), then Unsubscribe each; the stack
+  // object goes (the forms on it go with their owner). Calling it again does
+  // nothing.
+  void FormDestroy();
 
   // Sender rule: the event was posted by (or for) this very form.
   bool IsOwnEvent(const IBaseEvent &event) const { return event.Sender() == this; }
   // The event's sender is one of the forms on this form's stack (a card).
   bool IsFromStack(const IBaseEvent &event) const { return fLayers && fLayers->Contains(event.Sender()); }
 
-  // Enter in a code field: an empty field gets the focus (now or delayed)
-  // and nothing is posted (returns false); otherwise the next scan starts:
-  // the task's last outcome goes, the scan is read (TGs1ElementString) and a
+  // The entry handed on from a code field (`edit`, whose key handler built
+  // it): an empty entry gets the field the focus (now or delayed) and
+  // nothing is posted (returns false); otherwise the next scan starts: the
+  // task's last outcome goes, the entry is read (TGs1ElementString) and a
   // TCodeEvent with this form as sender is posted: a plain code unchanged (no
   // trimming; a symbology identifier in front dropped), a GS1 code as its
   // product's GTIN. A GS1 code that names no product or cannot be read posts
   // nothing: its warning is shown (Bad sound) and the field's text selected,
   // so the next scan replaces it.
-  bool SubmitCode(QLineEdit *edit, TEmptyFocus emptyFocus);
-
-  // The GS1 label of the last scan that led here: this form's own, or, for
-  // a card, that of the nearest form below it on the way to its screen that
-  // took a scan. Null when that scan was a plain code. A form keeps its
-  // label until a code event other than its own for the same product
-  // arrives (another scan, or a code scanned into a card's quantity field).
-  std::shared_ptr<const TGs1Result> ScanLabel() const;
-  // A card's quantity field takes the label's count (37, else 30) and a
-  // price field its price (392n), in the regional format, with the text
-  // selected so Enter books it and a typed number replaces it. Nothing
-  // happens without a label or without that value.
-  void FillCount(QLineEdit *edit) const;
-  void FillPrice(QLineEdit *edit) const;
+  bool SubmitCode(QLineEdit *edit, const TEntry &entry, TEmptyFocus emptyFocus);
+  // The entry handed on from a number field (a picking list or purchase
+  // order number): a whole 32-bit number, sign allowed, leading zeros
+  // ignored ("007" is 7). Returns it when it is one and not 0; otherwise
+  // nothing, and the field gets the focus back, after the warning `invalid`
+  // when the entry is no number.
+  std::optional<qint32> SubmitNumber(QLineEdit *edit, const TEntry &entry, const QString &invalid);
 
   // Busy handling. If the busy overlay's presence on the stack already equals
   // `value` nothing happens (a second start while it is up, an end while none
   // is up). Otherwise the field is disabled while busy; a start pushes a new
   // TMessageForm::Busy (owner this form) and keeps it in fBusyForm; an end
   // removes it and requests the delayed focus for the field (always, or only
-  // when the stack is empty afterwards). Returns whether anything changed.
+  // when the stack is empty afterwards). Without a field only the overlay
+  // comes and goes. Returns whether anything changed.
   bool ShowBusy(bool value, QWidget *field, TBusyFocus focus = TBusyFocus::Always);
 
-  // Bookings: every write of a form to the server starts here. The write
-  // runs inside the request lock as a recording (TScanWorker::Record: busy
-  // on, busy off, then a TCodeEvent with `nextCode` when it is not empty,
-  // else a TFinishedEvent; a failure whose answer was lost says that it may
-  // have been booked). `field` is the field whose Enter sent the booking.
-  //
-  // The outcome goes to the task's outcome line (OutcomeLine): after success
-  // the sentence `done` returns, called on the UI thread once the follow-up
-  // has been handled (so it may read totals the write updated); after a
-  // failure "Not booked: <message>", or, when the answer was lost, "May have
-  // been booked: check before booking again".
-  //
-  // One booking of a form at a time: from here until its outcome (its
-  // follow-up has been handled, or its error is shown) IsBooking() is true,
-  // Book refuses another one (returns false, nothing is sent) and the field
-  // is read-only. It keeps the focus, so nothing typed meanwhile lands in
-  // another field; the key handlers that lead to a booking ask IsBooking()
-  // first, so a second Enter never books twice.
-  using TDoneText = std::function<QString()>;
-  bool Book(QLineEdit *field, std::function<void(IWebMobileClient &)> write, TDoneText done,
-            const QString &nextCode = {});
-  bool IsBooking() const { return fBooking->InFlight; }
-  // The busy handling of a card's own bookings: the busy overlay on the
-  // card's stack while the request runs. The focus stays in the booking's
-  // field; the outcome decides where it goes next.
-  bool ShowBookingBusy(bool value) { return ShowBusy(value, nullptr); }
+  // Bookings: every write of a form to the server starts here (TBooking: one
+  // at a time, a record in the shift log, the outcome on the task's outcome
+  // line). `field` is the field whose Enter sent the booking; it is
+  // read-only until the outcome. Returns false, and sends nothing, while a
+  // booking of this form is in flight; the key handlers that lead to a
+  // booking ask IsBooking() first, so a second Enter never books twice.
+  bool Book(QLineEdit *field, TBooking::TRequest request, const QString &nextCode = {});
 
   // Push an overlay on this form's stack, owner this form. Each plays its own
   // sound (TMessageForm). Returns the overlay.
   TMessageForm *ShowNotFound();
-  // Also the end of a failed booking of this form: the booking is over, and
-  // the field that sent it gets the focus back with its whole text selected,
-  // so the next scan replaces the entry instead of being appended to it.
   TMessageForm *ShowError(const QString &message);
   TMessageForm *ShowWarning(const QString &message);
   TMessageForm *ShowInfo(const QString &message);
@@ -197,31 +205,18 @@ protected:
   QPointer<TMessageForm> fBusyForm;
 
 private:
-  // The booking of this form in flight, if any. Shared with the step that
-  // ends it after its follow-up (a UI queue step, which may run after the
-  // form has gone); read and written on the UI thread only.
-  struct TBooking
-  {
-    bool InFlight = false;
-    QPointer<QLineEdit> Field;
-    QPointer<TOutcomeLine> Outcome;
-    TDoneText Done;
-    // Set by the pool task when the answer was lost; read after its error
-    // event, which the bus hands over.
-    std::shared_ptr<std::atomic<bool>> Uncertain;
+  TEventSubscription Keep(TEventSubscription subscription);
+  void FreeLayers();
 
-    void End();
-    void Succeeded();
-    void Failed(const QString &message);
-  };
-  std::shared_ptr<TBooking> fBooking = std::make_shared<TBooking>();
+  // Every subscription of the form, in the order made.
+  std::vector<TEventSubscription> fSubscriptions;
+  TEventSubscription fBusyEventSubscription;
+  TEventSubscription fNotFoundEventSubscription;
+  TEventSubscription fErrorEventSubscription;
+  QPointer<QWidget> fBusyField;
+  TBusyFocus fBusyFocus = TBusyFocus::Always;
+  TBooking fBooking{this};
+  TScanLabel fScanLabel{this};
   QPointer<QWidget> fEmptyArea;
   QPointer<TOutcomeLine> fOutcomeLine;
-
-  // The last scan of this form (see ScanLabel): whether there was one, and
-  // its GS1 label if it had one.
-  bool fScanned = false;
-  std::shared_ptr<const TGs1Result> fScanLabel;
-  TEventSubscription fScanLabelCodeEventSubscription;
-  void ScanLabelCodeEvent(const TEventPtr<ICodeEvent> &event);
 };

@@ -19,7 +19,8 @@ class IWebMobileClient;
 // The sequences the UI thread sees:
 //   lookup/fetch:  busy on, result (or not found), busy off
 //   recording:     busy on, busy off, follow-up (next code or finished)
-//   any failure:   busy on, busy off, error (the exception's message)
+//   any failure:   busy on, busy off, error (the exception's message and how
+//                  far the request got, TFailureReach)
 class TScanWorker final
 {
 public:
@@ -50,13 +51,11 @@ public:
   // A recording (a booking): `write` runs inside TClient::Execute; after the
   // busy end a TCodeEvent with `nextCode` (see NextProductCode) when it is
   // not empty, else a TFinishedEvent; `afterFollowUp`, if given, is queued on
-  // the UI thread behind that event. A failure whose request may have
-  // reached the server gets "It may have been booked: check before booking
-  // again." after its message, and `mayHaveBeenBooked`, if given, is called
-  // (on the pool thread) before its error is posted. The forms book through
-  // TScanForm::Book.
+  // the UI thread behind that event. A failure is an error event like any
+  // other (its Reach says whether the request may have reached the server).
+  // The forms book through TScanForm::Book (TBooking).
   static void Record(const QObject *sender, std::function<void(IWebMobileClient &)> write, const QString &nextCode = {},
-                     std::function<void()> afterFollowUp = {}, std::function<void()> mayHaveBeenBooked = {});
+                     std::function<void()> afterFollowUp = {});
 
   // The general form (TTask::RunServerTask): busy on, `work`, busy off,
   // `followUp`; a failure gives busy off (if not yet posted) and an error.

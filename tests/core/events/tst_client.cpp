@@ -6,25 +6,44 @@
 
 #include "events/client.h"
 #include "base/errorreport.h"
+#include "events/connectionstate.h"
 #include "events/events.h"
+#include "events/notsent.h"
 #include "events/task.h"
 #include "events/uiqueue.h"
+#include "faultserver.h"
 #include "recordingserver.h"
 #include "settings/config.h"
+#include "events/exceptiontext.h"
+#include "web/ejsonerror.h"
+#include "values/currency.h"
 #include "web/httpexception.h"
 #include "web/iwebmobileclient.h"
+#include "web/webclienterror.h"
 #include "web/webmobileclient.h"
 #include "web/webrecords.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
+#include <future>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
+using TFault = TFaultServer::TFault;
+
+Q_DECLARE_METATYPE(TFaultServer::TFault)
+Q_DECLARE_METATYPE(TWebClientErrorKind)
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+Q_DECLARE_METATYPE(TFailureReach)
 
 namespace {
 
@@ -61,6 +80,105 @@ struct TDropClientFirst
     QThreadPool::globalInstance()->waitForDone();
     TClient::Reset();
   }
+};
+
+// The failure of `call`, or null.
+std::exception_ptr Failure(const std::function<void()> &call)
+{
+  try {
+    call();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+bool IsNotSent(const std::exception_ptr &failure, TNotSentReason reason)
+{
+  try {
+    if (failure)
+      std::rethrow_exception(failure);
+  } catch (const ENotSent &e) {
+    return e.Reason() == reason;
+  } catch (...) {
+  }
+  return false;
+}
+
+// A booking of 2 of product 42 into A-01.
+void Book(IWebMobileClient &client)
+{
+  client.PutStockLocation(42, TCurrency::FromInt(2), u"A-01"_s);
+}
+
+// The shop of the connection tests: product 42 for any code, 200 for
+// everything else.
+TRecordingServer::TReply Shop(const TFaultServer::TRequest &r)
+{
+  if (r.Path == "/product")
+    return TRecordingServer::Json(R"({"PLUCODE":42,"DESCR_1":"Tea"})");
+  return TRecordingServer::Json(R"({"Authentication":"None"})");
+}
+
+// Short figures, so that outages end in a moment: the worker's client gives
+// up after 1 s without an answer, probes after 0.5 s, and a probe may start
+// every 50 ms. The booking window is long: no booking in these tests is
+// meant to be late unless the test moves the clock.
+constexpr TWebClientTimeouts kWorkerLimits{1000, 1000, 2000};
+TClient::TTimings FastTimings()
+{
+  TClient::TTimings timings;
+  timings.ShortLimits = {500, 500, 500, 1024, 500, 1500};
+  timings.ProbeIntervalMs = 50;
+  timings.BookingWindowMs = 10 * 60 * 1000;
+  return timings;
+}
+
+void UseFaultServer(const TFaultServer &server)
+{
+  TClient::SetFactory([url = server.BaseURL()] {
+    return std::make_shared<TWebMobileClient>(url, u"clerk"_s, u"secret"_s, kWorkerLimits);
+  });
+}
+
+// Every change of the connection state, as the UI thread sees it.
+class TChanges : public QObject
+{
+public:
+  QList<bool> online;
+  TChanges()
+  {
+    connect(&TConnectionState::Instance(), &TConnectionState::Changed, this, [this](bool now) { online << now; });
+  }
+};
+
+// A request at `priority` that holds its turn until Release.
+class THeldTurn
+{
+public:
+  explicit THeldTurn(TRequestPriority priority)
+  {
+    TTask::Run([this, priority, gate = fGate.get_future().share()] {
+      TClient::Execute(
+        [&](IWebMobileClient &) {
+          fInside = true;
+          gate.wait();
+        },
+        priority);
+    });
+  }
+  ~THeldTurn() { Release(); }
+  bool Inside() const { return fInside; }
+  void Release()
+  {
+    if (!fReleased.exchange(true))
+      fGate.set_value();
+  }
+
+private:
+  std::promise<void> fGate;
+  std::atomic<bool> fInside = false;
+  std::atomic<bool> fReleased = false;
 };
 
 // Records the events a screen sees, for its own sender only.
@@ -128,12 +246,13 @@ private slots:
   void initTestCase()
   {
     QVERIFY(fDir.isValid());
+    qRegisterMetaType<TFault>();
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=") + QFile::encodeName(fDir.filePath(u"no-such-bus"_s)));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(fDir.filePath(u"config"_s)));
     qunsetenv("DISPLAY");
     QVERIFY(Config().FilePath().startsWith(fDir.path()));
     // Enough pool threads that the tasks below really compete for the lock.
-    QThreadPool::globalInstance()->setMaxThreadCount(8);
+    QThreadPool::globalInstance()->setMaxThreadCount(12);
   }
 
   void cleanup()
@@ -141,6 +260,8 @@ private slots:
     QThreadPool::globalInstance()->waitForDone();
     TUiQueue::Drain();
     TClient::SetFactory({});
+    TClient::SetTimings({});
+    TClient::SetClock({});
   }
 
   // Runs first: nothing has been created yet in this process.
@@ -336,6 +457,378 @@ private slots:
     TUiQueue::Drain();
     QCOMPARE(screen.log, expected);
     QVERIFY(other.log.isEmpty());
+  }
+
+  // A failed server task's error event says how far its request got,
+  // decided from the failure where the task caught it.
+  void errorEventCarriesHowFarTheRequestGot_data()
+  {
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<TFailureReach>("reach");
+    const auto engine = [](TWebClientErrorKind kind, bool left) {
+      return std::make_exception_ptr(EWebClientError(kind, 7, "engine detail", left));
+    };
+    THTTPResponse refused;
+    refused.StatusCode = 500;
+    refused.ReasonPhrase = u"Internal Server Error"_s;
+    QTest::newRow("no connection") << engine(TWebClientErrorKind::Unreachable, false) << TFailureReach::NotSent;
+    QTest::newRow("answer lost") << engine(TWebClientErrorKind::BrokeOff, true) << TFailureReach::MayHaveReached;
+    QTest::newRow("held back") << std::make_exception_ptr(ENotSent(TNotSentReason::Offline)) << TFailureReach::NotSent;
+    QTest::newRow("answer unreadable") << std::make_exception_ptr(EJsonError("Invalid body"))
+                                       << TFailureReach::MayHaveReached;
+    QTest::newRow("server error") << std::make_exception_ptr(EHTTPException(refused)) << TFailureReach::Refused;
+  }
+
+  void errorEventCarriesHowFarTheRequestGot()
+  {
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(TFailureReach, reach);
+    TEventPtr<IErrorEvent> error;
+    const TEventSubscription subscription = Bus().Subscribe<IErrorEvent>(
+      TDeliveryMode::Sync,
+      std::function<void(const TEventPtr<IErrorEvent> &)>([&](const TEventPtr<IErrorEvent> &event) { error = event; }));
+    const QObject sender;
+    TTask::ServerTask(&sender, [failure] { std::rethrow_exception(failure); });
+    Bus().Unsubscribe(subscription);
+    TUiQueue::Drain();
+    QVERIFY(error);
+    QCOMPARE(error->Sender(), &sender);
+    QCOMPARE(error->Value(), ExceptionText(failure));
+    QCOMPARE(error->Reach(), reach);
+    QCOMPARE(error->MayHaveReachedServer(), reach == TFailureReach::MayHaveReached);
+  }
+
+  // One queue: the worker's requests first, then read-backs, probes,
+  // background fetches, each in arrival order. A request in progress is not
+  // interrupted: here a background fetch holds the turn, and the worker's
+  // requests that arrive meanwhile come right after it.
+  void servesTheQueueInPriorityOrder()
+  {
+    TRecordingServer server;
+    TDropClientFirst dropClient;
+    UseServer(server);
+    TClient::Reset();
+    THeldTurn held(TRequestPriority::Background);
+    QTRY_VERIFY(held.Inside());
+
+    std::mutex mutex;
+    QStringList order;
+    const auto enqueue = [&](const QString &name, TRequestPriority priority) {
+      const int waiting = TClient::Waiting();
+      TTask::Run([&, name, priority] {
+        TClient::Execute(
+          [&, name](IWebMobileClient &) {
+            const std::lock_guard lock(mutex);
+            order << name;
+          },
+          priority);
+      });
+      // Arrival order is the order of this list.
+      return QTest::qWaitFor([&] { return TClient::Waiting() == waiting + 1; }, 10000);
+    };
+    using P = TRequestPriority;
+    QVERIFY(enqueue(u"background 1"_s, P::Background));
+    QVERIFY(enqueue(u"probe"_s, P::Probe));
+    QVERIFY(enqueue(u"read-back 1"_s, P::ReadBack));
+    QVERIFY(enqueue(u"worker 1"_s, P::Worker));
+    QVERIFY(enqueue(u"background 2"_s, P::Background));
+    QVERIFY(enqueue(u"worker 2"_s, P::Worker));
+    QVERIFY(enqueue(u"read-back 2"_s, P::ReadBack));
+    held.Release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(order,
+             (QStringList{u"worker 1"_s, u"worker 2"_s, u"read-back 1"_s, u"read-back 2"_s, u"probe"_s,
+                          u"background 1"_s, u"background 2"_s}));
+  }
+
+  // Reset (on the UI thread) waits for the request in progress only, not
+  // for those queued behind it: the queued worker's request runs after it,
+  // on a new client.
+  void resetGoesAheadOfTheQueue()
+  {
+    TRecordingServer server;
+    TDropClientFirst dropClient;
+    UseServer(server);
+    std::atomic<int> made = 0;
+    TClient::SetFactory([&] {
+      ++made;
+      return std::make_shared<TWebMobileClient>(server.BaseURL(), QString(), QString());
+    });
+    THeldTurn held(TRequestPriority::Worker);
+    QTRY_VERIFY(held.Inside());
+    std::atomic<int> madeWhenQueuedRan = 0;
+    TTask::Run([&] { TClient::Execute([&](IWebMobileClient &) { madeWhenQueuedRan = made.load(); }); });
+    QTRY_COMPARE(TClient::Waiting(), 1);
+    std::thread reset([] { TClient::Reset(); });
+    QTRY_COMPARE(TClient::Waiting(), 2);
+    held.Release();
+    reset.join();
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(madeWhenQueuedRan.load(), 2);
+  }
+
+  // Background work: not counted as the worker's outstanding work, no busy
+  // events, and run with the short limits; the worker's next request has
+  // the client's own limits again.
+  void backgroundWorkIsShortAndUncounted()
+  {
+    TRecordingServer server;
+    TDropClientFirst dropClient;
+    server.SetDefaultReply(TRecordingServer::Json("{}"));
+    const TWebClientTimeouts own{4000, 8000, 16000};
+    TClient::SetFactory(
+      [&] { return std::make_shared<TWebMobileClient>(server.BaseURL(), QString(), QString(), own); });
+    TClient::TTimings timings;
+    timings.ShortLimits = {1000, 2000, 3000, 2048, 500, 6000};
+    TClient::SetTimings(timings);
+
+    TScreen screen;
+    std::promise<void> gate;
+    std::atomic<bool> inside = false;
+    std::atomic<bool> finished = false;
+    TWebClientTimeouts during;
+    TTask::RunBackground(
+      TRequestPriority::Background,
+      [&, release = gate.get_future().share()](IWebMobileClient &client) {
+        during = client.Timeouts();
+        client.GetJson(u"/api/system"_s, {});
+        inside = true;
+        release.wait();
+      },
+      [&](const std::exception_ptr &failure) { finished = !failure; });
+    QTRY_VERIFY(inside);
+    QCOMPARE(TTask::Outstanding(), 0);
+    gate.set_value();
+    QTRY_VERIFY(finished);
+    TUiQueue::Drain();
+    QVERIFY(screen.log.isEmpty());
+    QCOMPARE(during, (TWebClientTimeouts{1000, 2000, 3000, 2048, 500, 6000}));
+    TWebClientTimeouts after;
+    TClient::Execute([&](IWebMobileClient &client) { after = client.Timeouts(); });
+    QCOMPARE(after, own);
+  }
+
+  // A dead spot from the first failure to the first answer: the worker's
+  // request gives up, the terminal is offline, every other request is
+  // refused at once without being sent, probes go by themselves at most once
+  // an interval, and the first probe that gets an answer ends it. The next
+  // request goes out on a new connection.
+  void outageFromGiveUpToBackOnline_data()
+  {
+    QTest::addColumn<TFault>("fault");
+    QTest::addColumn<TWebClientErrorKind>("kind");
+    QTest::newRow("server silent") << TFault::Silent << TWebClientErrorKind::TimedOut;
+    QTest::newRow("connection refused") << TFault::Refused << TWebClientErrorKind::Unreachable;
+  }
+  void outageFromGiveUpToBackOnline()
+  {
+    QFETCH(TFault, fault);
+    QFETCH(TWebClientErrorKind, kind);
+    TFaultServer server(&Shop);
+    TDropClientFirst dropClient;
+    UseFaultServer(server);
+    TClient::SetTimings(FastTimings());
+    TChanges changes;
+    const auto count = [&](const QByteArray &method, const QByteArray &path) {
+      return server.Count(TFaultServer::Matching(method, path));
+    };
+
+    QVERIFY(Lookup(u"A"_s));
+    std::set<int> portsBefore;
+    for (const auto &request : server.Requests())
+      portsBefore.insert(request.RemotePort);
+
+    server.SetFault(fault, {});
+    const int probesBefore = TConnectionState::ProbesStarted();
+    QElapsedTimer outage;
+    outage.start();
+    const std::exception_ptr gaveUp = Failure([] { Lookup(u"B"_s); });
+    try {
+      std::rethrow_exception(gaveUp);
+    } catch (const EWebClientError &e) {
+      QCOMPARE(e.Kind(), kind);
+    } catch (...) {
+      QFAIL("the lookup did not fail in the engine");
+    }
+    QVERIFY(TConnectionState::IsConnectionFailure(gaveUp));
+    QVERIFY(TConnectionState::IsOffline());
+    QTRY_COMPARE(changes.online, QList<bool>{false});
+
+    // Refused at once, at every priority but a probe's, and nothing sent.
+    QVERIFY(IsNotSent(Failure([] { Lookup(u"C"_s); }), TNotSentReason::Offline));
+    QVERIFY(IsNotSent(Failure([] { TClient::ExecuteBooking(TClient::Now(), &Book); }), TNotSentReason::Offline));
+    for (const auto priority : {TRequestPriority::ReadBack, TRequestPriority::Background}) {
+      QVERIFY(IsNotSent(Failure([priority] { TClient::Execute(&Book, priority); }), TNotSentReason::Offline));
+    }
+    const int productsSent = fault == TFault::Silent ? 2 : 1;
+    QCOMPARE(count("GET", "/product"), productsSent);
+    QCOMPARE(count("PUT", "/stocklocation"), 0);
+
+    const auto probes = [&] { return TConnectionState::ProbesStarted() - probesBefore; };
+    QTRY_VERIFY_WITH_TIMEOUT(probes() >= 3, 15000);
+    if (fault == TFault::Silent)
+      QVERIFY(count("GET", "/api/system") >= 2);  // real requests
+    server.ClearFault();
+    QTRY_COMPARE_WITH_TIMEOUT(changes.online, (QList<bool>{false, true}), 15000);
+    QVERIFY(!TConnectionState::IsOffline());
+    // At most one probe an interval (refused ones fail at once and would
+    // otherwise follow each other without a pause).
+    const qint64 elapsed = outage.elapsed();
+    QVERIFY2(probes() <= 1 + elapsed / FastTimings().ProbeIntervalMs,
+             qPrintable(u"%1 probes in %2 ms"_s.arg(probes()).arg(elapsed)));
+
+    QVERIFY(Lookup(u"D"_s));
+    QCOMPARE(count("GET", "/product"), productsSent + 1);
+    QVERIFY(!portsBefore.count(server.Requests().constLast().RemotePort));
+    QCOMPARE(count("PUT", "/stocklocation"), 0);
+  }
+
+  // A booking typed ahead of a lookup that then times out: it waits behind
+  // the lookup, is refused when the terminal goes offline, and does not go
+  // out when the connection returns; nor does a booking pressed before the
+  // outage. One pressed after the return does.
+  void bookingBehindAHungLookupNeverLeaves()
+  {
+    TFaultServer server(&Shop);
+    TDropClientFirst dropClient;
+    // The lookup waits 3 s for its answer: time enough for the booking to
+    // queue up behind it on a busy machine.
+    TClient::SetFactory([url = server.BaseURL()] {
+      return std::make_shared<TWebMobileClient>(url, u"clerk"_s, u"secret"_s, TWebClientTimeouts{1000, 3000, 2000});
+    });
+    TClient::SetTimings(FastTimings());
+    const auto puts = [&] { return server.Count(TFaultServer::Matching("PUT", "/stocklocation")); };
+    QVERIFY(Lookup(u"A"_s));
+
+    server.SetFault(TFault::SlowerThanTimeout, TFaultServer::Matching("GET", "/product"));
+    std::exception_ptr lookupFailure, bookingFailure;
+    std::atomic<bool> lookupDone = false, bookingDone = false;
+    TTask::Run([&] {
+      lookupFailure = Failure([] { Lookup(u"B"_s); });
+      lookupDone = true;
+    });
+    QTRY_COMPARE(server.Count(TFaultServer::Matching("GET", "/product")), 2);
+    const TClient::TTimePoint pressed = TClient::Now();
+    TTask::Run([&] {
+      bookingFailure = Failure([pressed] { TClient::ExecuteBooking(pressed, &Book); });
+      bookingDone = true;
+    });
+    QTRY_COMPARE(TClient::Waiting(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(lookupDone && bookingDone, 15000);
+
+    QVERIFY(TConnectionState::IsConnectionFailure(lookupFailure));
+    QVERIFY(IsNotSent(bookingFailure, TNotSentReason::Offline));
+    QVERIFY(TConnectionState::IsConnectionFailure(bookingFailure));
+    QVERIFY(!TTask::MayHaveReachedServer(bookingFailure));
+
+    // The probes are answered: the connection returns.
+    server.ClearFault();
+    QTRY_VERIFY_WITH_TIMEOUT(!TConnectionState::IsOffline(), 15000);
+    QVERIFY(IsNotSent(Failure([pressed] { TClient::ExecuteBooking(pressed, &Book); }), TNotSentReason::Offline));
+    QCOMPARE(puts(), 0);
+    TClient::ExecuteBooking(TClient::Now(), &Book);
+    QCOMPARE(puts(), 1);
+  }
+
+  // A booking starts within the window after its key press, or not at all.
+  void bookingStartsWithinItsWindow_data()
+  {
+    QTest::addColumn<int>("waitedMs");
+    QTest::addColumn<bool>("sent");
+    const int window = TClient::Timings().BookingWindowMs;
+    QTest::newRow("at once") << 0 << true;
+    QTest::newRow("at the end of the window") << window << true;
+    QTest::newRow("past the window") << window + 1 << false;
+  }
+  void bookingStartsWithinItsWindow()
+  {
+    QFETCH(int, waitedMs);
+    QFETCH(bool, sent);
+    TRecordingServer server;
+    TDropClientFirst dropClient;
+    server.SetDefaultReply(TRecordingServer::Json("{}"));
+    UseServer(server);
+    TClient::Reset();
+    TClient::TTimePoint now = std::chrono::steady_clock::now();
+    TClient::SetClock([&now] { return now; });
+    const TClient::TTimePoint pressed = TClient::Now();
+    now += std::chrono::milliseconds(waitedMs);
+    const std::exception_ptr failure = Failure([pressed] { TClient::ExecuteBooking(pressed, &Book); });
+    QCOMPARE(failure == nullptr, sent);
+    if (!sent) {
+      QVERIFY(IsNotSent(failure, TNotSentReason::Late));
+      QVERIFY(!TTask::MayHaveReachedServer(failure));
+    }
+    QCOMPARE(server.RequestCount(), sent ? 1 : 0);
+  }
+
+  // Only the worker's own requests on the shared client decide: a time-out
+  // of Configuration's Test Connection (its own client) or of a background
+  // fetch leaves the terminal online. The Test Connection is sent while
+  // offline too.
+  void onlyTheWorkersRequestsMakeItOffline_data()
+  {
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("worker") << u"worker"_s << true;
+    QTest::newRow("test connection") << u"test connection"_s << false;
+    QTest::newRow("background") << u"background"_s << false;
+  }
+  void onlyTheWorkersRequestsMakeItOffline()
+  {
+    QFETCH(QString, who);
+    QFETCH(bool, offline);
+    TFaultServer server(&Shop);
+    TDropClientFirst dropClient;
+    UseFaultServer(server);
+    TClient::SetTimings(FastTimings());
+    server.SetFault(TFault::Silent, {});
+    TWebMobileClient own(server.BaseURL(), QString(), QString(), kWorkerLimits);
+    std::exception_ptr failure;
+    if (who == u"worker"_s) {
+      failure = Failure([] { Lookup(u"A"_s); });
+    } else if (who == u"test connection"_s) {
+      failure = Failure([&] { TClient::ExecuteOn(own, [](IWebMobileClient &c) { c.GetProduct(u"A"_s); }); });
+    } else {
+      std::atomic<bool> done = false;
+      TTask::RunBackground(
+        TRequestPriority::Background, [](IWebMobileClient &c) { c.GetProduct(u"A"_s); },
+        [&](const std::exception_ptr &e) {
+          failure = e;
+          done = true;
+        });
+      QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+    }
+    QVERIFY(TConnectionState::IsConnectionFailure(failure));
+    QCOMPARE(TConnectionState::IsOffline(), offline);
+
+    if (offline) {
+      // Test Connection still goes out while offline.
+      server.ClearFault();
+      TClient::ExecuteOn(own, [](IWebMobileClient &c) { QVERIFY(c.GetProduct(u"A"_s)); });
+      QVERIFY(server.Count([](const TFaultServer::TRequest &r) { return r.Path == "/product"; }) == 2);
+    }
+  }
+
+  // Reset (new settings) ends an outage without a probe.
+  void resetEndsAnOutage()
+  {
+    TFaultServer server(&Shop);
+    TDropClientFirst dropClient;
+    UseFaultServer(server);
+    TClient::TTimings timings = FastTimings();
+    timings.ProbeIntervalMs = 60 * 60 * 1000;
+    TClient::SetTimings(timings);
+    TChanges changes;
+    server.SetFault(TFault::Refused, {});
+    QVERIFY(Failure([] { Lookup(u"A"_s); }));
+    QVERIFY(TConnectionState::IsOffline());
+    server.ClearFault();
+    TClient::Reset();
+    QVERIFY(!TConnectionState::IsOffline());
+    QTRY_COMPARE(changes.online, (QList<bool>{false, true}));
+    QVERIFY(Lookup(u"B"_s));
+    QCOMPARE(server.Count(TFaultServer::Matching("GET", "/api/system")), 0);
   }
 
   // An exception that escapes a plain task reaches the general error report

@@ -1,3 +1,4 @@
+#include "faultserver.h"
 #include "recordingserver.h"
 
 #include "web/ejsonerror.h"
@@ -30,6 +31,8 @@ using TReply = TRecordingServer::TReply;
 using TRequest = TRecordingServer::TRequest;
 
 Q_DECLARE_METATYPE(TRecordingServer::TReply)
+Q_DECLARE_METATYPE(TFaultServer::TFault)
+Q_DECLARE_METATYPE(TWebClientErrorKind)
 Q_DECLARE_METATYPE(TURLParams)
 
 namespace {
@@ -40,8 +43,10 @@ struct TOutcome
   QString Kind;
   int Code = 0;
   QString Message;
-  // "engine" only: the kind the engine gave its failure.
+  // "engine" only: the kind the engine gave its failure, and whether the
+  // request may have left.
   TWebClientErrorKind ErrorKind = TWebClientErrorKind::Other;
+  bool MayHaveLeft = false;
 };
 
 TOutcome Run(const std::function<void()> &call)
@@ -55,7 +60,7 @@ TOutcome Run(const std::function<void()> &call)
   } catch (const EHTTPException &e) {
     return {u"http"_s, e.StatusCode(), text(e)};
   } catch (const EWebClientError &e) {
-    return {u"engine"_s, e.EngineCode(), text(e), e.Kind()};
+    return {u"engine"_s, e.EngineCode(), text(e), e.Kind(), e.RequestMayHaveLeft()};
   } catch (const EJsonError &e) {
     return {u"json"_s, 0, text(e)};
   } catch (const std::exception &e) {
@@ -873,6 +878,124 @@ private slots:
     QCOMPARE(out.Kind, u"engine"_s);
     QCOMPARE(out.Code, int(CURLE_PEER_FAILED_VERIFICATION));
     QCOMPARE(out.ErrorKind, TWebClientErrorKind::Other);
+    QVERIFY(!out.MayHaveLeft);
+  }
+
+  // Whether a failed request may have left, from what happened to the
+  // exchange, for a read and a booking: only a request that never got a
+  // connection certainly did not. A connect time-out and an answer time-out
+  // give libcurl the same code; they are told apart here.
+  void tellsWhetherTheRequestLeft_data()
+  {
+    QTest::addColumn<TFaultServer::TFault>("fault");
+    QTest::addColumn<TWebClientErrorKind>("kind");
+    QTest::addColumn<bool>("mayHaveLeft");
+    using F = TFaultServer::TFault;
+    using K = TWebClientErrorKind;
+    const struct
+    {
+      const char *name;
+      F fault;
+      K kind;
+      bool left;
+    } rows[] = {
+      {"refused", F::Refused, K::Unreachable, false},
+      {"connect timed out", F::NoAccept, K::Unreachable, false},
+      {"silent", F::Silent, K::TimedOut, true},
+      {"closed before the answer", F::ClosedBeforeReply, K::BrokeOff, true},
+      {"reset mid-answer", F::ResetMidReply, K::BrokeOff, true},
+      {"not HTTP", F::NotHttp, K::BadAnswer, true},
+      {"broken Content-Length", F::BrokenContentLength, K::BadAnswer, true},
+      {"oversize header", F::OversizeHeader, K::BadAnswer, true},
+      {"trickling", F::Trickle, K::TimedOut, true},
+    };
+    for (const auto &row : rows) {
+      for (const char *method : {"GET", "PUT"})
+        QTest::addRow("%s, %s", row.name, method) << row.fault << row.kind << row.left;
+    }
+  }
+  void tellsWhetherTheRequestLeft()
+  {
+    QFETCH(TFaultServer::TFault, fault);
+    QFETCH(TWebClientErrorKind, kind);
+    QFETCH(bool, mayHaveLeft);
+    const bool read = QString::fromLatin1(QTest::currentDataTag()).endsWith(u"GET"_s);
+    TFaultServer server([](const TRequest &) { return TRecordingServer::Json(R"({"ok":1})"); });
+    // Short limits where the row waits for one, generous ones elsewhere (a
+    // slow machine must not turn another fault into a time-out).
+    const bool waits = fault == TFaultServer::TFault::NoAccept || fault == TFaultServer::TFault::Silent ||
+      fault == TFaultServer::TFault::Trickle;
+    TWebClientTimeouts limits = waits ? Quick(300) : Quick(20000);
+    limits.LowSpeedBytes = 1000;
+    limits.LowSpeedWindowMs = 300;
+    TWebClient client(server.BaseURL(), kUser, kPassword, limits);
+    // A good exchange first, so the faulty one may find a kept connection.
+    QCOMPARE(client.GetJson(u"/r"_s, {}), u"{\"ok\":1}"_s);
+    server.SetFault(fault, [](const TRequest &) { return true; });
+    const TOutcome out = Run([&] {
+      if (read)
+        client.GetJson(u"/r"_s, {});
+      else
+        client.PutJson(u"/r"_s, {}, u"{\"Quantity\":2}"_s);
+    });
+    QCOMPARE(out.Kind, u"engine"_s);
+    QCOMPARE(out.ErrorKind, kind);
+    QCOMPARE(out.MayHaveLeft, mayHaveLeft);
+    server.ClearFault();
+    QCOMPARE(client.GetJson(u"/r"_s, {}), u"{\"ok\":1}"_s);
+  }
+
+  // The first byte of the answer may take longer for a booking than for a
+  // read, and the low-speed limit does not count the wait for it.
+  void waitsForTheAnswerAsItsKindAllows_data()
+  {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("answerMs");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("read, answer later than its limit") << QByteArray("GET") << 300 << u"engine"_s;
+    QTest::newRow("booking, answer within its limit") << QByteArray("PUT") << 300 << u"ok"_s;
+    QTest::newRow("read, answer within its limit") << QByteArray("GET") << 20000 << u"ok"_s;
+  }
+  void waitsForTheAnswerAsItsKindAllows()
+  {
+    QFETCH(QByteArray, method);
+    QFETCH(int, answerMs);
+    QFETCH(QString, kind);
+    TRecordingServer server;
+    TReply late = TRecordingServer::Json("{}");
+    late.DelayMs = 1000;
+    server.SetDefaultReply(late);
+    TWebClientTimeouts limits{20000, answerMs, 20000};
+    limits.LowSpeedWindowMs = 200;
+    TWebClient client(server.BaseURL(), kUser, kPassword, limits);
+    const TOutcome out = Run([&] {
+      if (method == "GET")
+        client.GetJson(u"/r"_s, {});
+      else
+        client.PutJson(u"/r"_s, {}, u"{}"_s);
+    });
+    QCOMPARE(out.Kind, kind);
+    if (kind == u"engine"_s) {
+      QCOMPARE(out.ErrorKind, TWebClientErrorKind::TimedOut);
+      QVERIFY(out.MayHaveLeft);
+    }
+  }
+
+  // After ForgetConnection the next exchange opens a new connection, and
+  // the one after reuses that one, not the connection kept from before.
+  void forgetsItsConnection()
+  {
+    TRecordingServer server;
+    server.SetDefaultReply(TRecordingServer::Json("{}"));
+    TWebClient client(server.BaseURL(), kUser, kPassword);
+    client.GetJson(u"/before"_s, {});
+    client.ForgetConnection();
+    client.PutJson(u"/after"_s, {}, u"{}"_s);
+    client.GetJson(u"/later"_s, {});
+    const QList<TRequest> requests = server.Requests();
+    QCOMPARE(requests.size(), 3);
+    QVERIFY(requests[1].RemotePort != requests[0].RemotePort);
+    QCOMPARE(requests[2].RemotePort, requests[1].RemotePort);
   }
 
   void reusesItsConnection()

@@ -8,6 +8,7 @@
 #include "screenfixture.h"
 
 #include "events/client.h"
+#include "events/connectionstate.h"
 #include "events/uiqueue.h"
 #include "screens/orders/deliverpurchaseorderform.h"
 #include "screens/orders/pickinglistform.h"
@@ -26,6 +27,8 @@
 #include "screens/stock/productlookupform.h"
 #include "screens/stock/scannerlinkform.h"
 #include "screens/stock/scannerlinkitemform.h"
+#include "screens/bookingrecord.h"
+#include "screens/shiftlog.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
@@ -41,6 +44,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using TFault = TFaultServer::TFault;
@@ -61,6 +68,7 @@ enum class TFlow {
 Q_DECLARE_METATYPE(TFlow)
 Q_DECLARE_METATYPE(TFaultServer::TFault)
 Q_DECLARE_METATYPE(TOutcomeKind)
+Q_DECLARE_METATYPE(TBookingOutcome)
 
 namespace {
 
@@ -134,6 +142,87 @@ QString NotActionable(const QString &message)
   if (message.size() > 400)
     return u"too long for the overlay"_s;
   return QString();
+}
+
+// A booking record as the test's expectations write it: the task, the kind
+// and the figures sent (amounts as JSON text, whatever the locale).
+QString RecordText(const TBookingRecord &record)
+{
+  const auto amount = [](TCurrency value) { return QString::fromStdString(value.ToJsonText()); };
+  const QString figures = std::visit(
+    [&](const auto &f) -> QString {
+      using T = std::decay_t<decltype(f)>;
+      if constexpr (std::is_same_v<T, TBookingRecord::TLabelRequest>)
+        return u"labels %1 PLU %2 count %3 price %4"_s.arg(f.UserCode).arg(f.PLUCode).arg(f.Count).arg(amount(f.Price));
+      else if constexpr (std::is_same_v<T, TBookingRecord::TPurchaseOrderDelivery>)
+        return u"delivery order %1 line %2 PLU %3 packs %4 before %5 sent %6"_s.arg(f.PurchOrdNo)
+          .arg(f.Line)
+          .arg(f.PLUCode)
+          .arg(amount(f.Packs), amount(f.TotalBefore), amount(f.TotalSent));
+      else if constexpr (std::is_same_v<T, TBookingRecord::TPick>)
+        return u"pick list %1 line %2 PLU %3 at %4 qty %5 before %6"_s.arg(f.PickNo).arg(f.Line).arg(f.PLUCode).arg(
+          f.Location, amount(f.Quantity), amount(f.PickedBefore));
+      else if constexpr (std::is_same_v<T, TBookingRecord::TNewBarcode>)
+        return u"barcode %1 PLU %2"_s.arg(f.Barcode).arg(f.PLUCode);
+      else if constexpr (std::is_same_v<T, TBookingRecord::TClearAllLabels>)
+        return u"clear labels %1"_s.arg(f.UserCode);
+      else if constexpr (std::is_same_v<T, TBookingRecord::TScannerList>)
+        return u"scanner list %1 PLU %2 qty %3"_s.arg(f.UserCode).arg(f.PLUCode).arg(amount(f.Quantity));
+      else
+        return u"stock PLU %1 at %2 qty %3"_s.arg(f.PLUCode).arg(f.Location, amount(f.Quantity));
+    },
+    record.Figures());
+  return record.Task() + u": "_s + figures;
+}
+
+// Holds the request lock on a thread of its own until released (at the
+// latest when it goes), so that a booking waits for it.
+class TLockHolder
+{
+public:
+  TLockHolder()
+    : fThread([this] {
+      try {
+        TClient::Execute([this](IWebMobileClient &) {
+          fHolding = true;
+          fRelease.get_future().wait();
+        });
+      } catch (...) {
+      }
+    })
+  {}
+  ~TLockHolder() { Release(); }
+  TLockHolder(const TLockHolder &) = delete;
+  TLockHolder &operator=(const TLockHolder &) = delete;
+
+  bool Holding() const { return fHolding; }
+  void Release()
+  {
+    if (!fThread.joinable())
+      return;
+    fRelease.set_value();
+    fThread.join();
+  }
+
+private:
+  std::promise<void> fRelease;
+  std::atomic<bool> fHolding{false};
+  std::thread fThread;
+};
+
+QString ExpectedRecord(TFlow flow)
+{
+  switch (flow) {
+  case TFlow::LocateStock: return u"Locate Stock: stock PLU 101 at A-01 qty 3"_s;
+  case TFlow::ScannerLink: return u"Scanner Link: scanner list U7 PLU 101 qty 3"_s;
+  case TFlow::Pick: return u"Picking List: pick list 7 line 0 PLU 101 at A-01 qty 3 before 0"_s;
+  case TFlow::DeliverLine:
+    return u"Deliver Purchase Order: delivery order 5002 line 3 PLU 101 packs 0.25 before 0 sent 0.25"_s;
+  case TFlow::LabelRequest: return u"Label Printing: labels U7 PLU 101 count 3 price 0"_s;
+  case TFlow::ClearAll: return u"Label Printing: clear labels U7"_s;
+  case TFlow::NewBarcode: return u"Deliver Purchase Order: barcode NEW1 PLU 101"_s;
+  default: return QString();
+  }
 }
 
 }  // namespace
@@ -417,6 +506,11 @@ private slots:
     TClient::SetFactory([this, url = fServer->BaseURL()] {
       return std::make_shared<TWebMobileClient>(url, u"clerk"_s, u"secret"_s, fTimeouts);
     });
+    // A fault that leaves the terminal offline (no connection, no answer)
+    // ends with the first probe answered: probe at once.
+    TClient::TTimings timings;
+    timings.ProbeIntervalMs = 50;
+    TClient::SetTimings(timings);
     fHost = std::make_unique<GuiTest::TScreenHost>();
     fCapture.Clear();
   }
@@ -426,6 +520,7 @@ private slots:
     fHost.reset();
     Settle();
     TClient::SetFactory({});
+    TClient::SetTimings({});
     fServer.reset();
     QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
   }
@@ -536,9 +631,11 @@ private slots:
     QVERIFY(Field()->isEnabled());
     QTRY_COMPARE(QApplication::focusWidget(), Field());
 
-    // The server is well again: the next scan (for a quantity, Enter on it
-    // as it stands) goes through once.
+    // The server is well again: once the terminal is back online, the next
+    // scan (for a quantity, Enter on it as it stands) goes through once.
     fServer->ClearFault();
+    QTRY_VERIFY_WITH_TIMEOUT(!TConnectionState::IsOffline(), 15000);
+    Settle();  // the probe's last steps, before the next keys
     CHECKED(Prepare());
     CHECKED(Send(HasCard() ? QString() : Entry()));
     Settle();
@@ -611,6 +708,66 @@ private slots:
     QVERIFY(!line->HasOutcome());
     QVERIFY(!line->isVisibleTo(fHost->Window()));
     Settle();
+  }
+
+  // Every booking's record gets its outcome in the shift log, also when the
+  // screen that made it has gone before the server answered: the request
+  // lock is held until the screens are closed.
+  void outcomeAfterClose_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<TFault>("fault");
+    QTest::addColumn<TBookingOutcome>("outcome");
+    QTest::addColumn<QString>("sentence");  // its start
+
+    const QList<std::pair<TFlow, const char *>> bookings{{TFlow::LocateStock, "locate stock"},
+                                                         {TFlow::ScannerLink, "scanner link"},
+                                                         {TFlow::Pick, "pick"},
+                                                         {TFlow::DeliverLine, "order line delivery"},
+                                                         {TFlow::LabelRequest, "label request"},
+                                                         {TFlow::ClearAll, "clear all"},
+                                                         {TFlow::NewBarcode, "new barcode"}};
+    for (const auto &[flow, name] : bookings) {
+      QTest::addRow("%s, done", name) << flow << TFault::None << TBookingOutcome::Booked << QString();
+      QTest::addRow("%s, refused", name) << flow << TFault::Html500 << TBookingOutcome::Refused
+                                         << u"Not booked: HTTP Error 500 Internal Server Error"_s;
+      QTest::addRow("%s, not sent", name)
+        << flow << TFault::Refused << TBookingOutcome::NotSent << u"Not booked: Cannot reach the server"_s;
+      QTest::addRow("%s, answer lost", name) << flow << TFault::ResetMidReply << TBookingOutcome::Uncertain
+                                             << u"May have been booked: check before booking again"_s;
+    }
+  }
+
+  void outcomeAfterClose()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(TFault, fault);
+    QFETCH(TBookingOutcome, outcome);
+    QFETCH(QString, sentence);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    CHECKED(Prepare());
+    TLockHolder holder;
+    QTRY_VERIFY(holder.Holding());
+    if (fault != TFault::None)
+      fServer->SetFault(fault, RequestUnderTest(flow));
+    TShiftLog::Instance().Clear();
+    CHECKED(Send(Entry()));
+    QTRY_COMPARE(TShiftLog::Instance().Records().size(), size_t(1));
+    const std::shared_ptr<const TBookingRecord> record = TShiftLog::Instance().Records().front();
+    QCOMPARE(record->Outcome(), TBookingOutcome::Pending);
+
+    fHost->Layers()->RemoveAll();  // back to the menu
+    TUiQueue::Drain();
+    QVERIFY(!fForm);
+    holder.Release();
+    Settle();
+
+    QCOMPARE(record->Outcome(), outcome);
+    QVERIFY2(record->Sentence().startsWith(sentence) && !record->Sentence().isEmpty(), qPrintable(record->Sentence()));
+    QCOMPARE(RecordText(*record), ExpectedRecord(flow));
+    QCOMPARE(TShiftLog::Instance().Records().front(), record);
   }
 
   // The quantity rule, card by card: each of the five quantity cards refuses,

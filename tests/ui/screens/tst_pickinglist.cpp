@@ -9,7 +9,7 @@
 #include "screens/orders/pickinglistitemform.h"
 #include "screens/orders/pickinglistitemlocationform.h"
 #include "screens/orders/pickinglistitemqtyform.h"
-#include "screens/orders/linefields.h"
+#include "screens/orders/orderledger.h"
 #include "screens/orders/orderprogresslist.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
@@ -28,7 +28,6 @@
 
 #include <algorithm>
 
-#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -102,7 +101,8 @@ private:
     return location ? qobject_cast<TPickingListItemQtyForm *>(location->Layers()->GetLayer()) : nullptr;
   }
   static QString OverlayText(const TScanForm *form) { return GuiTest::OverlayText(form ? form->Layers() : nullptr); }
-  TWebPickingListLine &ListLine(int index) const { return fForm->PickingListEvent()->Value().Lines.at(index); }
+  // The line's Picked as the list's ledger has it.
+  TCurrency Picked(int index) const { return fForm->Ledger()->Total(index); }
 
   QStringList Requests() const { return fShop->Lines(); }
 
@@ -241,7 +241,7 @@ private slots:
     QTRY_VERIFY(Item() && Item()->Layers()->IsEmpty());
     QCOMPARE(Item()->CodeEdit()->text(), QString());
     QTRY_COMPARE(QApplication::focusWidget(), Item()->CodeEdit());
-    QCOMPARE(TLineFields::Picked(ListLine(0)), TCurrency::FromText(u"2.5"_s, QLocale::c()));
+    QCOMPARE(Picked(0), TCurrency::FromText(u"2.5"_s, QLocale::c()));
     QCOMPARE(fForm->Layers()->Count(), 1);  // line 43 is still open: no "All Picked"
 
     QCOMPARE(Requests(),
@@ -585,7 +585,7 @@ private slots:
     Config().SetMaxQuantity(maxQuantity);
     CHECKED(OpenQuantityCard(ListJson(7, {{42, "1000000000", "0"}})));
     fShop->Server().ClearRequests();
-    TWebPickingListLine &line = ListLine(0);
+    const std::shared_ptr<TOrderLedger> ledger = fForm->Ledger();
 
     QPointer<TPickingListItemQtyForm> card = Qty();
     CHECKED(Enter(card->QuantityEdit(), typed));
@@ -594,7 +594,7 @@ private slots:
       QCOMPARE(OverlayText(card), warning);
       QTRY_COMPARE(QApplication::focusWidget(), card->QuantityEdit());
       QCOMPARE(fShop->Server().RequestCount(), 0);
-      QCOMPARE(TLineFields::Picked(line), TCurrency());
+      QCOMPARE(ledger->Total(0), TCurrency());
       return;
     }
 
@@ -610,7 +610,7 @@ private slots:
     Settle();
     QVERIFY(!card);
     QCOMPARE(Requests(), expected);
-    QCOMPARE(TLineFields::Picked(line), TCurrency::FromText(recorded, QLocale::c()));
+    QCOMPARE(ledger->Total(0), TCurrency::FromText(recorded, QLocale::c()));
   }
 
   // A scanned code shows "1" in the field while the line is recorded.
@@ -650,14 +650,14 @@ private slots:
     Settle();
     QVERIFY(card);
     QCOMPARE(Qty(), card.data());
-    QCOMPARE(TLineFields::Picked(ListLine(0)), TCurrency());
+    QCOMPARE(Picked(0), TCurrency());
     QCOMPARE(Location()->PickedLabel()->text(), u"0"_s);
 
     // Enter again: the overlay goes first, then the recording succeeds.
     QCOMPARE(QApplication::focusWidget(), card->QuantityEdit());
     QTest::keyClick(card->QuantityEdit(), Qt::Key_Return);
     QTRY_VERIFY(!card);
-    QCOMPARE(TLineFields::Picked(ListLine(0)), TCurrency::FromInt(2));
+    QCOMPARE(Picked(0), TCurrency::FromInt(2));
     QCOMPARE(fShop->Server().RequestCount(), 4);
   }
 
@@ -679,7 +679,7 @@ private slots:
     QVERIFY(!card);
     QCOMPARE(fShop->Server().RequestCount(), 3);
     QCOMPARE(fShop->Server().Requests().at(2).Body, QByteArray(R"({"Picked":2,"Location":"B01"})"));
-    QCOMPARE(TLineFields::Picked(ListLine(0)), TCurrency::FromInt(2));
+    QCOMPARE(Picked(0), TCurrency::FromInt(2));
     QVERIFY(Item() && Item()->Layers()->IsEmpty());
   }
 
@@ -721,27 +721,11 @@ private slots:
     fShop->SetRecord("/picking/1", list);
     CHECKED(Open());
     CHECKED(Enter(fForm->PickNoEdit(), u"1"_s));
-    QTRY_VERIFY(fForm->PickingListEvent());
-    QCOMPARE(TLineFields::AllPicked(fForm->PickingListEvent()->Value()), allPicked);
+    QTRY_VERIFY(fForm->Ledger());
+    QCOMPARE(fForm->Ledger()->AllPicked(), allPicked);
     // The test runs only after a recorded pick: a list without lines shows
     // the product scan screen, not "All Picked".
     QTRY_VERIFY(Item());
-  }
-
-  void concurrentAdditionsAreNotLost()
-  {
-    TWebPickingListLine line;
-    constexpr int kThreads = 4;
-    constexpr int kAdds = 20000;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-      threads.emplace_back([&line, t] {
-        for (int i = 0; i < kAdds; ++i)
-          TLineFields::AddPicked(line, TCurrency::FromInt(t % 2 == 0 ? 3 : -1));
-      });
-    for (std::thread &thread : threads)
-      thread.join();
-    QCOMPARE(TLineFields::Picked(line), TCurrency::FromInt(kAdds * (3 + 3 - 1 - 1)));
   }
 };
 

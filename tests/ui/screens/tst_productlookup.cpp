@@ -349,7 +349,8 @@ private slots:
 
   // A GS1 label: the GTIN is looked up (Ctrl+] typed as the separator, as a
   // scanner in keyboard mode sends it), and the card shows what the label
-  // said, a date already past marked. The next plain scan shows no label.
+  // said, a date already past marked, any other element under GS1's data
+  // title. The next plain scan shows no label.
   void gs1Label()
   {
     fShop->SetProduct(u"5012345678900"_s, kProduct);
@@ -357,6 +358,8 @@ private slots:
     QTest::keyClicks(Code(), u"]C1010501234567890010AB-12"_s);
     QTest::keyClick(Code(), Qt::Key_BracketRight, Qt::ControlModifier);
     QTest::keyClicks(Code(), u"1520010117491231310300125021S7"_s);
+    QTest::keyClick(Code(), Qt::Key_BracketRight, Qt::ControlModifier);
+    QTest::keyClicks(Code(), u"424380"_s);
     QTest::keyClick(Code(), Qt::Key_Return);
     QTRY_VERIFY(qobject_cast<TProductInfoForm *>(fForm->Layers()->GetLayer()));
     Settle();
@@ -368,7 +371,7 @@ private slots:
     QCOMPARE(card->ScanLabelLabel()->text(),
              u"Lot: AB-12\nSerial: S7\nBest Before: "_s + locale.toString(QDate(2020, 1, 1), QLocale::ShortFormat) +
                u" (Past)\nExpiry: "_s + locale.toString(QDate(2049, 12, 31), QLocale::ShortFormat) +
-               u"\nNet Weight kg: 1,250"_s);
+               u"\nNet Weight kg: 1,250\nCOUNTRY - PROCESS.: 380"_s);
     QVERIFY(card->ScanLabelLabel()->isVisibleTo(card));
 
     ScannerInput::Enter(Code(), u"SC-1"_s);

@@ -235,7 +235,8 @@ private:
   std::shared_ptr<const IPurchaseOrderEvent> fOrderEvent;
   TEventSubscription fOrderWatch;
 
-  const TWebPurchaseOrderLine &Line(int index) const { return fOrderEvent->Value().Lines.at(size_t(index)); }
+  // A line's Delivery total, as the order's ledger keeps it.
+  TCurrency Delivery(int index) const { return Item()->Ledger()->Total(index); }
 
 private slots:
   void initTestCase()
@@ -307,7 +308,7 @@ private slots:
                u"GET /product?code=4006381333931&embed=stock,barcode,reordercode"_s,
                u"PUT /purchaseorder/5002/3 {\"Delivery\":2}"_s,
              }));
-    QCOMPARE(Line(0).Delivery, TCurrency::FromInt(2));
+    QCOMPARE(Delivery(0), TCurrency::FromInt(2));
     QVERIFY(Item()->CodeEdit()->text().isEmpty());
     QVERIFY(Item()->CodeEdit()->hasFocus());
     QCOMPARE(fCapture->Sounds.size(), 2);  // the booking itself plays nothing
@@ -388,7 +389,7 @@ private slots:
     QTRY_VERIFY(Item()->Layers()->IsEmpty());
     Settle();
     QCOMPARE(Sent(), QStringList{u"PUT /purchaseorder/5002/3 {\"Delivery\":"_s + sent + u'}'});
-    QCOMPARE(Line(0).Delivery, TCurrency::FromJsonNumber(sent.toStdString()));
+    QCOMPARE(Delivery(0), TCurrency::FromJsonNumber(sent.toStdString()));
   }
 
   // While typing, beside the field: the packs the text would book, by the
@@ -550,7 +551,7 @@ private slots:
     QCOMPARE(Top(info->Layers()), u"card"_s);
     QVERIFY(info->UnitQtyEdit()->isEnabled());
     QVERIFY(info->UnitQtyEdit()->hasFocus());
-    QCOMPARE(Line(0).Delivery, TCurrency());
+    QCOMPARE(Delivery(0), TCurrency());
   }
 
   // A number too large for a quantity is a product code: 1 unit is booked and
@@ -596,7 +597,7 @@ private slots:
     Settle();
     QCOMPARE(Sent(), sent);
     QCOMPARE(Top(Item()->Layers()), then);
-    QCOMPARE(Line(1).Delivery, TCurrency::FromJsonNumber(sent[0].section(u':', 1).chopped(1).toStdString()));
+    QCOMPARE(Delivery(1), TCurrency::FromJsonNumber(sent[0].section(u':', 1).chopped(1).toStdString()));
     // The looked-up code is shown in the product code field.
     const QString shown = sent.size() == 2 ? sent[1].section(u'=', 1).section(u'&', 0, 0) : QString();
     QCOMPARE(Item()->CodeEdit()->text(), shown);
@@ -613,8 +614,8 @@ private slots:
     Type(Info()->UnitQtyEdit(), u"12"_s);
     QTRY_VERIFY(Item()->Layers()->IsEmpty());
     QCOMPARE(fServer->LastRequest().Target, QByteArray("/purchaseorder/5002/3"));
-    QCOMPARE(Line(1).Delivery, TCurrency::FromInt(1));
-    QCOMPARE(Line(2).Delivery, TCurrency());
+    QCOMPARE(Delivery(1), TCurrency::FromInt(1));
+    QCOMPARE(Delivery(2), TCurrency());
   }
 
   // A known product that is not on the order: a warning, never the barcode
@@ -896,7 +897,7 @@ private slots:
     QCOMPARE(fServer->RequestCount(), 0);
     QVERIFY(Info()->UnitQtyEdit()->isEnabled());
     QVERIFY(Info()->UnitQtyEdit()->hasFocus());
-    QCOMPARE(Line(0).Delivery, TCurrency());
+    QCOMPARE(Delivery(0), TCurrency());
   }
 
   // Quantity entries that book nothing.
@@ -941,7 +942,7 @@ private slots:
     QVERIFY(info->UnitQtyEdit()->isEnabled() && !info->UnitQtyEdit()->isReadOnly());
     QTRY_COMPARE(QApplication::focusWidget(), info->UnitQtyEdit());
     QTRY_COMPARE(info->UnitQtyEdit()->selectedText(), u"12"_s);
-    QCOMPARE(Line(0).Delivery, TCurrency());
+    QCOMPARE(Delivery(0), TCurrency());
 
     fShop->SetPutStatus(200);
     OpenLine(u"4006381333931"_s);
@@ -966,19 +967,17 @@ private slots:
         reply.DelayMs = 200;
       return reply;
     });
-    std::shared_ptr<const IPurchaseOrderEvent> order = fOrderEvent;
+    std::shared_ptr<TOrderLedger> order = Item()->Ledger();
     Type(Info()->UnitQtyEdit(), u"24"_s);
     QTRY_COMPARE(fServer->RequestCount(), 3);
-    fOrderEvent.reset();
     fHost->Layers()->RemoveAll();
     TUiQueue::Drain();
     QVERIFY(fForm.isNull());
     fCapture->Sounds.clear();
     // Only this test keeps the order now; the booking lands in it.
-    QTRY_COMPARE(order->Value().Lines[0].Delivery, TCurrency::FromInt(2));
+    QTRY_COMPARE(order->Total(0), TCurrency::FromInt(2));
     Settle();
     QVERIFY(fCapture->Sounds.isEmpty());
-    fOrderEvent = order;
   }
 
   // Events of the line selection of another order change nothing.

@@ -111,10 +111,10 @@ private slots:
       std::function<void(const TEventPtr<IQuantityEvent> &)>([&](const TEventPtr<IQuantityEvent> &e) { posted << e; }));
 
     TQuantityEntry entry;
-    QCOMPARE(entry.Enter(&card, u"abc"_s), TVerdict::Invalid);
-    QCOMPARE(entry.Enter(&card, u"0"_s), TVerdict::Zero);
-    QCOMPARE(entry.Enter(&card, u"0004006381333931"_s), TVerdict::Book);
-    QCOMPARE(entry.Enter(&card, u"3"_s), TVerdict::Book);
+    QCOMPARE(entry.Enter(&card, {u"abc"_s}), TVerdict::Invalid);
+    QCOMPARE(entry.Enter(&card, {u"0"_s}), TVerdict::Zero);
+    QCOMPARE(entry.Enter(&card, {u"0004006381333931"_s}), TVerdict::Book);
+    QCOMPARE(entry.Enter(&card, {u"3"_s}), TVerdict::Book);
     TUiQueue::Drain();
     subscription->WaitFor();
     Bus().Unsubscribe(subscription);

@@ -271,11 +271,11 @@ private slots:
     QTest::addColumn<QString>("shown");
     QTest::newRow("GS1-128 with separator")
       << u"]c1"
-         "0105012345678900"
+         "0205012345678900"
          "10ab\x1d"
          "3724"_s
-      << u"Received: ]C1010501234567890010AB⟨GS⟩3724\nInput: Typed, ends with Enter\nSymbology: GS1-128 (]C1)\n"
-         "(01) GTIN: 05012345678900\n(10) BATCH/LOT: AB\n(37) COUNT: 24\nSent: 5012345678900"_s;
+      << u"Received: ]C1020501234567890010AB⟨GS⟩3724\nInput: Typed, ends with Enter\nSymbology: GS1-128 (]C1)\n"
+         "(02) CONTENT: 05012345678900\n(10) BATCH/LOT: AB\n(37) COUNT: 24\nSent: 5012345678900"_s;
     QTest::newRow("EAN-13 with identifier")
       << u"]E05012345678900"_s
       << u"Received: ]E05012345678900\nInput: Typed, ends with Enter\nSymbology: EAN-13/UPC-A (]E0)\n"

@@ -4,9 +4,7 @@
 #include "purchaseorderitemform.h"
 
 #include "shell/editbehaviour.h"
-#include "shell/regional.h"
 #include "screens/scanworker.h"
-#include "screens/subscriptions.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"
 #include "web/iwebmobileclient.h"
@@ -39,35 +37,20 @@ QLineEdit *TDeliverPurchaseOrderForm::PONoEdit() const
 void TDeliverPurchaseOrderForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
+  // The product scan screen, pushed before the busy end, keeps the focus.
+  SetBusyField(ui->PONoEdit, TBusyFocus::WhenStackEmpty);
   fPONoEventSubscription = Subscribe(&TDeliverPurchaseOrderForm::PONoEvent);
-  fErrorEventSubscription = Subscribe(&TDeliverPurchaseOrderForm::ErrorEvent);
-  fBusyEventSubscription = Subscribe(&TDeliverPurchaseOrderForm::BusyEvent);
-  fNotFoundEventSubscription = Subscribe(&TDeliverPurchaseOrderForm::NotFoundEvent);
   fPurchaseOrderEventSubscription = Subscribe(&TDeliverPurchaseOrderForm::PurchaseOrderEvent);
   DelayedSetFocus(ui->PONoEdit);
-}
-
-void TDeliverPurchaseOrderForm::FormDestroy()
-{
-  EndSubscriptions({&fPONoEventSubscription, &fErrorEventSubscription, &fBusyEventSubscription,
-                    &fNotFoundEventSubscription, &fPurchaseOrderEventSubscription});
-  FreeLayers();
 }
 
 void TDeliverPurchaseOrderForm::PONoEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
 {
   if (key != vkReturn)
     return;
-  // A whole 32-bit number, sign allowed, leading zeros ignored ("012" is 12).
-  const std::optional<qint32> number = TRegional::ParseInteger(ui->PONoEdit->text());
-  if (!number) {
-    ShowWarning(QStringLiteral("Invalid Purchase Order Number"));
-    DelayedSetFocus(ui->PONoEdit);
-  } else if (*number == 0) {
-    DelayedSetFocus(ui->PONoEdit);
-  } else {
+  if (const std::optional<qint32> number =
+        SubmitNumber(ui->PONoEdit, {ui->PONoEdit->text()}, QStringLiteral("Invalid Purchase Order Number")))
     Bus().Post<IPONOEvent>(std::make_shared<TPONoEvent>(this, *number));
-  }
 }
 
 void TDeliverPurchaseOrderForm::PONoEvent(const TEventPtr<IPONOEvent> &event)
@@ -78,29 +61,6 @@ void TDeliverPurchaseOrderForm::PONoEvent(const TEventPtr<IPONOEvent> &event)
   fLayers->RemoveAll();
   TScanWorker::Fetch<IPurchaseOrderEvent, TPurchaseOrderEvent, TWebPurchaseOrder>(
     this, [poNo](IWebMobileClient &client) { return client.GetPurchaseOrder(poNo); });
-}
-
-void TDeliverPurchaseOrderForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowError(event->Value());
-}
-
-void TDeliverPurchaseOrderForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  // The product scan screen, pushed before the busy end, keeps the focus.
-  ShowBusy(event->Value(), ui->PONoEdit, TBusyFocus::WhenStackEmpty);
-}
-
-void TDeliverPurchaseOrderForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowNotFound();
-  DelayedSetFocus(ui->PONoEdit);
 }
 
 void TDeliverPurchaseOrderForm::PurchaseOrderEvent(const TEventPtr<IPurchaseOrderEvent> &event)

@@ -21,7 +21,7 @@ class QLineEdit;
 //
 // Events: the number and order events are taken from any sender (they drive
 // the chain); busy, not-found and error events only from this screen's own
-// fetch task.
+// fetch task (the standard handling, the number field as the busy field).
 class TDeliverPurchaseOrderForm : public TScanForm
 {
   Q_OBJECT
@@ -37,19 +37,12 @@ public:
 
   // Event handlers (MainAsync).
   void PONoEvent(const TEventPtr<IPONOEvent> &event);
-  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
-  void BusyEvent(const TEventPtr<IBusyEvent> &event);
-  void NotFoundEvent(const TEventPtr<INotFoundEvent> &event);
   void PurchaseOrderEvent(const TEventPtr<IPurchaseOrderEvent> &event);
 
 private:
   void FormCreate();
-  void FormDestroy();
 
   std::unique_ptr<Ui::TDeliverPurchaseOrderForm> ui;
   TEventSubscription fPONoEventSubscription;
-  TEventSubscription fErrorEventSubscription;
-  TEventSubscription fBusyEventSubscription;
-  TEventSubscription fNotFoundEventSubscription;
   TEventSubscription fPurchaseOrderEventSubscription;
 };

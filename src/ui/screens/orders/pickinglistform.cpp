@@ -2,15 +2,11 @@
 #include "ui_pickinglistform.h"
 
 #include "pickinglistitemform.h"
-#include "linefields.h"
 
-#include "events/task.h"
+#include "screens/scanworker.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"
 #include "shell/editbehaviour.h"
-#include "shell/regional.h"
-#include "screens/subscriptions.h"
-#include "events/client.h"
 #include "web/iwebmobileclient.h"
 #include "web/webpickinglist.h"
 
@@ -40,37 +36,22 @@ void TPickingListForm::FormCreate()
     ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
     ->OnKeyUp(this, &TPickingListForm::PickNoEditKeyUp);
 
+  // The product scan screen, pushed before the busy end, keeps the focus.
+  SetBusyField(ui->PickNoEdit, TBusyFocus::WhenStackEmpty);
   fPickNoEventSubscription = Subscribe(&TPickingListForm::PickNoEvent);
-  fErrorEventSubscription = Subscribe(&TPickingListForm::ErrorEvent);
-  fBusyEventSubscription = Subscribe(&TPickingListForm::BusyEvent);
-  fNotFoundEventSubscription = Subscribe(&TPickingListForm::NotFoundEvent);
   fPickingListEventSubscription = Subscribe(&TPickingListForm::PickingListEvent);
   fFinishedEventSubscription = Subscribe(&TPickingListForm::FinishedEvent);
 
   DelayedSetFocus(ui->PickNoEdit);
 }
 
-void TPickingListForm::FormDestroy()
-{
-  EndSubscriptions({&fPickNoEventSubscription, &fErrorEventSubscription, &fBusyEventSubscription,
-                    &fNotFoundEventSubscription, &fPickingListEventSubscription, &fFinishedEventSubscription});
-  FreeLayers();
-}
-
 void TPickingListForm::PickNoEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
 {
   if (key != vkReturn)
     return;
-  // A whole 32-bit number, sign allowed, leading zeros ignored ("007" is 7).
-  const std::optional<qint32> number = TRegional::ParseInteger(ui->PickNoEdit->text());
-  if (!number) {
-    ShowWarning(QStringLiteral("Invalid Picking List Number"));
-    DelayedSetFocus(ui->PickNoEdit);
-  } else if (*number == 0) {
-    DelayedSetFocus(ui->PickNoEdit);
-  } else {
+  if (const std::optional<qint32> number =
+        SubmitNumber(ui->PickNoEdit, {ui->PickNoEdit->text()}, QStringLiteral("Invalid Picking List Number")))
     Bus().Post<IPickNoEvent>(std::make_shared<TPickNoEvent>(this, *number));
-  }
 }
 
 void TPickingListForm::PickNoEvent(const TEventPtr<IPickNoEvent> &event)
@@ -79,53 +60,25 @@ void TPickingListForm::PickNoEvent(const TEventPtr<IPickNoEvent> &event)
   const qint32 pickNo = event->Value();
   ui->PickNoEdit->setText(QString::number(pickNo));
   fLayers->RemoveAll();
-
-  const QObject *sender = this;  // identity only; the task never touches the screen
-  TTask::RunServerTask(sender, [sender, pickNo] {
-    std::unique_ptr<TWebPickingList> list;
-    TClient::Execute([&](IWebMobileClient &client) { list = client.GetPickingList(pickNo); });
-    if (list)
-      Bus().Post<IPickingListEvent>(std::make_shared<TPickingListEvent>(sender, std::move(list)));
-    else
-      Bus().Post<INotFoundEvent>(std::make_shared<TNotFoundEvent>(sender));
-  });
-}
-
-void TPickingListForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowError(event->Value());
-}
-
-void TPickingListForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  // A card or overlay pushed before the busy end keeps the focus.
-  ShowBusy(event->Value(), ui->PickNoEdit, TBusyFocus::WhenStackEmpty);
-}
-
-void TPickingListForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowNotFound();
-  DelayedSetFocus(ui->PickNoEdit);
+  TScanWorker::Fetch<IPickingListEvent, TPickingListEvent, TWebPickingList>(
+    this, [pickNo](IWebMobileClient &client) { return client.GetPickingList(pickNo); });
 }
 
 void TPickingListForm::PickingListEvent(const TEventPtr<IPickingListEvent> &event)
 {
-  // Taken from any sender. The event owns the list: keeping it keeps the list.
+  // Taken from any sender. The event owns the list: keeping it keeps the
+  // list, and so does the ledger, which the product scan screen, its cards
+  // and their recordings share.
   fPickingListEvent = event;
-  fLayers->Add(new TPickingListItemForm(this, fPickingListEvent));
+  fLedger = std::make_shared<TOrderLedger>(std::shared_ptr<TWebPickingList>(event, &event->Value()));
+  fLayers->Add(new TPickingListItemForm(this, fLedger));
   TBeeper::Play(TBeepType::Good);
 }
 
 void TPickingListForm::FinishedEvent(const TEventPtr<IFinishedEvent> &)
 {
   // Taken from any sender: the quantity card posts it after a recorded pick.
-  if (!fPickingListEvent || !TLineFields::AllPicked(fPickingListEvent->Value()))
+  if (!fLedger || !fLedger->AllPicked())
     return;
   fLayers->RemoveAll();
   ShowInfo(QStringLiteral("All Picked"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/events.h"
+#include "orderledger.h"
 #include "orderprogresslist.h"
 #include "screens/scanform.h"
 
@@ -24,14 +25,15 @@ class QLineEdit;
 //
 // Events: code, product and finished events are taken from any sender (the
 // quantity card posts the next code or the finished event); busy, not-found
-// and error events only from this screen's own lookup task.
+// and error events only from this screen's own lookup task (the standard
+// handling, the code field as the busy field).
 class TPickingListItemForm : public TScanForm
 {
   Q_OBJECT
 
 public:
-  // `event` delivered the list; holding it keeps the list and its lines alive.
-  TPickingListItemForm(QWidget *owner, TEventPtr<IPickingListEvent> event);
+  // `ledger` holds the list, its lines and their totals.
+  TPickingListItemForm(QWidget *owner, std::shared_ptr<TOrderLedger> ledger);
   ~TPickingListItemForm() override;
 
   QLineEdit *CodeEdit() const;
@@ -48,10 +50,7 @@ public:
 
   // Event handlers (MainAsync).
   void CodeEvent(const TEventPtr<ICodeEvent> &event);
-  void NotFoundEvent(const TEventPtr<INotFoundEvent> &event);
-  void BusyEvent(const TEventPtr<IBusyEvent> &event);
   void FinishedEvent(const TEventPtr<IFinishedEvent> &event);
-  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
   void ProductEvent(const TEventPtr<IProductEvent> &event);
 
 protected:
@@ -59,18 +58,14 @@ protected:
 
 private:
   void FormCreate();
-  void FormDestroy();
 
   std::unique_ptr<Ui::TPickingListItemForm> ui;
-  TEventPtr<IPickingListEvent> fPickingListEvent;
+  std::shared_ptr<TOrderLedger> fLedger;
   // Stock code and first description of the list's products looked up so
   // far (only products on the list, so no more entries than lines).
   QHash<qint32, std::pair<QString, QString>> fProducts;
   QPointer<TOrderProgressList> fProgress;
   TEventSubscription fCodeEventSubscription;
-  TEventSubscription fNotFoundEventSubscription;
-  TEventSubscription fBusyEventSubscription;
   TEventSubscription fFinishedEventSubscription;
-  TEventSubscription fErrorEventSubscription;
   TEventSubscription fProductEventSubscription;
 };

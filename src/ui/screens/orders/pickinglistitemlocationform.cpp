@@ -2,11 +2,9 @@
 #include "ui_pickinglistitemlocationform.h"
 
 #include "pickinglistitemqtyform.h"
-#include "linefields.h"
 
 #include "shell/editbehaviour.h"
 #include "shell/regional.h"
-#include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"
@@ -15,17 +13,16 @@
 
 #include <QLineEdit>
 
-TPickingListItemLocationForm::TPickingListItemLocationForm(QWidget *owner, qint32 pickNo,
-                                                           std::shared_ptr<TWebPickingListLine> line,
-                                                           const TWebProduct &product)
+TPickingListItemLocationForm::TPickingListItemLocationForm(QWidget *owner, std::shared_ptr<TOrderLedger> ledger,
+                                                           int line, const TWebProduct &product)
   : TScanForm(owner)
   , ui(std::make_unique<Ui::TPickingListItemLocationForm>())
-  , fPickNo(pickNo)
-  , fLine(std::move(line))
+  , fLedger(std::move(ledger))
+  , fLine(line)
 {
   ui->setupUi(this);
-  ui->TotalQuantityLabel->setText(TRegional::Number(fLine->Qty));
-  ui->PickedLabel->setText(TRegional::Number(TLineFields::Picked(*fLine)));
+  ui->TotalQuantityLabel->setText(TRegional::Number(fLedger->PickingListLine(fLine).Qty));
+  ui->PickedLabel->setText(TRegional::Number(fLedger->Total(fLine)));
   ui->StockCodeLabel->setText(product.StockCode);
   ui->StockLevelLabel->setText(TRegional::Number(product.BranchStockLevel(Config().BranchCode())));
   ui->Descr1Label->setText(product.Descr_1);
@@ -77,15 +74,8 @@ void TPickingListItemLocationForm::FormCreate()
     ->OnKeyUp(this, &TPickingListItemLocationForm::LocationEditKeyUp);
 
   fLocationEventSubscription = Subscribe(&TPickingListItemLocationForm::LocationEvent);
-  fErrorEventSubscription = Subscribe(&TPickingListItemLocationForm::ErrorEvent);
 
   DelayedSetFocus(ui->LocationEdit);
-}
-
-void TPickingListItemLocationForm::FormDestroy()
-{
-  EndSubscriptions({&fLocationEventSubscription, &fErrorEventSubscription});
-  FreeLayers();
 }
 
 void TPickingListItemLocationForm::LocationEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
@@ -106,13 +96,6 @@ void TPickingListItemLocationForm::LocationEvent(const TEventPtr<ILocationEvent>
 {
   // Taken from any sender. The stack is not cleared: a second Enter stacks a
   // second quantity card over the first.
-  fLayers->Add(new TPickingListItemQtyForm(this, fPickNo, fLine, event->Value()));
+  fLayers->Add(new TPickingListItemQtyForm(this, fLedger, fLine, event->Value()));
   TBeeper::Play(TBeepType::Good);
-}
-
-void TPickingListItemLocationForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowError(event->Value());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/events.h"
+#include "orderledger.h"
 #include "screens/scanform.h"
 
 #include <memory>
@@ -10,7 +11,6 @@ class TPickingListItemLocationForm;
 }
 class QLabel;
 class QLineEdit;
-class TWebPickingListLine;
 class TWebProduct;
 
 // The location step of a pick: shows the matched product with its line's
@@ -19,10 +19,9 @@ class TWebProduct;
 // mask accepts opens the quantity card (TPickingListItemQtyForm) on this
 // card's stack.
 //
-// `line` shares ownership with the event that delivered its list (so a
-// recording still running when the screens go writes to a live line);
-// `pickNo` is that list's number. The product only fills the labels and is
-// not kept.
+// `line` is the line's position on the list that `ledger` holds (shared, so
+// a recording still running when the screens go writes to a live ledger).
+// The product only fills the labels and is not kept.
 //
 // Events: location events from any sender; error events only from this card.
 class TPickingListItemLocationForm : public TScanForm
@@ -30,7 +29,7 @@ class TPickingListItemLocationForm : public TScanForm
   Q_OBJECT
 
 public:
-  TPickingListItemLocationForm(QWidget *owner, qint32 pickNo, std::shared_ptr<TWebPickingListLine> line,
+  TPickingListItemLocationForm(QWidget *owner, std::shared_ptr<TOrderLedger> ledger, int line,
                                const TWebProduct &product);
   ~TPickingListItemLocationForm() override;
 
@@ -47,15 +46,12 @@ public:
 
   // Event handlers (MainAsync).
   void LocationEvent(const TEventPtr<ILocationEvent> &event);
-  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
 
 private:
   void FormCreate();
-  void FormDestroy();
 
   std::unique_ptr<Ui::TPickingListItemLocationForm> ui;
-  qint32 fPickNo;
-  std::shared_ptr<TWebPickingListLine> fLine;
+  std::shared_ptr<TOrderLedger> fLedger;
+  int fLine;
   TEventSubscription fLocationEventSubscription;
-  TEventSubscription fErrorEventSubscription;
 };

@@ -1,17 +1,15 @@
 #include "purchaseorderitemform.h"
 #include "ui_purchaseorderitemform.h"
 
-#include "linefields.h"
 #include "orderprogresslist.h"
 
 #include "purchaseorderiteminfoform.h"
 #include "selectproductform.h"
 
-#include "shell/editbehaviour.h"
 #include "screens/scanworker.h"
-#include "screens/subscriptions.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"
+#include "shell/editbehaviour.h"
 #include "values/earithmeticerror.h"
 #include "web/iwebmobileclient.h"
 #include "web/webproduct.h"
@@ -24,6 +22,8 @@ TPurchaseOrderItemForm::TPurchaseOrderItemForm(QWidget *owner, TEventPtr<IPurcha
   : TScanForm(owner)
   , ui(std::make_unique<Ui::TPurchaseOrderItemForm>())
   , fPurchaseOrderEvent(std::move(event))
+  , fLedger(std::make_shared<TOrderLedger>(
+      std::shared_ptr<TWebPurchaseOrder>(fPurchaseOrderEvent, &fPurchaseOrderEvent->Value())))
 {
   ui->setupUi(this);
   TEditBehaviour::SetKeyboard(ui->CodeEdit, TKeyboardKind::Alphabetic);
@@ -45,14 +45,16 @@ void TPurchaseOrderItemForm::EmptyAreaChanged()
     return;
   // In packs, as the order has them: delivered before plus this delivery.
   std::vector<TOrderProgressRow> rows;
-  for (const TWebPurchaseOrderLine &line : fPurchaseOrderEvent->Value().Lines) {
-    TCurrency delivered = line.Delivered;
+  const std::vector<TOrderLedger::TLine> totals = fLedger->Lines();
+  for (int i = 0; i < fLedger->LineCount(); ++i) {
+    const TOrderLedger::TLine &line = totals[static_cast<size_t>(i)];
+    TCurrency delivered = line.Before;
     try {
-      delivered = delivered + TLineFields::Delivery(line);
+      delivered = delivered + line.Total;
     } catch (const EArithmeticError &) {
       // A server's figure at the edge of the range: shown as it came.
     }
-    rows.push_back({QString::number(line.PLUCode), line.Descr1, delivered, line.Qty});
+    rows.push_back({QString::number(line.PLUCode), fLedger->PurchaseOrderLine(i).Descr1, delivered, line.Qty});
   }
   fProgress->SetRows(QStringLiteral("Delivered / ordered packs"), rows);
 }
@@ -70,29 +72,20 @@ void TPurchaseOrderItemForm::FormCreate()
   // Under the outcome line, taking the rest of the area.
   static_cast<QVBoxLayout *>(EmptyArea()->layout())->insertWidget(1, fProgress, 1);
   EmptyAreaChanged();
+  // A card or overlay pushed before the busy end keeps the focus.
+  SetBusyField(ui->CodeEdit, TBusyFocus::WhenStackEmpty);
   fCodeEventSubscription = Subscribe(&TPurchaseOrderItemForm::CodeEvent);
-  fNotFoundEventSubscription = Subscribe(&TPurchaseOrderItemForm::NotFoundEvent);
-  fBusyEventSubscription = Subscribe(&TPurchaseOrderItemForm::BusyEvent);
   fFinishedEventSubscription = Subscribe(&TPurchaseOrderItemForm::FinishedEvent);
-  fErrorEventSubscription = Subscribe(&TPurchaseOrderItemForm::ErrorEvent);
   fProductEventSubscription = Subscribe(&TPurchaseOrderItemForm::ProductEvent);
   fPurchaseOrderLineEventSubscription = Subscribe(&TPurchaseOrderItemForm::PurchaseOrderLineEvent);
   DelayedSetFocus(ui->CodeEdit);
-}
-
-void TPurchaseOrderItemForm::FormDestroy()
-{
-  EndSubscriptions({&fCodeEventSubscription, &fNotFoundEventSubscription, &fBusyEventSubscription,
-                    &fFinishedEventSubscription, &fErrorEventSubscription, &fProductEventSubscription,
-                    &fPurchaseOrderLineEventSubscription});
-  FreeLayers();
 }
 
 void TPurchaseOrderItemForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
 {
   if (key != vkReturn)
     return;
-  SubmitCode(ui->CodeEdit, TEmptyFocus::Delayed);
+  SubmitCode(ui->CodeEdit, {ui->CodeEdit->text()}, TEmptyFocus::Delayed);
 }
 
 void TPurchaseOrderItemForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
@@ -105,26 +98,14 @@ void TPurchaseOrderItemForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
   TScanWorker::LookupProduct(this, code);
 }
 
-void TPurchaseOrderItemForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
+void TPurchaseOrderItemForm::NotFoundShown()
 {
-  if (!IsOwnEvent(*event))
-    return;
-  DelayedSetFocus(ui->CodeEdit);
-  ShowNotFound();
   fMsgForm = fLayers->Add(TMessageForm::YesNo(
     this, QStringLiteral("Add New Barcode To Product On This Purchase Order?"), [this](bool answer) {
       fLayers->Remove(fMsgForm.data());
       if (answer)
         fLayers->Add(new TSelectProductForm(this, fPurchaseOrderEvent->Value()));
     }));
-}
-
-void TPurchaseOrderItemForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  // A card or overlay pushed before the busy end keeps the focus.
-  ShowBusy(event->Value(), ui->CodeEdit, TBusyFocus::WhenStackEmpty);
 }
 
 void TPurchaseOrderItemForm::FinishedEvent(const TEventPtr<IFinishedEvent> &)
@@ -136,25 +117,15 @@ void TPurchaseOrderItemForm::FinishedEvent(const TEventPtr<IFinishedEvent> &)
   DelayedSetFocus(ui->CodeEdit);
 }
 
-void TPurchaseOrderItemForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowError(event->Value());
-}
-
 void TPurchaseOrderItemForm::ProductEvent(const TEventPtr<IProductEvent> &event)
 {
   // Taken from any sender. The first line of the product, in line order.
   const TWebProduct &product = event->Value();
-  TWebPurchaseOrder &order = fPurchaseOrderEvent->Value();
-  for (TWebPurchaseOrderLine &line : order.Lines) {
-    if (line.PLUCode == product.PLUCode) {
-      // The card and its booking share the order's event through the line,
-      // so a booking that ends after the screens have gone still writes to a
-      // live line.
-      std::shared_ptr<TWebPurchaseOrderLine> shared(fPurchaseOrderEvent, &line);
-      fLayers->Add(new TPurchaseOrderItemInfoForm(this, order.PurchOrdNo, std::move(shared), product));
+  for (int line = 0; line < fLedger->LineCount(); ++line) {
+    if (fLedger->PurchaseOrderLine(line).PLUCode == product.PLUCode) {
+      // The card and its booking share the order's ledger, so a booking that
+      // ends after the screens have gone still writes to a live ledger.
+      fLayers->Add(new TPurchaseOrderItemInfoForm(this, fLedger, line, product));
       TBeeper::Play(TBeepType::Good);
       return;
     }
@@ -167,22 +138,20 @@ void TPurchaseOrderItemForm::PurchaseOrderLineEvent(const TEventPtr<IPurchaseOrd
 {
   // Only a line of this screen's own order: the event merely points at its
   // line, and the line of another order may be gone already.
-  const TWebPurchaseOrderLine *chosen = &event->Value();
-  const TWebPurchaseOrder &order = fPurchaseOrderEvent->Value();
-  bool ownLine = false;
-  for (const TWebPurchaseOrderLine &line : order.Lines)
-    ownLine = ownLine || &line == chosen;
-  if (!ownLine || IsBooking())
+  const TWebPurchaseOrderLine &chosen = event->Value();
+  if (fLedger->IndexOf(chosen) < 0 || IsBooking())
     return;
 
   fLayers->RemoveAll();
   // The code the server did not know: the lookup put it into the field, and
   // the field stays disabled while the barcode is posted.
   const QString code = ui->CodeEdit->text();
-  const qint32 pluCode = chosen->PLUCode;
+  const qint32 pluCode = chosen.PLUCode;
   const QString done =
-    QStringLiteral("Barcode ") + code + QStringLiteral(" added to ") + QString::number(pluCode) + u' ' + chosen->Descr1;
-  Book(
-    ui->CodeEdit, [code, pluCode](IWebMobileClient &client) { client.PostBarcode(code, pluCode); },
-    [done] { return done; }, code);
+    QStringLiteral("Barcode ") + code + QStringLiteral(" added to ") + QString::number(pluCode) + u' ' + chosen.Descr1;
+  Book(ui->CodeEdit,
+       {TBookingRecord::TNewBarcode{code, pluCode},
+        [code, pluCode](IWebMobileClient &client, TBookingRecord &) { client.PostBarcode(code, pluCode); },
+        [done](const TBookingRecord &) { return done; }},
+       code);
 }

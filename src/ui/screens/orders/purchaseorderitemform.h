@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/events.h"
+#include "orderledger.h"
 #include "orderprogresslist.h"
 #include "screens/scanform.h"
 
@@ -26,15 +27,17 @@ class QLineEdit;
 //
 // Events: code, finished, product and line events are taken from any sender
 // (the cards on this screen's stack post them); busy, not-found and error
-// events only from this screen's own tasks. A line event is acted on only for
-// a line of this screen's own order.
+// events only from this screen's own tasks (the standard handling, the code
+// field as the busy field, and the barcode question after "Not Found"). A
+// line event is acted on only for a line of this screen's own order.
 class TPurchaseOrderItemForm : public TScanForm
 {
   Q_OBJECT
 
 public:
   // `event` delivered the order; holding it keeps the order and its lines
-  // alive for this screen and the cards on its stack.
+  // alive for this screen and the cards on its stack, and so does the
+  // order's ledger, which the cards and their bookings share.
   TPurchaseOrderItemForm(QWidget *owner, TEventPtr<IPurchaseOrderEvent> event);
   ~TPurchaseOrderItemForm() override;
 
@@ -43,35 +46,34 @@ public:
   TOrderProgressList *Progress() const { return fProgress.data(); }
   // The open barcode question, while it is shown.
   TMessageForm *MsgForm() const { return fMsgForm.data(); }
+  // The order's lines and their totals.
+  const std::shared_ptr<TOrderLedger> &Ledger() const { return fLedger; }
 
   // Form handlers (EditSelectAll comes with TScanForm).
   void CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
 
   // Event handlers (MainAsync).
   void CodeEvent(const TEventPtr<ICodeEvent> &event);
-  void NotFoundEvent(const TEventPtr<INotFoundEvent> &event);
-  void BusyEvent(const TEventPtr<IBusyEvent> &event);
   void FinishedEvent(const TEventPtr<IFinishedEvent> &event);
-  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
   void ProductEvent(const TEventPtr<IProductEvent> &event);
   void PurchaseOrderLineEvent(const TEventPtr<IPurchaseOrderLineEvent> &event);
 
 protected:
   void EmptyAreaChanged() override;
+  // After "Not Found": asks whether to add the code as a barcode to the
+  // product of one of the order's lines.
+  void NotFoundShown() override;
 
 private:
   void FormCreate();
-  void FormDestroy();
 
   std::unique_ptr<Ui::TPurchaseOrderItemForm> ui;
   TEventPtr<IPurchaseOrderEvent> fPurchaseOrderEvent;
+  std::shared_ptr<TOrderLedger> fLedger;
   QPointer<TMessageForm> fMsgForm;
   QPointer<TOrderProgressList> fProgress;
   TEventSubscription fCodeEventSubscription;
-  TEventSubscription fNotFoundEventSubscription;
-  TEventSubscription fBusyEventSubscription;
   TEventSubscription fFinishedEventSubscription;
-  TEventSubscription fErrorEventSubscription;
   TEventSubscription fProductEventSubscription;
   TEventSubscription fPurchaseOrderLineEventSubscription;
 };

@@ -1,15 +1,10 @@
 #include "purchaseorderiteminfoform.h"
 #include "ui_purchaseorderiteminfoform.h"
 
-#include "linefields.h"
-
-#include "shell/editbehaviour.h"
-#include "shell/regional.h"
-#include "screens/productinfoform.h"
-#include "screens/subscriptions.h"
-#include "settings/config.h"
 #include "events/uiqueue.h"
+#include "screens/productinfoform.h"
 #include "shell/delayed.h"
+#include "shell/regional.h"
 #include "values/earithmeticerror.h"
 #include "web/iwebmobileclient.h"
 #include "web/webpurchaseorderline.h"
@@ -17,28 +12,36 @@
 #include <QLabel>
 #include <QLineEdit>
 
-TPurchaseOrderItemInfoForm::TPurchaseOrderItemInfoForm(QWidget *owner, qint32 purchOrdNo,
-                                                       std::shared_ptr<TWebPurchaseOrderLine> line,
+TPurchaseOrderItemInfoForm::TPurchaseOrderItemInfoForm(QWidget *owner, std::shared_ptr<TOrderLedger> ledger, int line,
                                                        const TWebProduct &product)
-  : TScanForm(owner)
+  : TQuantityCardForm(owner)
   , ui(std::make_unique<Ui::TPurchaseOrderItemInfoForm>())
-  , fPurchOrdNo(purchOrdNo)
-  , fLine(std::move(line))
+  , fLedger(std::move(ledger))
+  , fLine(line)
   , fStockCode(product.StockCode)
 {
   ui->setupUi(this);
-  TEditBehaviour::SetKeyboard(ui->UnitQtyEdit, TKeyboardKind::DecimalNumberPad);
-  TEditBehaviour::Attach(ui->UnitQtyEdit)
-    ->OnEnter(this, &TPurchaseOrderItemInfoForm::EditSelectAll)
-    ->OnKeyUp(this, &TPurchaseOrderItemInfoForm::UnitQtyEditKeyUp);
   CreateLayers(ui->SubLayout);
   fLayers->Add(new TProductInfoForm(this, product));
-  FormCreate();
+
+  // In units: packs times the pack size.
+  const TCurrency packQty = Line().PackQty;
+  ui->OrderedLabel->setText(TRegional::Number(Line().Qty * packQty));
+  ui->PackQtyLabel->setText(TRegional::Number(packQty));
+  ui->PreviousLabel->setText(TRegional::Number((fLedger->Total(fLine) + Line().Delivered) * packQty));
+  connect(ui->UnitQtyEdit, &QLineEdit::textChanged, this, [this] { TUiQueue::Guard([this] { UnitQtyEdited(); }); });
+  UnitQtyEdited();
+  CreateQuantityCard(ui->UnitQtyEdit);
 }
 
 TPurchaseOrderItemInfoForm::~TPurchaseOrderItemInfoForm()
 {
   FormDestroy();
+}
+
+const TWebPurchaseOrderLine &TPurchaseOrderItemInfoForm::Line() const
+{
+  return fLedger->PurchaseOrderLine(fLine);
 }
 
 QLineEdit *TPurchaseOrderItemInfoForm::UnitQtyEdit() const
@@ -76,9 +79,9 @@ void TPurchaseOrderItemInfoForm::UnitQtyEdited()
   // The reading a booking would take, converted as the booking converts it.
   QString preview;
   const TQuantityEntry::TReading reading = TQuantityEntry::Read(ui->UnitQtyEdit->text());
-  if (reading.Verdict == TQuantityEntry::TVerdict::Book && !fLine->PackQty.IsZero()) {
+  if (reading.Verdict == TQuantityEntry::TVerdict::Book && !Line().PackQty.IsZero()) {
     try {
-      const TCurrency packs = Packs(reading.Quantity, fLine->PackQty);
+      const TCurrency packs = Packs(reading.Quantity, Line().PackQty);
       preview = QStringLiteral("= ") + TRegional::Number(packs) +
         (packs == TCurrency::FromInt(1) ? QStringLiteral(" pack") : QStringLiteral(" packs"));
     } catch (const EArithmeticError &) {
@@ -88,58 +91,10 @@ void TPurchaseOrderItemInfoForm::UnitQtyEdited()
   ui->PacksPreviewLabel->setText(preview);
 }
 
-void TPurchaseOrderItemInfoForm::FormCreate()
+void TPurchaseOrderItemInfoForm::QuantityEntered(TCurrency units, const QString &nextCode)
 {
-  fBusyEventSubscription = Subscribe(&TPurchaseOrderItemInfoForm::BusyEvent);
-  fQuantityEventSubscription = Subscribe(&TPurchaseOrderItemInfoForm::QuantityEvent);
-  fErrorEventSubscription = Subscribe(&TPurchaseOrderItemInfoForm::ErrorEvent);
-
-  // In units: packs times the pack size.
-  const TCurrency packQty = fLine->PackQty;
-  ui->OrderedLabel->setText(TRegional::Number(fLine->Qty * packQty));
-  ui->PackQtyLabel->setText(TRegional::Number(packQty));
-  ui->PreviousLabel->setText(TRegional::Number((TLineFields::Delivery(*fLine) + fLine->Delivered) * packQty));
-  connect(ui->UnitQtyEdit, &QLineEdit::textChanged, this, [this] { TUiQueue::Guard([this] { UnitQtyEdited(); }); });
-  UnitQtyEdited();
-
-  FillCount(ui->UnitQtyEdit);
-  DelayedSetFocus(ui->UnitQtyEdit);
-}
-
-void TPurchaseOrderItemInfoForm::FormDestroy()
-{
-  EndSubscriptions({&fBusyEventSubscription, &fQuantityEventSubscription, &fErrorEventSubscription});
-  FreeLayers();
-}
-
-void TPurchaseOrderItemInfoForm::UnitQtyEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
-{
-  if (key != vkReturn || IsBooking())
-    return;
-  switch (fQuantityEntry.Enter(this, ui->UnitQtyEdit->text())) {
-  case TQuantityEntry::TVerdict::Invalid:
-    ShowWarning(QStringLiteral("Invalid Quantity"));
-    DelayedSetFocus(ui->UnitQtyEdit);
-    break;
-  case TQuantityEntry::TVerdict::Zero: DelayedSetFocus(ui->UnitQtyEdit); break;
-  case TQuantityEntry::TVerdict::Book: break;
-  }
-}
-
-void TPurchaseOrderItemInfoForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
-{
-  if (!IsOwnEvent(*event) || IsBooking())
-    return;
-  // Too large for a quantity: a product code scanned into the field. One
-  // unit is booked and the code, exactly as entered, is looked up next.
-  const TQuantityEntry::TReading booking = fQuantityEntry.Take(*event);
-  if (booking.Verdict != TQuantityEntry::TVerdict::Book)
-    return;
-  const TCurrency units = booking.Quantity;
-  const QString nextCode = booking.NextCode;
-
   // Units cannot be turned into packs of nothing: refuse, book nothing.
-  if (fLine->PackQty.IsZero()) {
+  if (Line().PackQty.IsZero()) {
     ShowWarning(QStringLiteral("Pack Quantity Is 0, Cannot Book This Line"));
     DelayedSetFocus(ui->UnitQtyEdit);
     return;
@@ -148,8 +103,8 @@ void TPurchaseOrderItemInfoForm::QuantityEvent(const TEventPtr<IQuantityEvent> &
   TCurrency packs;
   TCurrency total;
   try {
-    packs = Packs(units, fLine->PackQty);
-    total = TLineFields::Delivery(*fLine) + fLine->Delivered + packs;
+    packs = Packs(units, Line().PackQty);
+    total = fLedger->Total(fLine) + Line().Delivered + packs;
   } catch (const EArithmeticError &) {
     ShowWarning(QStringLiteral("Invalid Quantity"));
     DelayedSetFocus(ui->UnitQtyEdit);
@@ -159,58 +114,48 @@ void TPurchaseOrderItemInfoForm::QuantityEvent(const TEventPtr<IQuantityEvent> &
   // The field shows the units that are booked (1 for a scanned code).
   ui->UnitQtyEdit->setText(TRegional::Number(units));
 
-  if (total > fLine->Qty) {
+  if (total > Line().Qty) {
     // No further entry while the question is up.
     ui->UnitQtyEdit->setEnabled(false);
     const QString question =
-      QStringLiteral("Over Deliver By ") + TRegional::Number(total - fLine->Qty) + QStringLiteral(" Packs, Continue?");
+      QStringLiteral("Over Deliver By ") + TRegional::Number(total - Line().Qty) + QStringLiteral(" Packs, Continue?");
     fMsgForm = fLayers->Add(TMessageForm::YesNo(this, question, [this, packs, nextCode](bool answer) {
       fLayers->Remove(fMsgForm.data());
-      if (answer) {
-        ui->UnitQtyEdit->setEnabled(true);
-        Deliver(packs, nextCode);
-      } else {
+      ui->UnitQtyEdit->setEnabled(true);
+      if (answer)
+        BookQuantity(packs, nextCode);
+      else
         // Nothing is booked, and a scanned code is not looked up.
-        ui->UnitQtyEdit->setEnabled(true);
         DelayedSetFocus(ui->UnitQtyEdit);
-      }
     }));
   } else {
-    Deliver(packs, nextCode);
+    BookQuantity(packs, nextCode);
   }
 }
 
-void TPurchaseOrderItemInfoForm::Deliver(TCurrency packs, const QString &nextCode)
+TBooking::TRequest TPurchaseOrderItemInfoForm::Booking(TCurrency packs)
 {
-  fLayers->RemoveAll();
-  std::shared_ptr<TWebPurchaseOrderLine> line = fLine;  // keeps the line alive until the task ends
-  const qint32 purchOrdNo = fPurchOrdNo;
+  std::shared_ptr<TOrderLedger> ledger = fLedger;  // keeps the order alive until the task ends
+  const int line = fLine;
+  const qint32 purchOrdNo = ledger->OrderNo();
+  const TWebPurchaseOrderLine sent = Line();  // a copy: the task reads no record of the order
   const QString done = TRegional::Number(packs) +
     (packs == TCurrency::FromInt(1) ? QStringLiteral(" pack of ") : QStringLiteral(" packs of ")) + fStockCode +
     QStringLiteral(" delivered on order ") + QString::number(purchOrdNo) + QStringLiteral(", line ") +
-    QString::number(line->Count);
+    QString::number(sent.Count);
+  using TFigures = TBookingRecord::TPurchaseOrderDelivery;
   // The new total is formed and stored inside the server call's lock, so two
   // bookings of one line never send or keep a total that misses the other.
-  Book(
-    ui->UnitQtyEdit,
-    [line, purchOrdNo, packs](IWebMobileClient &client) {
-      const TCurrency total = TLineFields::Delivery(*line) + packs;
-      client.DeliverPurchaseOrderLine(purchOrdNo, *line, total);
-      TLineFields::SetDelivery(*line, total);  // only what the server accepted counts
-    },
-    [done] { return done; }, nextCode);
-}
-
-void TPurchaseOrderItemInfoForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowBookingBusy(event->Value());
-}
-
-void TPurchaseOrderItemInfoForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowError(event->Value());
+  return {TFigures{purchOrdNo, sent.Count, sent.PLUCode, packs, TCurrency(), TCurrency()},
+          [ledger, line, purchOrdNo, sent, packs](IWebMobileClient &client, TBookingRecord &record) {
+            const TCurrency before = ledger->Total(line);
+            const TCurrency total = before + packs;
+            record.UpdateFigures<TFigures>([&](TFigures &figures) {
+              figures.TotalBefore = before;
+              figures.TotalSent = total;
+            });
+            client.DeliverPurchaseOrderLine(purchOrdNo, sent, total);
+            ledger->Set(line, total);  // only what the server accepted counts
+          },
+          [done](const TBookingRecord &) { return done; }};
 }

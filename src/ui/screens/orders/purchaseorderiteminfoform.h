@@ -1,8 +1,7 @@
 #pragma once
 
-#include "events/events.h"
-#include "screens/scanform.h"
-#include "screens/quantityentry.h"
+#include "orderledger.h"
+#include "screens/quantitycardform.h"
 
 #include <QPointer>
 
@@ -14,7 +13,6 @@ class TPurchaseOrderItemInfoForm;
 class QLabel;
 class QLineEdit;
 class TWebProduct;
-class TWebPurchaseOrderLine;
 
 // The line quantity card of a purchase order delivery: how many units of the
 // matched line arrived. Pushed on the product scan screen's stack
@@ -24,31 +22,27 @@ class TWebPurchaseOrderLine;
 // already booked ("Previous Units", Delivery + Delivered), the units ordered
 // and the pack size, converts the entered units into packs, asks before more
 // packs than ordered are booked, and sends the line's new Delivery total to
-// the server. Delivery is raised only after the server has accepted it. Then
-// a finished event (the product scan screen clears its stack), or, when the
+// the server. The total is formed inside the request lock from the order's
+// ledger and stored there only after the server has accepted it. Then a
+// finished event (the product scan screen clears its stack), or, when the
 // number was too large for a quantity and so was a product code scanned into
 // the field, 1 unit is booked and that code, exactly as entered, is posted as
 // the next code to look up.
 //
-// The units follow the quantity rule of every booking card (TQuantityEntry).
-// A line whose pack size is 0 cannot be converted to packs: the booking is
-// refused with a warning and nothing is sent.
-//
-// While the over-delivery question is up the field is disabled; while a
-// booking runs it is read-only under the busy overlay (TScanForm::Book), and
-// Enter books nothing more until the outcome. A failure shows its error on this card and gives
-// the field the focus back with its text selected.
-//
-// Events: busy, quantity and error events only from this card itself.
-class TPurchaseOrderItemInfoForm : public TScanForm
+// The units follow the quantity rule of every quantity card
+// (TQuantityCardForm), which also brings the busy overlay and the
+// one-booking-at-a-time rule. A line whose pack size is 0 cannot be
+// converted to packs: the booking is refused with a warning and nothing is
+// sent. While the over-delivery question is up the field is disabled.
+class TPurchaseOrderItemInfoForm : public TQuantityCardForm
 {
   Q_OBJECT
 
 public:
-  // `line` shares ownership with the event of order `purchOrdNo`, so a
-  // booking still running when the screens have gone writes to a live line.
-  // The product is copied into the product card and not kept.
-  TPurchaseOrderItemInfoForm(QWidget *owner, qint32 purchOrdNo, std::shared_ptr<TWebPurchaseOrderLine> line,
+  // `line` is the line's position on the order that `ledger` holds (shared,
+  // so a booking still running when the screens have gone writes to a live
+  // ledger). The product is copied into the product card and not kept.
+  TPurchaseOrderItemInfoForm(QWidget *owner, std::shared_ptr<TOrderLedger> ledger, int line,
                              const TWebProduct &product);
   ~TPurchaseOrderItemInfoForm() override;
 
@@ -67,30 +61,20 @@ public:
   // The over-delivery question, while it is shown.
   TMessageForm *MsgForm() const { return fMsgForm.data(); }
 
-  // Form handlers (EditSelectAll comes with TScanForm).
-  void UnitQtyEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
-
-  // Event handlers (MainAsync).
-  void BusyEvent(const TEventPtr<IBusyEvent> &event);
-  void QuantityEvent(const TEventPtr<IQuantityEvent> &event);
-  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
+protected:
+  // Units entered: converted into packs, asked about when they deliver more
+  // than ordered, then booked.
+  void QuantityEntered(TCurrency units, const QString &nextCode) override;
+  // `packs` against the line.
+  TBooking::TRequest Booking(TCurrency packs) override;
 
 private:
   void UnitQtyEdited();
-  void FormCreate();
-  void FormDestroy();
-  // Book `packs` against the line, then look up `nextCode` (if any).
-  void Deliver(TCurrency packs, const QString &nextCode);
+  const TWebPurchaseOrderLine &Line() const;
 
   std::unique_ptr<Ui::TPurchaseOrderItemInfoForm> ui;
-  qint32 fPurchOrdNo;
-  std::shared_ptr<TWebPurchaseOrderLine> fLine;
+  std::shared_ptr<TOrderLedger> fLedger;
+  int fLine;
   QString fStockCode;  // of the product scanned, for the outcome
   QPointer<TMessageForm> fMsgForm;
-  // What was entered for each pending quantity event: a product code
-  // scanned into the field is taken from the text, exactly.
-  TQuantityEntry fQuantityEntry;
-  TEventSubscription fBusyEventSubscription;
-  TEventSubscription fQuantityEventSubscription;
-  TEventSubscription fErrorEventSubscription;
 };

@@ -4,7 +4,6 @@
 #include "labelprintingitemform.h"
 #include "shell/editbehaviour.h"
 #include "screens/scanworker.h"
-#include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"
@@ -41,20 +40,12 @@ void TLabelPrintingForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
   ShowOutcomes();
+  // The item card pushed before the busy end keeps the focus.
+  SetBusyField(ui->CodeEdit, TBusyFocus::WhenStackEmpty);
   fCodeEventSubscription = Subscribe(&TLabelPrintingForm::CodeEvent);
-  fNotFoundEventSubscription = Subscribe(&TLabelPrintingForm::NotFoundEvent);
-  fBusyEventSubscription = Subscribe(&TLabelPrintingForm::BusyEvent);
   fFinishedEventSubscription = Subscribe(&TLabelPrintingForm::FinishedEvent);
-  fErrorEventSubscription = Subscribe(&TLabelPrintingForm::ErrorEvent);
   fProductEventSubscription = Subscribe(&TLabelPrintingForm::ProductEvent);
   DelayedSetFocus(ui->CodeEdit);
-}
-
-void TLabelPrintingForm::FormDestroy()
-{
-  EndSubscriptions({&fCodeEventSubscription, &fNotFoundEventSubscription, &fBusyEventSubscription,
-                    &fFinishedEventSubscription, &fErrorEventSubscription, &fProductEventSubscription});
-  FreeLayers();
 }
 
 QLineEdit *TLabelPrintingForm::CodeEdit() const
@@ -70,7 +61,7 @@ void TLabelPrintingForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::Key
 {
   if (key != vkReturn)
     return;
-  SubmitCode(ui->CodeEdit, TEmptyFocus::Delayed);
+  SubmitCode(ui->CodeEdit, {ui->CodeEdit->text()}, TEmptyFocus::Delayed);
 }
 
 void TLabelPrintingForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
@@ -94,34 +85,12 @@ void TLabelPrintingForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
   });
 }
 
-void TLabelPrintingForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  DelayedSetFocus(ui->CodeEdit);
-  ShowNotFound();
-}
-
-void TLabelPrintingForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowBusy(event->Value(), ui->CodeEdit, TBusyFocus::WhenStackEmpty);
-}
-
 void TLabelPrintingForm::FinishedEvent(const TEventPtr<IFinishedEvent> &)
 {
   // Any sender: this screen's lookups and clearings, and the item card.
   fLayers->RemoveAll();
   ui->CodeEdit->clear();
   DelayedSetFocus(ui->CodeEdit);
-}
-
-void TLabelPrintingForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowError(event->Value());
 }
 
 void TLabelPrintingForm::ProductEvent(const TEventPtr<IProductEvent> &event)
@@ -152,7 +121,10 @@ void TLabelPrintingForm::ClearAll()
   // clearing runs, and its own finished event leaves it so.
   Bus().Post<IFinishedEvent>(std::make_shared<TFinishedEvent>(this));
   const QString userCode = Config().UserCode();
-  Book(
-    ui->CodeEdit, [userCode](IWebMobileClient &client) { client.DeleteLabelPrints(userCode); },
-    [userCode] { return QStringLiteral("All labels of ") + userCode + QStringLiteral(" cleared"); });
+  Book(ui->CodeEdit,
+       {TBookingRecord::TClearAllLabels{userCode},
+        [userCode](IWebMobileClient &client, TBookingRecord &) { client.DeleteLabelPrints(userCode); },
+        [userCode](const TBookingRecord &) {
+          return QStringLiteral("All labels of ") + userCode + QStringLiteral(" cleared");
+        }});
 }

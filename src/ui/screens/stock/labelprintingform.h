@@ -28,8 +28,9 @@ class QPushButton;
 // - The code, product and finished handlers take events from any sender (the
 //   item card posts the next product's code, or its finished event).
 // - At the end of work the code field gets the focus back only when nothing
-//   is left on the stack; Enter in an empty code field gives it the focus
-//   delayed.
+//   is left on the stack (the standard busy handling with the code field;
+//   not-found and error events the standard handling too); Enter in an empty
+//   code field gives it the focus delayed.
 //
 // The queued count is handed from the lookup's pool thread to the product
 // handler through a cell shared with the worker, never through the screen
@@ -54,24 +55,17 @@ public:
 
   // Event handlers (MainAsync).
   void CodeEvent(const TEventPtr<ICodeEvent> &event);
-  void NotFoundEvent(const TEventPtr<INotFoundEvent> &event);
-  void BusyEvent(const TEventPtr<IBusyEvent> &event);
   void FinishedEvent(const TEventPtr<IFinishedEvent> &event);
-  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
   void ProductEvent(const TEventPtr<IProductEvent> &event);
 
 private:
   void FormCreate();
-  void FormDestroy();
   // Deletes every label request of the user on the server.
   void ClearAll();
 
   std::unique_ptr<Ui::TLabelPrintingForm> ui;
   std::shared_ptr<std::atomic<qint32>> fQuantity;
   TEventSubscription fCodeEventSubscription;
-  TEventSubscription fNotFoundEventSubscription;
   TEventSubscription fProductEventSubscription;
-  TEventSubscription fErrorEventSubscription;
-  TEventSubscription fBusyEventSubscription;
   TEventSubscription fFinishedEventSubscription;
 };

@@ -4,7 +4,6 @@
 #include "screens/enterednumber.h"
 #include "screens/quantityentry.h"
 #include "shell/regional.h"
-#include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "shell/delayed.h"
 #include "ui_labelprintingitemform.h"
@@ -46,18 +45,10 @@ TLabelPrintingItemForm::~TLabelPrintingItemForm()
 void TLabelPrintingItemForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
-  fBusyEventSubscription = Subscribe(&TLabelPrintingItemForm::BusyEvent);
   fLabelPrintEventSubscription = Subscribe(&TLabelPrintingItemForm::LabelPrintEvent);
-  fErrorEventSubscription = Subscribe(&TLabelPrintingItemForm::ErrorEvent);
-  FillPrice(ui->PriceEdit);
-  FillCount(ui->QuantityEdit);
+  ScanLabel().FillPrice(ui->PriceEdit);
+  ScanLabel().FillCount(ui->QuantityEdit);
   DelayedSetFocus(ui->QuantityEdit);
-}
-
-void TLabelPrintingItemForm::FormDestroy()
-{
-  EndSubscriptions({&fBusyEventSubscription, &fLabelPrintEventSubscription, &fErrorEventSubscription});
-  FreeLayers();
 }
 
 QLineEdit *TLabelPrintingItemForm::QuantityEdit() const
@@ -141,7 +132,7 @@ void TLabelPrintingItemForm::QuantityEditKeyUp(QObject *sender, quint16 &key, QC
 
   QLineEdit *field = sender == ui->PriceEdit ? ui->PriceEdit : ui->QuantityEdit;
   auto event = std::make_shared<TLabelPrintEvent>(this, request.Quantity, request.Price);
-  fEntered.insert_or_assign(event.get(), TEntry{request, field});
+  fEntered.insert_or_assign(event.get(), TPending{request, field});
   Bus().Post<ILabelPrintEvent>(std::move(event));
 }
 
@@ -150,7 +141,7 @@ void TLabelPrintingItemForm::LabelPrintEvent(const TEventPtr<ILabelPrintEvent> &
   if (!IsOwnEvent(*event) || IsBooking())
     return;
 
-  TEntry entry{{}, ui->QuantityEdit};
+  TPending entry{{}, ui->QuantityEdit};
   if (auto it = fEntered.find(event.get()); it != fEntered.end()) {
     entry = it->second;
     fEntered.erase(it);
@@ -169,24 +160,14 @@ void TLabelPrintingItemForm::LabelPrintEvent(const TEventPtr<ILabelPrintEvent> &
   const qint32 pluCode = fProductEvent->Value().PLUCode;
   const QString done = QString::number(qty) + (qty == 1 ? QStringLiteral(" label") : QStringLiteral(" labels")) +
     QStringLiteral(" queued for ") + fProductEvent->Value().StockCode;
-  Book(
-    entry.Field,
-    [pluCode, qty, price](IWebMobileClient &client) {
-      client.PostLabelPrint(Config().UserCode(), pluCode, qty, price);
-    },
-    [done] { return done; }, entry.Request.NextCode);
-}
-
-void TLabelPrintingItemForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowBookingBusy(event->Value());
-}
-
-void TLabelPrintingItemForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowError(event->Value());
+  using TFigures = TBookingRecord::TLabelRequest;
+  Book(entry.Field,
+       {TFigures{QString(), pluCode, qty, price},
+        [pluCode, qty, price](IWebMobileClient &client, TBookingRecord &record) {
+          const QString userCode = Config().UserCode();
+          record.UpdateFigures<TFigures>([&](TFigures &figures) { figures.UserCode = userCode; });
+          client.PostLabelPrint(userCode, pluCode, qty, price);
+        },
+        [done](const TBookingRecord &) { return done; }},
+       entry.Request.NextCode);
 }

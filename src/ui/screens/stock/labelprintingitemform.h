@@ -25,11 +25,12 @@ class QLineEdit;
 //
 // The label count follows the quantity rule of every booking card
 // (TQuantityEntry, whole numbers only). While a sending runs the card shows
-// the busy overlay, the field whose Enter sent it is read-only and neither
-// field sends again until the outcome (TScanForm::Book); a failure shows its error on this
-// card, which stays open for another Enter, and gives that field the focus
-// back with its text selected.
-// Events: busy, label print and error events only from this card.
+// the busy overlay (the standard busy handling without a busy field), the
+// field whose Enter sent it is read-only and neither field sends again until
+// the outcome (TScanForm::Book); a failure shows its error on this card,
+// which stays open for another Enter, and gives that field the focus back
+// with its text selected.
+// Events: busy, not-found, label print and error events only from this card.
 class TLabelPrintingItemForm : public TScanForm
 {
   Q_OBJECT
@@ -50,9 +51,7 @@ public:
   void QuantityEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
 
   // Event handlers (MainAsync).
-  void BusyEvent(const TEventPtr<IBusyEvent> &event);
   void LabelPrintEvent(const TEventPtr<ILabelPrintEvent> &event);
-  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
 
 private:
   // One label request read from the two fields.
@@ -66,20 +65,17 @@ private:
   static TRefusal Read(const QString &quantityText, const QString &priceText, TRequest &request);
 
   void FormCreate();
-  void FormDestroy();
 
   std::unique_ptr<Ui::TLabelPrintingItemForm> ui;
-  TEventSubscription fBusyEventSubscription;
   TEventSubscription fLabelPrintEventSubscription;
-  TEventSubscription fErrorEventSubscription;
   TEventPtr<IProductEvent> fProductEvent;
   // The request behind each label print event posted here and not yet
   // handled (a next product code is taken from the text, not the value), and
   // the field whose Enter sent it.
-  struct TEntry
+  struct TPending
   {
     TRequest Request;
     QLineEdit *Field;
   };
-  std::map<const ILabelPrintEvent *, TEntry> fEntered;
+  std::map<const ILabelPrintEvent *, TPending> fEntered;
 };

@@ -4,7 +4,6 @@
 #include "events/uiqueue.h"
 #include "shell/editbehaviour.h"
 #include "screens/scanworker.h"
-#include "screens/subscriptions.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"
 #include "ui_locatestockform.h"
@@ -43,20 +42,12 @@ void TLocateStockForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
   ShowOutcomes();
+  // A location card pushed before the busy end keeps the focus.
+  SetBusyField(ui->CodeEdit, TBusyFocus::WhenStackEmpty);
   fCodeEventSubscription = Subscribe(&TLocateStockForm::CodeEvent);
-  fNotFoundEventSubscription = Subscribe(&TLocateStockForm::NotFoundEvent);
-  fBusyEventSubscription = Subscribe(&TLocateStockForm::BusyEvent);
   fFinishedEventSubscription = Subscribe(&TLocateStockForm::FinishedEvent);
-  fErrorEventSubscription = Subscribe(&TLocateStockForm::ErrorEvent);
   fProductEventSubscription = Subscribe(&TLocateStockForm::ProductEvent);
   DelayedSetFocus(ui->CodeEdit);
-}
-
-void TLocateStockForm::FormDestroy()
-{
-  EndSubscriptions({&fCodeEventSubscription, &fNotFoundEventSubscription, &fBusyEventSubscription,
-                    &fFinishedEventSubscription, &fErrorEventSubscription, &fProductEventSubscription});
-  FreeLayers();
 }
 
 QLineEdit *TLocateStockForm::CodeEdit() const
@@ -110,7 +101,7 @@ void TLocateStockForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::Keybo
 {
   if (key != vkReturn)
     return;
-  SubmitCode(ui->CodeEdit, TEmptyFocus::Delayed);
+  SubmitCode(ui->CodeEdit, {ui->CodeEdit->text()}, TEmptyFocus::Delayed);
 }
 
 void TLocateStockForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
@@ -121,34 +112,12 @@ void TLocateStockForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
   TScanWorker::LookupProduct(this, event->Value());
 }
 
-void TLocateStockForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  DelayedSetFocus(ui->CodeEdit);
-  ShowNotFound();
-}
-
-void TLocateStockForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowBusy(event->Value(), ui->CodeEdit, TBusyFocus::WhenStackEmpty);
-}
-
 void TLocateStockForm::FinishedEvent(const TEventPtr<IFinishedEvent> &)
 {
   // Any sender: the booking posts it with the quantity card as sender.
   fLayers->RemoveAll();
   ui->CodeEdit->clear();
   DelayedSetFocus(ui->CodeEdit);
-}
-
-void TLocateStockForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowError(event->Value());
 }
 
 void TLocateStockForm::ProductEvent(const TEventPtr<IProductEvent> &event)

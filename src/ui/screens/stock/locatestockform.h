@@ -29,6 +29,8 @@ using TInFunc = std::function<bool()>;
 //   it starts ends in a new location card.
 // - The finished handler takes the booking's finished event (sender: the
 //   quantity card) and returns to an empty, focused code field.
+// - Busy, not-found and error events are the standard handling (only this
+//   screen's own), the code field as the busy field.
 // - At the end of a lookup the code field gets the focus back only when
 //   nothing is left on the stack (a location card keeps it in its own field).
 // - Enter in an empty code field gives it the focus delayed.
@@ -61,10 +63,7 @@ public:
 
   // Event handlers (MainAsync).
   void CodeEvent(const TEventPtr<ICodeEvent> &event);
-  void NotFoundEvent(const TEventPtr<INotFoundEvent> &event);
-  void BusyEvent(const TEventPtr<IBusyEvent> &event);
   void FinishedEvent(const TEventPtr<IFinishedEvent> &event);
-  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
   void ProductEvent(const TEventPtr<IProductEvent> &event);
 
 protected:
@@ -72,14 +71,10 @@ protected:
 
 private:
   void FormCreate();
-  void FormDestroy();
 
   std::unique_ptr<Ui::TLocateStockForm> ui;
   std::shared_ptr<std::atomic<bool>> fIn;
   TEventSubscription fCodeEventSubscription;
-  TEventSubscription fNotFoundEventSubscription;
   TEventSubscription fProductEventSubscription;
-  TEventSubscription fErrorEventSubscription;
-  TEventSubscription fBusyEventSubscription;
   TEventSubscription fFinishedEventSubscription;
 };

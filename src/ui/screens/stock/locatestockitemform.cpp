@@ -3,7 +3,6 @@
 #include "locatestockitemqtyform.h"
 #include "shell/editbehaviour.h"
 #include "shell/regional.h"
-#include "screens/subscriptions.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"
@@ -42,14 +41,7 @@ void TLocateStockItemForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
   fLocationEventSubscription = Subscribe(&TLocateStockItemForm::LocationEvent);
-  fErrorEventSubscription = Subscribe(&TLocateStockItemForm::ErrorEvent);
   DelayedSetFocus(ui->LocationEdit);
-}
-
-void TLocateStockItemForm::FormDestroy()
-{
-  EndSubscriptions({&fLocationEventSubscription, &fErrorEventSubscription});
-  FreeLayers();
 }
 
 QLineEdit *TLocateStockItemForm::LocationEdit() const
@@ -94,11 +86,4 @@ void TLocateStockItemForm::LocationEvent(const TEventPtr<ILocationEvent> &)
   // cleared: a further location stacks a further quantity card.
   fLayers->Add(new TLocateStockItemQtyForm(this, fProductEvent, ui->LocationEdit->text(), fInFunc));
   TBeeper::Play(TBeepType::Good);
-}
-
-void TLocateStockItemForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowError(event->Value());
 }

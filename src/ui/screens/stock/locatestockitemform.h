@@ -22,8 +22,7 @@ class QLineEdit;
 //
 // Events: the location handler takes location events from any sender and
 // reads the location from the field, not from the event; a further valid
-// Enter stacks a further quantity card. The error handler takes only this
-// card's own errors.
+// Enter stacks a further quantity card.
 class TLocateStockItemForm : public TScanForm
 {
   Q_OBJECT
@@ -43,15 +42,12 @@ public:
 
   // Event handlers (MainAsync).
   void LocationEvent(const TEventPtr<ILocationEvent> &event);
-  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
 
 private:
   void FormCreate();
-  void FormDestroy();
 
   std::unique_ptr<Ui::TLocateStockItemForm> ui;
   TInFunc fInFunc;
   TEventPtr<IProductEvent> fProductEvent;
   TEventSubscription fLocationEventSubscription;
-  TEventSubscription fErrorEventSubscription;
 };

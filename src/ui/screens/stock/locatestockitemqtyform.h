@@ -1,9 +1,8 @@
 #pragma once
 
 #include "events/events.h"
-#include "screens/quantityentry.h"
 #include "locatestockform.h"
-#include "screens/scanform.h"
+#include "screens/quantitycardform.h"
 
 #include <QString>
 
@@ -12,24 +11,16 @@
 namespace Ui {
 class TLocateStockItemQtyForm;
 }
-class QLineEdit;
 
 // The quantity card of Locate Stock: asks for the quantity (preset to 1) and
 // books it for the held product at the accepted location
 // (PutStockLocation), positive for In and negative for Out. The direction is
 // read from the direction function when the booking starts.
 //
-// A number the settings refuse as a quantity is a product code scanned into
-// the field: the product is booked once and that code, its whole part
-// exactly as entered, is looked up next (a code event with this card as
-// sender). Otherwise the booking ends with a finished event. A failed booking
-// shows its error on this card, which stays open for another Enter.
-//
-// While a booking runs the card shows the busy overlay and the field is
-// read-only; Enter starts no second booking until the first has its outcome
-// (TScanForm::Book).
-// Events: busy, quantity and error events only from this card.
-class TLocateStockItemQtyForm : public TScanForm
+// The quantity rule, the next product code, the busy overlay and the
+// one-booking-at-a-time rule are those of every quantity card
+// (TQuantityCardForm).
+class TLocateStockItemQtyForm : public TQuantityCardForm
 {
   Q_OBJECT
 
@@ -38,29 +29,14 @@ public:
                           TInFunc inFunc);
   ~TLocateStockItemQtyForm() override;
 
-  QLineEdit *QuantityEdit() const;
   QString Location() const { return fLocation; }
 
-  // Form handlers (EditSelectAll comes with TScanForm).
-  void QuantityEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
-
-  // Event handlers (MainAsync).
-  void BusyEvent(const TEventPtr<IBusyEvent> &event);
-  void QuantityEvent(const TEventPtr<IQuantityEvent> &event);
-  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
+protected:
+  TBooking::TRequest Booking(TCurrency quantity) override;
 
 private:
-  void FormCreate();
-  void FormDestroy();
-
   std::unique_ptr<Ui::TLocateStockItemQtyForm> ui;
   TEventPtr<IProductEvent> fProductEvent;
   QString fLocation;
-  // What was entered for each quantity event posted here and not yet
-  // handled: the next product code is taken from the text, not the value.
-  TQuantityEntry fQuantityEntry;
-  TEventSubscription fBusyEventSubscription;
-  TEventSubscription fQuantityEventSubscription;
-  TEventSubscription fErrorEventSubscription;
   TInFunc fInFunc;
 };

@@ -3,7 +3,6 @@
 #include "screens/productinfoform.h"
 #include "shell/editbehaviour.h"
 #include "screens/scanworker.h"
-#include "screens/subscriptions.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"
 #include "ui_productlookupform.h"
@@ -29,19 +28,10 @@ TProductLookupForm::~TProductLookupForm()
 void TProductLookupForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
+  SetBusyField(ui->CodeEdit, TBusyFocus::Always);
   fCodeEventSubscription = Subscribe(&TProductLookupForm::CodeEvent);
-  fNotFoundEventSubscription = Subscribe(&TProductLookupForm::NotFoundEvent);
-  fBusyEventSubscription = Subscribe(&TProductLookupForm::BusyEvent);
-  fErrorEventSubscription = Subscribe(&TProductLookupForm::ErrorEvent);
   fProductEventSubscription = Subscribe(&TProductLookupForm::ProductEvent);
   DelayedSetFocus(ui->CodeEdit);
-}
-
-void TProductLookupForm::FormDestroy()
-{
-  EndSubscriptions({&fCodeEventSubscription, &fNotFoundEventSubscription, &fBusyEventSubscription,
-                    &fErrorEventSubscription, &fProductEventSubscription});
-  FreeLayers();
 }
 
 QLineEdit *TProductLookupForm::CodeEdit() const
@@ -53,7 +43,7 @@ void TProductLookupForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::Key
 {
   if (key != vkReturn)
     return;
-  SubmitCode(ui->CodeEdit, TEmptyFocus::Now);
+  SubmitCode(ui->CodeEdit, {ui->CodeEdit->text()}, TEmptyFocus::Now);
 }
 
 void TProductLookupForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
@@ -65,31 +55,10 @@ void TProductLookupForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
   TScanWorker::LookupProduct(this, event->Value());
 }
 
-void TProductLookupForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowBusy(event->Value(), ui->CodeEdit, TBusyFocus::Always);
-}
-
-void TProductLookupForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowNotFound();
-}
-
-void TProductLookupForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowError(event->Value());
-}
-
 void TProductLookupForm::ProductEvent(const TEventPtr<IProductEvent> &event)
 {
   if (!IsOwnEvent(*event))
     return;
-  fLayers->Add(new TProductInfoForm(this, event->Value(), ScanLabel().get()));
+  fLayers->Add(new TProductInfoForm(this, event->Value(), ScanLabel().Current().get()));
   TBeeper::Play(TBeepType::Good);
 }

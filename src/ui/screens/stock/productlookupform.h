@@ -18,7 +18,9 @@ class QLineEdit;
 // on the pool; the worker's events (busy start, product or not found, busy
 // end; or busy start, busy end, error) push the busy overlay, the product
 // card with the good sound, the not-found or the error overlay. Every handler
-// takes only events whose sender is this screen.
+// takes only events whose sender is this screen; busy, not-found and error
+// are the standard handling (the code field focused again after every busy
+// end).
 class TProductLookupForm : public TScanForm
 {
   Q_OBJECT
@@ -33,19 +35,12 @@ public:
   void CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
 
   void CodeEvent(const TEventPtr<ICodeEvent> &event);
-  void NotFoundEvent(const TEventPtr<INotFoundEvent> &event);
-  void BusyEvent(const TEventPtr<IBusyEvent> &event);
-  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
   void ProductEvent(const TEventPtr<IProductEvent> &event);
 
 private:
   void FormCreate();
-  void FormDestroy();
 
   std::unique_ptr<Ui::TProductLookupForm> ui;
   TEventSubscription fCodeEventSubscription;
-  TEventSubscription fNotFoundEventSubscription;
   TEventSubscription fProductEventSubscription;
-  TEventSubscription fErrorEventSubscription;
-  TEventSubscription fBusyEventSubscription;
 };

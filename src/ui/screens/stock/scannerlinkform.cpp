@@ -3,7 +3,6 @@
 #include "scannerlinkitemform.h"
 #include "shell/editbehaviour.h"
 #include "screens/scanworker.h"
-#include "screens/subscriptions.h"
 #include "shell/beeper.h"
 #include "shell/delayed.h"
 #include "ui_scannerlinkform.h"
@@ -28,20 +27,12 @@ void TScannerLinkForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
   ShowOutcomes();
+  // The item card pushed before the busy end keeps the focus.
+  SetBusyField(ui->CodeEdit, TBusyFocus::WhenStackEmpty);
   fCodeEventSubscription = Subscribe(&TScannerLinkForm::CodeEvent);
-  fNotFoundEventSubscription = Subscribe(&TScannerLinkForm::NotFoundEvent);
-  fBusyEventSubscription = Subscribe(&TScannerLinkForm::BusyEvent);
-  fErrorEventSubscription = Subscribe(&TScannerLinkForm::ErrorEvent);
   fProductEventSubscription = Subscribe(&TScannerLinkForm::ProductEvent);
   fFinishedEventSubscription = Subscribe(&TScannerLinkForm::FinishedEvent);
   DelayedSetFocus(ui->CodeEdit);
-}
-
-void TScannerLinkForm::FormDestroy()
-{
-  EndSubscriptions({&fCodeEventSubscription, &fNotFoundEventSubscription, &fBusyEventSubscription,
-                    &fErrorEventSubscription, &fProductEventSubscription, &fFinishedEventSubscription});
-  FreeLayers();
 }
 
 QLineEdit *TScannerLinkForm::CodeEdit() const
@@ -60,7 +51,7 @@ void TScannerLinkForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::Keybo
 {
   if (key != vkReturn)
     return;
-  SubmitCode(ui->CodeEdit, TEmptyFocus::Delayed);
+  SubmitCode(ui->CodeEdit, {ui->CodeEdit->text()}, TEmptyFocus::Delayed);
 }
 
 void TScannerLinkForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
@@ -69,28 +60,6 @@ void TScannerLinkForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
   ui->CodeEdit->setText(event->Value());
   fLayers->RemoveAll();
   TScanWorker::LookupProduct(this, event->Value());
-}
-
-void TScannerLinkForm::NotFoundEvent(const TEventPtr<INotFoundEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowNotFound();
-  DelayedSetFocus(ui->CodeEdit);
-}
-
-void TScannerLinkForm::BusyEvent(const TEventPtr<IBusyEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowBusy(event->Value(), ui->CodeEdit, TBusyFocus::WhenStackEmpty);
-}
-
-void TScannerLinkForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
-{
-  if (!IsOwnEvent(*event))
-    return;
-  ShowError(event->Value());
 }
 
 void TScannerLinkForm::ProductEvent(const TEventPtr<IProductEvent> &event)

@@ -23,7 +23,8 @@ class QLineEdit;
 // - The finished handler acts only on a finished event from a card on this
 //   screen's stack (the item card shown); any other sender changes nothing.
 // - At the end of a lookup the code field gets the focus back only when
-//   nothing is left on the stack.
+//   nothing is left on the stack (the standard busy handling with the code
+//   field; not-found and error events the standard handling too).
 // - Enter in an empty code field gives it the focus delayed.
 // - The code field uses the system's default on-screen keyboard.
 class TScannerLinkForm : public TScanForm
@@ -44,21 +45,14 @@ public:
 
   // Event handlers (MainAsync).
   void CodeEvent(const TEventPtr<ICodeEvent> &event);
-  void NotFoundEvent(const TEventPtr<INotFoundEvent> &event);
-  void BusyEvent(const TEventPtr<IBusyEvent> &event);
-  void ErrorEvent(const TEventPtr<IErrorEvent> &event);
   void ProductEvent(const TEventPtr<IProductEvent> &event);
   void FinishedEvent(const TEventPtr<IFinishedEvent> &event);
 
 private:
   void FormCreate();
-  void FormDestroy();
 
   std::unique_ptr<Ui::TScannerLinkForm> ui;
   TEventSubscription fCodeEventSubscription;
-  TEventSubscription fNotFoundEventSubscription;
   TEventSubscription fProductEventSubscription;
-  TEventSubscription fErrorEventSubscription;
-  TEventSubscription fBusyEventSubscription;
   TEventSubscription fFinishedEventSubscription;
 };

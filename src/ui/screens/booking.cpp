@@ -1,0 +1,139 @@
+#include "booking.h"
+
+#include "scanform.h"
+#include "scanworker.h"
+#include "shiftlog.h"
+
+#include "events/errorevent.h"
+#include "events/eventbus.h"
+#include "shell/delayed.h"
+#include "shell/outcomeline.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+// A booking from its start until its outcome. Held by its form's TBooking,
+// by the step queued behind its follow-up and by its error subscription, so
+// it ends also after the form has gone. UI thread only.
+class TBooking::TFlight final
+{
+public:
+  std::shared_ptr<TBookingRecord> Record;
+  QPointer<QLineEdit> Field;
+  QPointer<TOutcomeLine> Outcome;
+  TDoneText Done;
+  TEventSubscription ErrorEventSubscription;
+  bool InFlight = true;
+
+  void Succeeded()
+  {
+    if (!InFlight)
+      return;
+    const QString sentence = Done ? Done(*Record) : QString();
+    Record->Report(TBookingOutcome::Booked, sentence);
+    if (Outcome && Done)
+      Outcome->Show(TOutcomeKind::Success, sentence);
+    End();
+  }
+
+  void Failed(const IErrorEvent &event)
+  {
+    if (!InFlight)
+      return;
+    if (event.MayHaveReachedServer()) {
+      const QString sentence = QStringLiteral("May have been booked: check before booking again");
+      Record->Report(TBookingOutcome::Uncertain, sentence);
+      if (Outcome)
+        Outcome->Show(TOutcomeKind::Uncertain, sentence);
+    } else {
+      const QString sentence = QStringLiteral("Not booked: ") + event.Value();
+      Record->Report(event.Reach() == TFailureReach::NotSent ? TBookingOutcome::NotSent : TBookingOutcome::Refused,
+                     sentence);
+      if (Outcome)
+        Outcome->Show(TOutcomeKind::Refused, sentence);
+    }
+    End();
+    // The field kept the focus through the failure, so nothing selects its
+    // text again by itself: a delayed focus on a field that has the focus
+    // selects its text, and the next scan replaces the entry.
+    if (QLineEdit *field = Field.data())
+      DelayedSetFocus(field);
+  }
+
+private:
+  void End()
+  {
+    InFlight = false;
+    Done = nullptr;
+    if (Field)
+      Field->setReadOnly(false);
+    // Called from inside this subscription's own delivery: the delivery
+    // holds the subscription until it returns.
+    ErrorEventSubscription->WaitFor();
+    Bus().Unsubscribe(ErrorEventSubscription);
+    ErrorEventSubscription.reset();
+  }
+};
+
+namespace {
+
+// The caption of the task screen a form belongs to: the nearest one up its
+// owners that has one (cards have none).
+QString TaskName(const TScanForm *form)
+{
+  for (const QObject *owner = form; owner; owner = owner->parent())
+    if (const auto *screen = qobject_cast<const TScreen *>(owner); screen && !screen->Caption().isEmpty())
+      return screen->Caption();
+  return QString();
+}
+
+}  // namespace
+
+TBooking::TBooking(const TScanForm *form) : fForm(form) {}
+
+TBooking::~TBooking() = default;
+
+bool TBooking::InFlight() const
+{
+  return fFlight && fFlight->InFlight;
+}
+
+bool TBooking::Start(QLineEdit *field, TRequest request, const QString &nextCode)
+{
+  if (InFlight())
+    return false;
+  auto record =
+    std::make_shared<TBookingRecord>(std::move(request.Figures), TaskName(fForm), QDateTime::currentDateTime());
+  auto flight = std::make_shared<TFlight>();
+  flight->Record = record;
+  flight->Field = field;
+  flight->Outcome = fForm->OutcomeLine();
+  flight->Done = std::move(request.Done);
+  // Subscribed after the form's own error handler, so the form shows the
+  // error (ErrorText) before the booking ends.
+  flight->ErrorEventSubscription = Bus().Subscribe<IErrorEvent>(
+    TDeliveryMode::MainAsync,
+    std::function<void(const TEventPtr<IErrorEvent> &)>([flight, form = fForm](const TEventPtr<IErrorEvent> &event) {
+      if (event->Sender() == form)
+        flight->Failed(*event);
+    }));
+  fFlight = flight;
+  TShiftLog::Instance().Add(record);
+  if (field)
+    field->setReadOnly(true);
+  // The follow-up closes a card, or takes a screen to its next step; the
+  // booking is over once that has been handled.
+  TScanWorker::Record(
+    fForm, [record, write = std::move(request.Write)](IWebMobileClient &client) { write(client, *record); }, nextCode,
+    [flight] { flight->Succeeded(); });
+  return true;
+}
+
+QString TBooking::ErrorText(const IErrorEvent &event) const
+{
+  // When the answer was lost the server may have booked it all the same:
+  // the user must check before booking again, or it is booked twice.
+  if (InFlight() && event.MayHaveReachedServer())
+    return event.Value() + QStringLiteral(" It may have been booked: check before booking again.");
+  return event.Value();
+}

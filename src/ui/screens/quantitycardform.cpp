@@ -1,0 +1,60 @@
+#include "quantitycardform.h"
+
+#include "shell/delayed.h"
+#include "shell/editbehaviour.h"
+#include "shell/regional.h"
+
+#include <QLineEdit>
+
+TQuantityCardForm::TQuantityCardForm(QWidget *owner) : TScanForm(owner) {}
+
+void TQuantityCardForm::CreateQuantityCard(QLineEdit *quantityEdit)
+{
+  fQuantityEdit = quantityEdit;
+  TEditBehaviour::SetKeyboard(fQuantityEdit, TKeyboardKind::DecimalNumberPad);
+  TEditBehaviour::Attach(fQuantityEdit)
+    ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
+    ->OnKeyUp(this, &TQuantityCardForm::QuantityEditKeyUp);
+  fQuantityEventSubscription = Subscribe(&TQuantityCardForm::QuantityEvent);
+  ScanLabel().FillCount(fQuantityEdit);
+  DelayedSetFocus(fQuantityEdit);
+}
+
+void TQuantityCardForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+{
+  if (key != vkReturn || IsBooking())
+    return;
+  switch (fQuantityEntry.Enter(this, {fQuantityEdit->text()})) {
+  case TQuantityEntry::TVerdict::Invalid:
+    ShowWarning(QStringLiteral("Invalid Quantity"));
+    DelayedSetFocus(fQuantityEdit);
+    break;
+  case TQuantityEntry::TVerdict::Zero: DelayedSetFocus(fQuantityEdit); break;
+  case TQuantityEntry::TVerdict::Book: break;
+  }
+}
+
+void TQuantityCardForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
+{
+  if (!IsOwnEvent(*event) || IsBooking())
+    return;
+  // Above the maximum: a product code scanned into the field. This item is
+  // booked once and that code is looked up next.
+  const TQuantityEntry::TReading reading = fQuantityEntry.Take(*event);
+  if (reading.Verdict != TQuantityEntry::TVerdict::Book)
+    return;
+  QuantityEntered(reading.Quantity, reading.NextCode);
+}
+
+void TQuantityCardForm::QuantityEntered(TCurrency quantity, const QString &nextCode)
+{
+  fQuantityEdit->setText(TRegional::Number(quantity));
+  BookQuantity(quantity, nextCode);
+}
+
+void TQuantityCardForm::BookQuantity(TCurrency quantity, const QString &nextCode)
+{
+  // Whatever the card showed (a warning, the product card) goes for good.
+  fLayers->RemoveAll();
+  Book(fQuantityEdit, Booking(quantity), nextCode);
+}
