@@ -11,15 +11,21 @@
 #include "locationexample.h"
 #include "plainhttpwarning.h"
 #include "shell/regional.h"
+#include "shell/serialscanner.h"
+#include "shell/uskeymap.h"
 #include "settings/config.h"
 #include "ui_configurationform.h"
 #include "values/econverterror.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
 #include <QStyle>
 #include <QTimer>
 
@@ -27,9 +33,36 @@
 #include <exception>
 #include <stdexcept>
 
-TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std::make_unique<Ui::TConfigurationForm>())
+namespace {
+
+// Keys the Scan Test keeps for one entry; more (a key held down without end)
+// and the entry has no US reading.
+constexpr qsizetype kMaxScanTestKeys = 4096;
+
+const QString kNotADevicePath = QStringLiteral("Not a device path such as /dev/ttyACM0");
+
+template <class E> E Chosen(const QComboBox *combo)
+{
+  return static_cast<E>(combo->currentData().toInt());
+}
+
+template <class E> void Choose(QComboBox *combo, E value)
+{
+  combo->setCurrentIndex(std::max(0, combo->findData(int(value))));
+}
+
+}  // namespace
+
+TConfigurationForm::TConfigurationForm(QWidget *owner)
+  : TScreen(owner)
+  , ui(std::make_unique<Ui::TConfigurationForm>())
+  , fSerialScanner(new TSerialScanner(this))
 {
   ui->setupUi(this);
+  // Finger scrolling on a touch screen; the mouse wheel and the scroll bar
+  // work as ever.
+  QScroller::grabGesture(ui->ScrollArea->viewport(), QScroller::TouchGesture);
+  ui->ScrollArea->viewport()->setAutoFillBackground(false);
 
   TEditBehaviour::SetKeyboard(ui->ServerAddressEdit, TKeyboardKind::Url);
   TEditBehaviour::SetKeyboard(ui->ServerUsernameEdit, TKeyboardKind::Alphabetic);
@@ -40,15 +73,22 @@ TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std:
   TEditBehaviour::ForceUpperCase(ui->BranchCodeEdit);
   TEditBehaviour::SetKeyboard(ui->LocationMaskEdit, TKeyboardKind::Alphabetic);
   TEditBehaviour::SetKeyboard(ui->MaxQuantityEdit, TKeyboardKind::NumberPad);
+  TEditBehaviour::SetKeyboard(ui->ScannerPortEdit, TKeyboardKind::Url);
   for (QLineEdit *edit : {ui->ServerAddressEdit, ui->ServerUsernameEdit, ui->ServerPasswordEdit, ui->UserCodeEdit,
-                          ui->BranchCodeEdit, ui->LocationMaskEdit, ui->MaxQuantityEdit})
+                          ui->BranchCodeEdit, ui->LocationMaskEdit, ui->MaxQuantityEdit, ui->ScannerPortEdit})
     TEditBehaviour::Attach(edit)->OnEnter(this, &TConfigurationForm::EditSelectAll);
+  ui->ScannerKeyboardCombo->addItem(QStringLiteral("Terminal layout"), int(TScannerKeyboard::Terminal));
+  ui->ScannerKeyboardCombo->addItem(QStringLiteral("US"), int(TScannerKeyboard::Us));
+  ui->ScannerSuffixCombo->addItem(QStringLiteral("Enter or Tab"), int(TScannerSuffix::Enter));
+  ui->ScannerSuffixCombo->addItem(QStringLiteral("None"), int(TScannerSuffix::None));
   // Like every scan field: capitals, the GS separator kept.
   TEditBehaviour::SetKeyboard(ui->ScanTestEdit, TKeyboardKind::Alphabetic);
   TEditBehaviour::ForceUpperCase(ui->ScanTestEdit);
   TEditBehaviour::Attach(ui->ScanTestEdit)
     ->OnEnter(this, &TConfigurationForm::EditSelectAll)
     ->OnKeyUp(this, &TConfigurationForm::ScanTestEditKeyUp);
+  // The keys of the Scan Test, for their US reading and their timing.
+  ui->ScanTestEdit->installEventFilter(this);
 
   FormCreate();
 
@@ -61,8 +101,24 @@ TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std:
   connect(ui->LocationMaskEdit, &QLineEdit::textChanged, this, &TConfigurationForm::LocationMaskChanged);
   connect(ui->TestConnectionButton, &QPushButton::clicked, this,
           [this] { TUiQueue::Guard([this] { TestConnectionButtonClick(); }); });
+  connect(ui->ScannerPortEdit, &QLineEdit::textChanged, this, &TConfigurationForm::ScannerPortChanged);
+  connect(fSerialScanner, &TSerialScanner::StateChanged, this, &TConfigurationForm::ScannerStateChanged);
+  connect(fSerialScanner, &TSerialScanner::Scanned, this,
+          [this](const TEntry &entry) { TUiQueue::Guard([&] { ScanTestEntry(entry); }); });
+  connect(fSerialScanner, &TSerialScanner::ScanTooLong, this, [this] {
+    ui->ScanTestResultLabel->setText(QStringLiteral("Received: a scan longer than %1 bytes from the serial port, "
+                                                    "dropped")
+                                       .arg(TSerialScanner::kMaxScanBytes));
+  });
+  // A field that takes the focus (the Scan Test at the bottom) is scrolled
+  // into view (eventFilter).
+  for (QWidget *field : ui->ScrollContent->findChildren<QWidget *>()) {
+    if (field->focusPolicy() != Qt::NoFocus && field != ui->ScanTestEdit)
+      field->installEventFilter(this);
+  }
   ServerAddressChanged();
   LocationMaskChanged();
+  ScannerPortChanged();
 
   if (owner) {
     fWindow = owner->window();
@@ -87,6 +143,9 @@ void TConfigurationForm::FormCreate()
   ui->BranchCodeEdit->setText(config.BranchCode());
   ui->LocationMaskEdit->setText(config.LocationMask());
   ui->MaxQuantityEdit->setText(QString::number(config.MaxQuantity()));
+  Choose(ui->ScannerKeyboardCombo, config.ScannerKeyboard());
+  Choose(ui->ScannerSuffixCombo, config.ScannerSuffix());
+  ui->ScannerPortEdit->setText(config.ScannerPort());
 }
 
 QLabel *TConfigurationForm::ServerAddressHint() const
@@ -122,6 +181,24 @@ void TConfigurationForm::LocationMaskChanged()
   ui->LocationMaskHint->setText(TLocationExample::Hint(ui->LocationMaskEdit->text()));
 }
 
+void TConfigurationForm::ScannerPortChanged()
+{
+  const QString port = ui->ScannerPortEdit->text();
+  if (!TConfig::IsValidScannerPort(port)) {
+    fSerialScanner->SetPort(QString());
+    ui->ScannerPortState->setText(kNotADevicePath);
+    return;
+  }
+  fSerialScanner->SetPort(port);
+  ScannerStateChanged();
+}
+
+void TConfigurationForm::ScannerStateChanged()
+{
+  if (TConfig::IsValidScannerPort(ui->ScannerPortEdit->text()))
+    ui->ScannerPortState->setText(fSerialScanner->StateText());
+}
+
 void TConfigurationForm::TestConnectionButtonClick()
 {
   // One test at a time; the button comes back with the answer.
@@ -149,6 +226,19 @@ bool TConfigurationForm::eventFilter(QObject *watched, QEvent *event)
   // The window is closing with this screen open: apply now, while a report
   // can still be seen. Once the window has gone the event loop has ended,
   // and a report shown from the destructor would never appear.
+  if (event->type() == QEvent::FocusIn && watched != fWindow)
+    ui->ScrollArea->ensureWidgetVisible(static_cast<QWidget *>(watched));
+  if (watched == ui->ScanTestEdit) {
+    if (event->type() == QEvent::KeyPress && ScanTestKeyPress(*static_cast<QKeyEvent *>(event)))
+      return true;
+    if (event->type() == QEvent::FocusIn) {
+      // A new entry starts here: the keys of an earlier one do not count.
+      fScanTestKeys.clear();
+      fScanTestKeysLost = false;
+      fScanTestBurst.Reset();
+    }
+    return TScreen::eventFilter(watched, event);
+  }
   if (watched == fWindow && event->type() == QEvent::Close) {
     // The wait for the report runs the event loop, which may release this
     // screen meanwhile.
@@ -224,8 +314,9 @@ void TConfigurationForm::LoginEdited()
 
 void TConfigurationForm::Apply()
 {
-  // Max Quantity is read first: a text that is not a whole number stops the
-  // apply step before anything has changed, so the settings in memory never
+  // Max Quantity and the port are read first: a text that is not a whole
+  // number, or no device path, stops the apply step before anything has
+  // changed, so the settings in memory never
   // differ from the saved file by half an edit.
   const QString maxQuantity = ui->MaxQuantityEdit->text();
   const std::optional<qint32> value = TRegional::ParseInteger(maxQuantity);
@@ -233,6 +324,8 @@ void TConfigurationForm::Apply()
     throw EConvertError(QStringLiteral("'%1' is not a valid integer value for %2 type")
                           .arg(maxQuantity, QStringLiteral("Integer"))
                           .toStdString());
+  const QString scannerPort = ui->ScannerPortEdit->text();
+  TConfig::CheckScannerPort(scannerPort);
 
   TConfig &config = Config();
   // A changed address or user name clears the password in the settings;
@@ -245,6 +338,9 @@ void TConfigurationForm::Apply()
   config.SetBranchCode(ui->BranchCodeEdit->text());
   config.SetLocationMask(ui->LocationMaskEdit->text());
   config.SetMaxQuantity(*value);
+  config.SetScannerSuffix(Chosen<TScannerSuffix>(ui->ScannerSuffixCombo));
+  config.SetScannerKeyboard(Chosen<TScannerKeyboard>(ui->ScannerKeyboardCombo));
+  config.SetScannerPort(scannerPort);
   // The settings in memory are the new ones now, whatever Save answers: the
   // next request must be made with them, not by the client of the old ones.
   try {
@@ -299,11 +395,75 @@ QLabel *TConfigurationForm::ScanTestResultLabel() const
   return ui->ScanTestResultLabel;
 }
 
+QComboBox *TConfigurationForm::ScannerKeyboardCombo() const
+{
+  return ui->ScannerKeyboardCombo;
+}
+QComboBox *TConfigurationForm::ScannerSuffixCombo() const
+{
+  return ui->ScannerSuffixCombo;
+}
+QLineEdit *TConfigurationForm::ScannerPortEdit() const
+{
+  return ui->ScannerPortEdit;
+}
+QLabel *TConfigurationForm::ScannerPortState() const
+{
+  return ui->ScannerPortState;
+}
+QScrollArea *TConfigurationForm::ScrollArea() const
+{
+  return ui->ScrollArea;
+}
+
+bool TConfigurationForm::ScanTestKeyPress(const QKeyEvent &event)
+{
+  const int key = event.key();
+  if (TKeyBurst::IsModifierKey(key))
+    return false;
+  const bool tab = key == Qt::Key_Tab && !(event.modifiers() & ~Qt::KeypadModifier);
+  if (tab || key == Qt::Key_Return || key == Qt::Key_Enter) {
+    fScanTestBurst.Press(event.timestamp(), event.isAutoRepeat(), TKeyBurst::TKey::Terminator);
+    // Enter ends the entry with its key-up; a Tab (a scanner's suffix) ends
+    // it here instead of moving the focus away from the Scan Test.
+    if (tab)
+      TUiQueue::Guard([this] { ScanTestEnded(TEntryEnd::Tab); });
+    return tab;
+  }
+  fScanTestBurst.Press(event.timestamp(), event.isAutoRepeat());
+  if (fScanTestKeys.size() < kMaxScanTestKeys)
+    fScanTestKeys << TUsKeymap::KeyOf(event);
+  else
+    fScanTestKeysLost = true;
+  return false;
+}
+
 void TConfigurationForm::ScanTestEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
 {
-  if (key != vkReturn)
-    return;
-  ui->ScanTestResultLabel->setText(TScanTest::Describe(ui->ScanTestEdit->text()));
+  if (key == vkReturn)
+    ScanTestEnded(TEntryEnd::Enter);
+}
+
+void TConfigurationForm::ScanTestEnded(TEntryEnd end)
+{
+  TEntry entry;
+  entry.Text = ui->ScanTestEdit->text();
+  entry.End = end;
+  entry.Kind = fScanTestBurst.Kind() == TKeyBurst::TKind::Scanned ? TEntryKind::Scanned : TEntryKind::Typed;
+  if (!fScanTestKeysLost)
+    entry.Keys = fScanTestKeys;
+  fScanTestKeys.clear();
+  fScanTestKeysLost = false;
+  fScanTestBurst.Reset();
+  ScanTestEntry(entry);
+}
+
+void TConfigurationForm::ScanTestEntry(const TEntry &entry)
+{
+  if (ui->ScanTestEdit->text() != entry.Text)
+    ui->ScanTestEdit->setText(entry.Text);
+  ui->ScanTestResultLabel->setText(TScanTest::Describe(entry, Chosen<TScannerKeyboard>(ui->ScannerKeyboardCombo)));
+  ui->ScrollArea->ensureWidgetVisible(ui->ScanTestResultLabel);
   // The next scan replaces this one.
   ui->ScanTestEdit->selectAll();
 }

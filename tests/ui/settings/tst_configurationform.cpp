@@ -5,8 +5,10 @@
 #include "devserverprocess.h"
 #include "base/errorreport.h"
 #include "guitestmain.h"
+#include "ptypair.h"
 #include "recordingserver.h"
 #include "scannerinput.h"
+#include "xserver.h"
 
 #include "events/client.h"
 #include "events/uiqueue.h"
@@ -16,12 +18,14 @@
 #include "shell/errorreport.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
+#include "shell/serialscanner.h"
 #include "mainwindow/mainform.h"
 #include "web/iwebmobileclient.h"
 #include "web/webmobileclient.h"
 #include "web/webproduct.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -29,9 +33,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -75,6 +82,38 @@ private:
   {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+  }
+
+  // An entry whose keys sit where `us` is on the US keyboard, and whose
+  // texts are what a terminal layout made of them (`arrived`, a character a
+  // key).
+  static TEntry UsEntry(const QString &us, const QString &arrived, TEntryKind kind, bool capsLock = false)
+  {
+    TEntry entry{arrived, kind, TEntryEnd::Enter, {}};
+    for (qsizetype i = 0; i < us.size(); ++i) {
+      const std::optional<TXServer::TUsKey> key = TXServer::UsKey(us[i]);
+      if (!key)
+        qFatal("no US key for %s", qPrintable(us.mid(i, 1)));
+      Qt::KeyboardModifiers modifiers;
+      if (key->Shift)
+        modifiers |= Qt::ShiftModifier;
+      if (key->Control)
+        modifiers |= Qt::ControlModifier;
+      entry.Keys << TEntryKey{key->Code, modifiers, capsLock, arrived.mid(i, 1)};
+    }
+    return entry;
+  }
+
+  // A key press and release with an X time stamp, as the xcb platform sends
+  // them.
+  static void TimedKey(QWidget *widget, int key, const QString &text, quint64 time)
+  {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    press.setTimestamp(time);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    release.setTimestamp(time + 1);
+    QApplication::sendEvent(widget, &release);
   }
 
   // One request through the runner; returns the server's request count.
@@ -155,26 +194,71 @@ private slots:
 
   // The two-column rows line up with the full-width fields: the screen's
   // stack is 340 wide (as in the main window), the columns 160 wide, the
-  // second starting at 180.
+  // second starting at 180. With a scroll bar (a shorter window) the columns
+  // share what is left the same way.
+  void twoColumnRowsLineUp_data()
+  {
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("all of it in view") << 1000 << false;
+    QTest::newRow("scrolled") << 400 << true;
+  }
+
   void twoColumnRowsLineUp()
   {
+    QFETCH(int, height);
+    QFETCH(bool, scrolls);
+    fWindow->resize(360, height);
     fWindow->layout()->setContentsMargins(10, 0, 10, 0);
     Open();
     QWidget *stack = fWindow->layout()->itemAt(0)->widget();  // what the screen is shown in
     QTRY_COMPARE(stack->width(), 340);
     QTRY_VERIFY(fForm->ScanTestEdit()->isVisible());
+    QTRY_COMPARE(fForm->ScrollArea()->verticalScrollBar()->isVisible(), scrolls);
+    const int full = scrolls ? 340 - fForm->ScrollArea()->verticalScrollBar()->width() : 340;
+    const int half = (full - 20) / 2;
     const auto span = [stack](QWidget *field) {
       const QPoint left = field->mapTo(stack, QPoint(0, 0));
       return QString::number(left.x()) + u'+' + QString::number(field->width());
     };
-    for (QLineEdit *full : {fForm->ServerAddressEdit(), fForm->ServerPasswordEdit(), fForm->ScanTestEdit()})
-      QCOMPARE(span(full), u"0+340"_s);
-    QCOMPARE(span(fForm->UserCodeEdit()), u"0+160"_s);
-    QCOMPARE(span(fForm->BranchCodeEdit()), u"180+160"_s);
-    QCOMPARE(span(fForm->LocationMaskEdit()), u"0+160"_s);
-    QCOMPARE(span(fForm->MaxQuantityEdit()), u"180+160"_s);
+    const QString fullSpan = u"0+"_s + QString::number(full);
+    const QString leftSpan = u"0+"_s + QString::number(half);
+    const QString rightSpan = QString::number(full - half) + u'+' + QString::number(half);
+    for (QWidget *field :
+         {static_cast<QWidget *>(fForm->ServerAddressEdit()), static_cast<QWidget *>(fForm->ServerPasswordEdit()),
+          static_cast<QWidget *>(fForm->ScannerPortEdit()), static_cast<QWidget *>(fForm->ScanTestEdit())})
+      QCOMPARE(span(field), fullSpan);
+    for (QWidget *field :
+         {static_cast<QWidget *>(fForm->UserCodeEdit()), static_cast<QWidget *>(fForm->LocationMaskEdit()),
+          static_cast<QWidget *>(fForm->ScannerKeyboardCombo())})
+      QCOMPARE(span(field), leftSpan);
+    for (QWidget *field :
+         {static_cast<QWidget *>(fForm->BranchCodeEdit()), static_cast<QWidget *>(fForm->MaxQuantityEdit()),
+          static_cast<QWidget *>(fForm->ScannerSuffixCombo())})
+      QCOMPARE(span(field), rightSpan);
+    if (!scrolls)
+      QCOMPARE(leftSpan + u' ' + rightSpan, u"0+160 180+160"_s);
     fLayers->RemoveAll();
     fReports.clear();  // without a Secret Service the save may report
+    TUiQueue::Drain();
+  }
+
+  // A field that takes the focus below what is in view is scrolled to, and
+  // so is the Scan Test's answer.
+  void scrollsToTheFocusedField()
+  {
+    fWindow->resize(360, 400);
+    Open();
+    QTRY_VERIFY(fForm->ScrollArea()->verticalScrollBar()->isVisible());
+    QCOMPARE(fForm->ScrollArea()->verticalScrollBar()->value(), 0);
+    QVERIFY(fForm->ScanTestEdit()->visibleRegion().isEmpty());
+    fForm->ScanTestEdit()->setFocus();
+    QTRY_VERIFY(!fForm->ScanTestEdit()->visibleRegion().isEmpty());
+    ScannerInput::TypeScan(fForm->ScanTestEdit(), u"4006381333931"_s);
+    QTest::keyClick(fForm->ScanTestEdit(), Qt::Key_Return);
+    QTRY_VERIFY(!fForm->ScanTestResultLabel()->visibleRegion().isEmpty());
+    fLayers->RemoveAll();
+    fReports.clear();
     TUiQueue::Drain();
   }
 
@@ -190,16 +274,19 @@ private slots:
          "0205012345678900"
          "10ab\x1d"
          "3724"_s
-      << u"Received: ]C1020501234567890010AB⟨GS⟩3724\nSymbology: GS1-128 (]C1)\n(02) CONTENT: 05012345678900\n"
-         "(10) BATCH/LOT: AB\n(37) COUNT: 24\nSent: 5012345678900"_s;
+      << u"Received: ]C1020501234567890010AB⟨GS⟩3724\nInput: Typed, ends with Enter\nSymbology: GS1-128 (]C1)\n"
+         "(02) CONTENT: 05012345678900\n(10) BATCH/LOT: AB\n(37) COUNT: 24\nSent: 5012345678900"_s;
     QTest::newRow("EAN-13 with identifier")
-      << u"]E05012345678900"_s << u"Received: ]E05012345678900\nSymbology: EAN-13/UPC-A (]E0)\nSent: 5012345678900"_s;
+      << u"]E05012345678900"_s
+      << u"Received: ]E05012345678900\nInput: Typed, ends with Enter\nSymbology: EAN-13/UPC-A (]E0)\n"
+         "Sent: 5012345678900"_s;
     QTest::newRow("separator missing")
       << u"]C1010501234567890010AB3724"_s
-      << u"Received: ]C1010501234567890010AB3724\nSymbology: GS1-128 (]C1)\n(01) GTIN: 05012345678900\n"
-         "(10) BATCH/LOT: AB3724\nSent: 5012345678900"_s;
+      << u"Received: ]C1010501234567890010AB3724\nInput: Typed, ends with Enter\nSymbology: GS1-128 (]C1)\n"
+         "(01) GTIN: 05012345678900\n(10) BATCH/LOT: AB3724\nSent: 5012345678900"_s;
     QTest::newRow("wrong check digit") << u"(01)05012345678901"_s
-                                       << u"Received: (01)05012345678901\nSymbology: GS1 (printed form)\n"
+                                       << u"Received: (01)05012345678901\nInput: Typed, ends with Enter\n"
+                                          "Symbology: GS1 (printed form)\n"
                                           "Not Sent: Invalid GS1 Code: Wrong Check Digit In (01)"_s;
   }
 
@@ -219,6 +306,179 @@ private slots:
     TUiQueue::Drain();
     QFile file(FilePath());
     QVERIFY(!file.open(QIODevice::ReadOnly) || !file.readAll().contains("5012345678900"));
+  }
+
+  // The Scan Test with keys: the US reading when it differs from what the
+  // terminal's layout made of them, which setting fixes it, what Scanner
+  // Keyboard US does with it, Caps Lock.
+  void scanTestKeyboard_data()
+  {
+    QTest::addColumn<QString>("keyboard");  // the choice on the screen
+    QTest::addColumn<TEntry>("entry");
+    QTest::addColumn<QString>("shown");
+    const QString us = u"]C10105012345678900\x1d"
+                       "10AB-YZ"_s;
+    const QString de = u"+C10105012345678900+10ABßZY"_s;
+    QTest::newRow("German layout")
+      << u"Terminal layout"_s << UsEntry(us, de, TEntryKind::Scanned)
+      << u"Received: +C10105012345678900+10ABßZY\nInput: Scanned, ends with Enter\nSymbology: None\n"
+         "Sent: +C10105012345678900+10ABßZY\nUS Keyboard: ]C10105012345678900⟨GS⟩10AB-YZ\n"
+         "Fix: if that is the code, set Scanner Keyboard to US"_s;
+    QTest::newRow("German layout, read as US")
+      << u"US"_s << UsEntry(us, de, TEntryKind::Scanned)
+      << u"Received: ]C10105012345678900⟨GS⟩10AB-YZ\nInput: Scanned, ends with Enter\nSymbology: GS1-128 (]C1)\n"
+         "(01) GTIN: 05012345678900\n(10) BATCH/LOT: AB-YZ\nSent: 5012345678900\n"
+         "Terminal Layout: +C10105012345678900+10ABßZY (read on the US keyboard instead: Scanner Keyboard US)"_s;
+    QTest::newRow("typed, so not read as US")
+      << u"US"_s << UsEntry(u"-Y"_s, u"ßZ"_s, TEntryKind::Typed)
+      << u"Received: ßZ\nInput: Typed, ends with Enter\nSymbology: None\nSent: ßZ\n"
+         "US Keyboard: -Y (not used: typed keys keep the terminal's layout)"_s;
+    QTest::newRow("slow scanner on the German layout")
+      << u"Terminal layout"_s << UsEntry(u"-Y"_s, u"ßZ"_s, TEntryKind::Typed)
+      << u"Received: ßZ\nInput: Typed, ends with Enter\nSymbology: None\nSent: ßZ\nUS Keyboard: -Y\n"
+         "Fix: if that is the code, set Scanner Keyboard to US; the scanner must also send faster, it arrived as "
+         "typed"_s;
+    QTest::newRow("US layout, Caps Lock on")
+      << u"Terminal layout"_s << UsEntry(u"ab12"_s, u"AB12"_s, TEntryKind::Scanned, true)
+      << u"Received: AB12\nInput: Scanned, ends with Enter\nSymbology: None\nSent: AB12\n"
+         "Caps Lock: on, letters come in the wrong case; turn it off"_s;
+    QTest::newRow("serial port")
+      << u"US"_s << TEntry{u"4006381333931"_s, TEntryKind::Scanned, TEntryEnd::Enter, {}}
+      << u"Received: 4006381333931\nInput: Scanned from the serial port\nSymbology: None\nSent: 4006381333931"_s;
+  }
+
+  void scanTestKeyboard()
+  {
+    QFETCH(QString, keyboard);
+    QFETCH(TEntry, entry);
+    QFETCH(QString, shown);
+    Open();
+    fForm->ScannerKeyboardCombo()->setCurrentText(keyboard);
+    QCOMPARE(fForm->ScannerKeyboardCombo()->currentText(), keyboard);
+    fForm->ScanTestEntry(entry);
+    QCOMPARE(fForm->ScanTestResultLabel()->text(), shown);
+    QCOMPARE(fForm->ScanTestEdit()->text(), entry.Text.toUpper());  // in capitals, as scanned into it
+    fLayers->RemoveAll();
+    fReports.clear();
+    TUiQueue::Drain();
+  }
+
+  // Keys typed into the Scan Test are told apart by their time stamps (the
+  // burst rule), and a scanner's Tab ends the entry there without taking the
+  // focus away.
+  void scanTestTellsScansFromTyping_data()
+  {
+    QTest::addColumn<int>("gap");  // ms between keys
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("input");
+    QTest::newRow("5 ms, Enter") << 5 << int(Qt::Key_Return) << u"Input: Scanned, ends with Enter"_s;
+    QTest::newRow("40 ms, Tab") << 40 << int(Qt::Key_Tab) << u"Input: Scanned, ends with Tab"_s;
+    QTest::newRow("130 ms, Enter") << 130 << int(Qt::Key_Return) << u"Input: Typed, ends with Enter"_s;
+  }
+
+  void scanTestTellsScansFromTyping()
+  {
+    QFETCH(int, gap);
+    QFETCH(int, end);
+    QFETCH(QString, input);
+    Open();
+    QLineEdit *edit = fForm->ScanTestEdit();
+    edit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    quint64 time = 1000000;
+    for (const QChar c : u"4006381333931"_s) {
+      TimedKey(edit, Qt::Key_0 + c.digitValue(), QString(c), time);
+      time += quint64(gap);
+    }
+    TimedKey(edit, end, end == Qt::Key_Tab ? u"\t"_s : u"\r"_s, time);
+    TUiQueue::Drain();
+    const QStringList lines = fForm->ScanTestResultLabel()->text().split(u'\n');
+    QVERIFY2(lines.size() > 2, qPrintable(lines.join(u'|')));
+    QCOMPARE(lines.at(0), u"Received: 4006381333931"_s);
+    QCOMPARE(lines.at(1), input);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), u"4006381333931"_s);
+    fLayers->RemoveAll();
+    fReports.clear();
+    TUiQueue::Drain();
+  }
+
+  // The scanner settings: shown from the settings, saved after the seven
+  // others, shown again.
+  void scannerSettings()
+  {
+    Open();
+    QCOMPARE(fForm->ScannerKeyboardCombo()->currentText(), u"Terminal layout"_s);
+    QCOMPARE(fForm->ScannerSuffixCombo()->currentText(), u"Enter or Tab"_s);
+    QCOMPARE(fForm->ScannerPortEdit()->text(), QString());
+    QCOMPARE(fForm->ScannerPortState()->text(), u"No serial scanner"_s);
+    fForm->ScannerKeyboardCombo()->setCurrentText(u"US"_s);
+    fForm->ScannerSuffixCombo()->setCurrentText(u"None"_s);
+    Type(fForm->ScannerPortEdit(), u"/dev/ttyTarnscanNone7"_s);
+    QCOMPARE(fForm->ScannerPortState()->text(),
+             u"Serial scanner not found: /dev/ttyTarnscanNone7 (tried again every few seconds)"_s);
+    Close();
+    fReports.clear();  // without a Secret Service the save may report
+
+    QCOMPARE(Config().ScannerKeyboard(), TScannerKeyboard::Us);
+    QCOMPARE(Config().ScannerSuffix(), TScannerSuffix::None);
+    QCOMPARE(Config().ScannerPort(), u"/dev/ttyTarnscanNone7"_s);
+    QFile file(FilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.endsWith(R"("MaxQuantity":0,"ScannerSuffix":"None","ScannerKeyboard":"US",)"
+                           R"("ScannerPort":"/dev/ttyTarnscanNone7"})"),
+             text.constData());
+
+    TConfig::ResetInstance();
+    Open();
+    QCOMPARE(fForm->ScannerKeyboardCombo()->currentText(), u"US"_s);
+    QCOMPARE(fForm->ScannerSuffixCombo()->currentText(), u"None"_s);
+    QCOMPARE(fForm->ScannerPortEdit()->text(), u"/dev/ttyTarnscanNone7"_s);
+    Close();
+    fReports.clear();
+  }
+
+  // A port that is no device path: said under the field at once, and on
+  // closing reported with nothing applied.
+  void portNotADevicePath()
+  {
+    Open();
+    Type(fForm->UserCodeEdit(), u"NEW"_s);
+    Type(fForm->ScannerPortEdit(), u"ttyACM0"_s);
+    QCOMPARE(fForm->ScannerPortState()->text(), u"Not a device path such as /dev/ttyACM0"_s);
+    QCOMPARE(fForm->SerialScanner()->State(), TSerialScanner::TState::NotSet);
+    Close();
+    QCOMPARE(fReports, QStringList{u"'ttyACM0' is not a device path such as /dev/ttyACM0"_s});
+    QVERIFY(!QFile::exists(FilePath()));
+    QVERIFY(Config().UserCode().isEmpty());
+    QVERIFY(Config().ScannerPort().isEmpty());
+  }
+
+  // A serial scanner on the port as typed: its state under the field, its
+  // scans in the Scan Test, GS intact.
+  void serialScannerInTheScanTest()
+  {
+    if (!TPtyPair::IsAvailable())
+      QSKIP("socat is not installed (scripts/setup.sh installs the package socat)");
+    TPtyPair pty(fFolder.path());
+    QVERIFY(pty.Start());
+    Open();
+    Type(fForm->ScannerPortEdit(), pty.ScannerEnd());
+    QCOMPARE(fForm->ScannerPortState()->text(), u"Serial scanner open: "_s + pty.ScannerEnd());
+    QVERIFY(pty.Send("]C10105012345678900\x1d"
+                     "10AB-12\r\n"));
+    QTRY_VERIFY(fForm->ScanTestResultLabel()->text().startsWith(u"Received: ]C10105012345678900⟨GS⟩10AB-12\n"_s));
+    QVERIFY2(fForm->ScanTestResultLabel()->text().endsWith(u"\nSent: 5012345678900"_s),
+             qPrintable(fForm->ScanTestResultLabel()->text()));
+    QCOMPARE(fForm->ScanTestEdit()->text(),
+             u"]C10105012345678900\x1d"
+             "10AB-12"_s);
+    pty.Stop();
+    QTRY_COMPARE(fForm->ScannerPortState()->text(),
+                 u"Serial scanner not found: "_s + pty.ScannerEnd() + u" (tried again every few seconds)"_s);
+    Close();
+    fReports.clear();
   }
 
   // Typed values go to the file and the Secret Service when the screen goes,
