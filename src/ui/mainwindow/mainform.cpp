@@ -8,6 +8,7 @@
 #include "shell/magnifier.h"
 #include "shell/messageform.h"
 #include "shell/screen.h"
+#include "shell/serialscanner.h"
 #include "shell/typeahead.h"
 #include "ui_mainform.h"
 
@@ -68,6 +69,17 @@ void TMainForm::FormCreate()
 
   fTypeAhead = new TTypeAhead(this);
   fTypeAhead->SetOverflowReport([this] { TypeAheadOverflow(); });
+
+  // A serial scanner's scans take the way of a keyboard's.
+  fSerialScanner = new TSerialScanner(this);
+  connect(fSerialScanner, &TSerialScanner::Scanned, this,
+          [this](const TEntry &entry) { TUiQueue::Guard([&] { fTypeAhead->Enter(entry); }); });
+  connect(fSerialScanner, &TSerialScanner::ScanTooLong, this, [this] {
+    TUiQueue::Guard([this] {
+      if (fTypeAhead->Scope())
+        ShowScanWarning(QStringLiteral("A scan from the serial port was too long and was dropped: scan it again"));
+    });
+  });
 
   fLayers = std::make_unique<TLayers>(ui->MainLayout);
   fLayers->OnChange([this](TLayers *sender) { LayersChanged(sender); });
@@ -139,9 +151,19 @@ void TMainForm::ConfigurationButtonClick()
 void TMainForm::Button2Click()
 {
   TUiQueue::Guard([this] {
-    if (fLayers->IsEmpty())
+    if (fLayers->IsEmpty()) {
       close();
-    else
+      return;
+    }
+    // The open task may ask first (a total counted and not booked); it
+    // closes itself once the user agrees.
+    TScreen *top = fLayers->GetLayer();
+    const QPointer<TMainForm> window(this);
+    const auto closeTask = [window] {
+      if (window)
+        window->fLayers->RemoveAll();
+    };
+    if (!top || top->QueryClose(closeTask))
       fLayers->RemoveAll();
   });
 }
@@ -173,12 +195,33 @@ void TMainForm::LayersChanged(TLayers *sender)
 
   ui->SessionLabel->setVisible(sender->IsEmpty());
   // After the step that releases the screen just removed: the Configuration
-  // screen saves the settings as it goes.
+  // screen saves the settings as it goes, and lets go of the serial port.
+  TUiQueue::Post([window = QPointer<TMainForm>(this)] {
+    if (window)
+      window->ApplyScannerPort();
+  });
   if (sender->IsEmpty())
     TUiQueue::Post([window = QPointer<TMainForm>(this)] {
       if (window)
         window->ShowSession();
     });
+}
+
+void TMainForm::ApplyScannerPort()
+{
+  // Configuration reads the port itself while it is open: one reader only.
+  if (qobject_cast<TConfigurationForm *>(fLayers->GetLayer()) || fGreeting) {
+    fSerialScanner->SetPort(QString());
+    return;
+  }
+  QString port;
+  try {
+    port = Config().ScannerPort();
+  } catch (...) {
+    // Settings that cannot be read are reported by the screen that needs
+    // them; no serial scanner meanwhile.
+  }
+  fSerialScanner->SetPort(port);
 }
 
 QLabel *TMainForm::SessionLabel() const
@@ -210,15 +253,20 @@ void TMainForm::ShowSession()
 
 void TMainForm::TypeAheadOverflow()
 {
+  ShowScanWarning(TTypeAhead::kOverflowMessage);
+}
+
+void TMainForm::ShowScanWarning(const QString &message)
+{
   // On the open task's own stack, like its other warnings; a task without
   // one reports it in a message box.
   TScreen *top = fLayers ? fLayers->GetLayer() : nullptr;
   if (auto *scan = qobject_cast<TScanForm *>(top); scan && scan->Layers()) {
-    scan->Layers()->Add(TMessageForm::Warning(scan, TTypeAhead::kOverflowMessage));
+    scan->Layers()->Add(TMessageForm::Warning(scan, message));
     return;
   }
   TBeeper::Play(TBeepType::Bad);
-  TErrorReport::Report(TTypeAhead::kOverflowMessage);
+  TErrorReport::Report(message);
 }
 
 // ---------------------------------------------------------------- greeting

@@ -13,6 +13,7 @@ class TMainForm;
 class QLabel;
 class TLayers;
 class TMagnifier;
+class TSerialScanner;
 class TTypeAhead;
 
 // The program's only window: a fixed 360 x 720 portrait panel with a top bar
@@ -24,8 +25,16 @@ class TTypeAhead;
 // A menu button creates its task screen (owner: this window) and pushes it on
 // fLayers; while a screen is open the menu is hidden and the title shows the
 // screen's caption. The close button empties the stack, or on the menu closes
-// the window. Keys typed while the open task cannot take them wait for it
+// the window; a task with work not booked (a total counted by scanning) asks
+// first. Keys typed while the open task cannot take them wait for it
 // (TTypeAhead); closing the task drops them.
+//
+// A serial scanner (the setting ScannerPort) is read by the window's
+// TSerialScanner; each scan takes the way of a scanned keyboard entry
+// (TTypeAhead::Enter): dropped on the menu, kept while a question is open.
+// While Configuration is open the window lets go of the port (the screen
+// reads it itself for its Scan Test; a port has one reader) and takes it
+// again, as the settings then say, once the screen has gone.
 class TMainForm : public QWidget
 {
   Q_OBJECT
@@ -43,6 +52,8 @@ public:
   TMagnifier *Magnifier() const { return fMagnifier; }
   // Keeps the keys typed while the open task cannot take them.
   TTypeAhead *TypeAhead() const { return fTypeAhead; }
+  // Reads the serial scanner of the settings.
+  TSerialScanner *SerialScanner() const { return fSerialScanner; }
   // Above the version, with the menu: "User <UserCode> · Branch <BranchCode>
   // · <server host>", from the settings as they are when the menu shows.
   QLabel *SessionLabel() const;
@@ -79,6 +90,8 @@ private:
   void LayersChanged(TLayers *sender);
   void ShowSession();
   void TypeAheadOverflow();
+  void ShowScanWarning(const QString &message);
+  void ApplyScannerPort();
   void GreetingFinished();
   void LoadTopBarIcons();
   bool InThisWindow(QObject *object) const;
@@ -87,6 +100,7 @@ private:
   std::unique_ptr<TLayers> fLayers;
   TMagnifier *fMagnifier = nullptr;
   TTypeAhead *fTypeAhead = nullptr;
+  TSerialScanner *fSerialScanner = nullptr;
   QPointer<TMessageForm> fGreeting;
   bool fShown = false;
   bool fMousePressed = false;

@@ -8,9 +8,10 @@
 
 TQuantityCardForm::TQuantityCardForm(QWidget *owner) : TScanForm(owner) {}
 
-void TQuantityCardForm::CreateQuantityCard(QLineEdit *quantityEdit)
+void TQuantityCardForm::CreateQuantityCard(QLineEdit *quantityEdit, TProductCodes product)
 {
   fQuantityEdit = quantityEdit;
+  fProduct = std::move(product);
   TEditBehaviour::SetKeyboard(fQuantityEdit, TKeyboardKind::DecimalNumberPad);
   TEditBehaviour::Attach(fQuantityEdit)
     ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
@@ -20,17 +21,44 @@ void TQuantityCardForm::CreateQuantityCard(QLineEdit *quantityEdit)
   DelayedSetFocus(fQuantityEdit);
 }
 
-void TQuantityCardForm::QuantityEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TQuantityCardForm::QuantityEditKeyUp(QObject *, const TEntry &entry)
 {
-  if (key != vkReturn || IsBooking())
+  if (IsBooking())
     return;
-  switch (fQuantityEntry.Enter(this, {fQuantityEdit->text()})) {
-  case TQuantityEntry::TVerdict::Invalid:
-    ShowWarning(QStringLiteral("Invalid Quantity"));
+  if (entry.Kind == TEntryKind::Scanned) {
+    QuantityScanned(entry);
+    return;
+  }
+  const TQuantityEntry::TVerdict verdict = fQuantityEntry.Enter(this, {fQuantityEdit->text()});
+  if (verdict == TQuantityEntry::TVerdict::Book)
+    return;
+  if (const QString warning = TQuantityEntry::Warning(verdict); !warning.isEmpty())
+    ShowWarning(warning);
+  DelayedSetFocus(fQuantityEdit);
+}
+
+void TQuantityCardForm::QuantityScanned(const TEntry &entry)
+{
+  const QString held = TEditBehaviour::Of(fQuantityEdit)->TextBefore();
+  const TQuantityEntry::TScan scan = TQuantityEntry::Scan(held, entry, fProduct);
+  switch (scan.Action) {
+  case TQuantityEntry::TScan::TAction::Refuse:
+    // The field as it was: a scan never becomes its quantity.
+    fQuantityEdit->setText(held);
+    fQuantityEdit->selectAll();
+    ShowWarning(scan.Warning);
     DelayedSetFocus(fQuantityEdit);
     break;
-  case TQuantityEntry::TVerdict::Zero: DelayedSetFocus(fQuantityEdit); break;
-  case TQuantityEntry::TVerdict::Book: break;
+  case TQuantityEntry::TScan::TAction::Add:
+    fCounting = true;
+    ShowCounted(fQuantityEdit, TRegional::Number(scan.Total));
+    DelayedSetFocus(fQuantityEdit);
+    break;
+  case TQuantityEntry::TScan::TAction::Book:
+    fQuantityEdit->setText(held);
+    HandOnScan(scan.Code);
+    fQuantityEntry.Post(this, scan.Held);
+    break;
   }
 }
 
@@ -38,8 +66,8 @@ void TQuantityCardForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
 {
   if (!IsOwnEvent(*event) || IsBooking())
     return;
-  // Above the maximum: a product code scanned into the field. This item is
-  // booked once and that code is looked up next.
+  // A product code typed or scanned into the field: this item is booked
+  // once and that code is looked up next.
   const TQuantityEntry::TReading reading = fQuantityEntry.Take(*event);
   if (reading.Verdict != TQuantityEntry::TVerdict::Book)
     return;
@@ -56,5 +84,21 @@ void TQuantityCardForm::BookQuantity(TCurrency quantity, const QString &nextCode
 {
   // Whatever the card showed (a warning, the product card) goes for good.
   fLayers->RemoveAll();
-  Book(fQuantityEdit, Booking(quantity), nextCode);
+  if (Book(fQuantityEdit, Booking(quantity), nextCode)) {
+    fCounting = false;
+    NotCounting(fQuantityEdit);
+  }
+}
+
+bool TQuantityCardForm::QueryClose(const std::function<void()> &close)
+{
+  // A question already up (this one asked again): the second close goes.
+  const auto *question = qobject_cast<TMessageForm *>(fLayers->GetLayer());
+  if (!fCounting || IsBooking() || (question && question->ButtonsVisible()))
+    return TScanForm::QueryClose(close);
+  AskYesNo(fQuantityEdit->text() + QStringLiteral(" counted, not booked: close anyway?"), [close](bool yes) {
+    if (yes && close)
+      close();
+  });
+  return false;
 }

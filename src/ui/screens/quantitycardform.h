@@ -1,5 +1,6 @@
 #pragma once
 
+#include "productcodes.h"
 #include "quantityentry.h"
 #include "scanform.h"
 
@@ -11,20 +12,32 @@ class QLineEdit;
 // one thing it books (Booking); the rest is here.
 //
 // The field (preset to 1 in the card's Designer form, or to the scan's GS1
-// count) takes the decimal pad. Enter reads it by the quantity rule of every
-// booking card (TQuantityEntry): text that is no number warns "Invalid
-// Quantity", zero books nothing, a quantity posts a quantity event of this
-// card. Its handler books it: the field shows the quantity booked, the stack
-// is cleared, and TScanForm::Book sends Booking(quantity). A number the
-// settings refuse as a quantity is a product code scanned into the field: 1
-// is booked and that code, its whole part exactly as entered, is looked up
-// next (a code event with this card as sender); otherwise the booking ends
-// with a finished event. A failure shows its error on this card, which stays
-// open for another Enter with the field focused and its text selected.
+// count) takes the decimal pad. What ends up in it follows the quantity rule
+// of every booking card (TQuantityEntry):
+//   - typed, Enter: text that is no number warns "Invalid Quantity", a
+//     number above the maximum "Quantity Above Maximum 999", zero books
+//     nothing, a quantity posts a quantity event of this card; a whole number
+//     of 8 or more digits is a product code typed by hand: 1 is booked and
+//     that code, exactly as typed, is looked up next;
+//   - scanned (Enter or Tab; a scan without terminator waits in the field
+//     for Enter): a product code, never a number. The same product (its
+//     code, stock code or barcodes, TProductCodes) adds to the field: 1, a
+//     barcode's pack size, a label's count; the running total shows big and
+//     selected, and Enter books it once. Another product books what the field
+//     held before the scan (its warning instead when that books nothing) and
+//     is looked up next, its GS1 label handed on to the screen.
+// The quantity event's handler books: the field shows the quantity booked,
+// the stack is cleared, and TScanForm::Book sends Booking(quantity); then the
+// next code is looked up (a code event with this card as sender), or the
+// booking ends with a finished event. A failure shows its error on this card,
+// which stays open for another Enter with the field focused and its text
+// selected.
 //
 // While a booking runs the card shows the busy overlay (the standard busy
 // handling without a busy field) and the field is read-only; Enter books
-// nothing more until the outcome, so one entry books once.
+// nothing more until the outcome, so one entry books once. Closing the task
+// while a counted total is not booked asks first ("14 counted, not booked:
+// close anyway?").
 //
 // Events: busy, not-found, error and quantity events only from this card.
 // UI thread only.
@@ -34,19 +47,24 @@ class TQuantityCardForm : public TScanForm
 
 public:
   QLineEdit *QuantityEdit() const { return fQuantityEdit; }
+  // A total counted by scanning is in the field and not booked yet.
+  bool IsCounting() const { return fCounting; }
 
-  // Key-up handler of the quantity field: Enter reads the entry.
-  void QuantityEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  // Key-up handler of the quantity field: the entry that ended there.
+  void QuantityEditKeyUp(QObject *sender, const TEntry &entry);
   // Event handler (MainAsync): the quantity to book, from this card only.
   void QuantityEvent(const TEventPtr<IQuantityEvent> &event);
+
+  bool QueryClose(const std::function<void()> &close) override;
 
 protected:
   explicit TQuantityCardForm(QWidget *owner);
 
   // The end of the card's constructor, after setupUi and CreateLayers: the
   // field's keyboard and handlers, the quantity subscription, the scan's
-  // count in the field and the focus there.
-  void CreateQuantityCard(QLineEdit *quantityEdit);
+  // count in the field and the focus there. `product` names what the card
+  // books (counting by scanning).
+  void CreateQuantityCard(QLineEdit *quantityEdit, TProductCodes product);
 
   // What the card does with a quantity the rule books (`nextCode`: a product
   // code scanned into the field, to look up after the booking). By default
@@ -58,7 +76,11 @@ protected:
   virtual TBooking::TRequest Booking(TCurrency quantity) = 0;
 
 private:
+  void QuantityScanned(const TEntry &entry);
+
   QLineEdit *fQuantityEdit = nullptr;
+  TProductCodes fProduct;
+  bool fCounting = false;
   // What was entered for each quantity event posted here and not yet
   // handled: the next product code is taken from the text, not the value.
   TQuantityEntry fQuantityEntry;

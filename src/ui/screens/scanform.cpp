@@ -5,6 +5,7 @@
 #include "shell/editbehaviour.h"
 #include "shell/outcomeline.h"
 #include "shell/regional.h"
+#include "shell/typeahead.h"
 
 #include <QDate>
 #include <QLayout>
@@ -102,7 +103,8 @@ bool TScanForm::SubmitCode(QLineEdit *edit, const TEntry &entry, TEmptyFocus emp
   }
   if (TOutcomeLine *outcome = OutcomeLine())
     outcome->Clear();
-  auto scan = std::make_shared<const TGs1Result>(TGs1ElementString::Read(entry.Text, QDate::currentDate()));
+  auto scan = std::make_shared<const TGs1Result>(
+    TGs1ElementString::Read(entry.Text, QDate::currentDate(), TPlainCodeCase::Upper));
   const QString warning = scan->Warning();
   if (!warning.isEmpty()) {
     ShowWarning(warning);
@@ -172,6 +174,42 @@ void TScanForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
 bool TScanForm::Book(QLineEdit *field, TBooking::TRequest request, const QString &nextCode)
 {
   return fBooking.Start(field, std::move(request), nextCode);
+}
+
+bool TScanForm::QueryClose(const std::function<void()> &close)
+{
+  TScreen *top = fLayers ? fLayers->GetLayer() : nullptr;
+  return !top || top->QueryClose(close);
+}
+
+TMessageForm *TScanForm::AskYesNo(const QString &question, std::function<void(bool yes)> answer)
+{
+  auto asked = std::make_shared<QPointer<TMessageForm>>();
+  *asked = fLayers->Add(TMessageForm::YesNo(this, question, [this, asked, answer](bool yes) {
+    fLayers->Remove(asked->data());
+    if (!yes) {
+      // What was scanned or typed while the question was up was meant for
+      // a moment that has passed.
+      if (TTypeAhead *typeAhead = TTypeAhead::Of(this)) {
+        if (const int unused = typeAhead->DropKept(); unused > 0)
+          ShowWarning(unused == 1 ? QStringLiteral("1 scan was not used: scan it again")
+                                  : QString::number(unused) + QStringLiteral(" scans were not used: scan them again"));
+      }
+    }
+    if (answer)
+      answer(yes);
+  }));
+  return asked->data();
+}
+
+void TScanForm::HandOnScan(std::shared_ptr<const TGs1Result> scan)
+{
+  for (QObject *owner = parent(); owner; owner = owner->parent()) {
+    if (auto *form = qobject_cast<TScanForm *>(owner); form && form->fScanLabel.IsScanned()) {
+      form->fScanLabel.Adopt(std::move(scan));
+      return;
+    }
+  }
 }
 
 TMessageForm *TScanForm::ShowNotFound()

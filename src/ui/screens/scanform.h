@@ -59,7 +59,8 @@ enum class TEmptyFocus {
 //   TEditBehaviour::ForceUpperCase(ui->CodeEdit);
 //   TEditBehaviour::Attach(ui->CodeEdit)
 //       ->OnEnter(this, &TMyForm::EditSelectAll)
-//       ->OnKeyUp(this, &TMyForm::CodeEditKeyUp);
+//       ->OnKeyUp(this, &TMyForm::CodeEditKeyUp)
+//       ->AsCodeField();
 //   CreateLayers(ui->SubLayout);
 //   SetBusyField(ui->CodeEdit, TBusyFocus::WhenStackEmpty);
 //   fCodeEventSubscription = Subscribe(&TMyForm::CodeEvent);   // MainAsync
@@ -113,6 +114,11 @@ public:
   // A booking of this form is in flight (see Book).
   bool IsBooking() const { return fBooking.InFlight(); }
 
+  // The task is asked to close: the screen on top of this form's stack
+  // answers (a quantity card with a total counted and not booked asks
+  // first).
+  bool QueryClose(const std::function<void()> &close) override;
+
   // The standard handlers (see above).
   void BusyEvent(const TEventPtr<IBusyEvent> &event);
   void NotFoundEvent(const TEventPtr<INotFoundEvent> &event);
@@ -160,15 +166,17 @@ protected:
   // The event's sender is one of the forms on this form's stack (a card).
   bool IsFromStack(const IBaseEvent &event) const { return fLayers && fLayers->Contains(event.Sender()); }
 
-  // The entry handed on from a code field (`edit`, whose key handler built
+  // The entry handed on from a code field (`edit`, whose key handler got
   // it): an empty entry gets the field the focus (now or delayed) and
   // nothing is posted (returns false); otherwise the next scan starts: the
-  // task's last outcome goes, the entry is read (TGs1ElementString) and a
-  // TCodeEvent with this form as sender is posted: a plain code unchanged (no
-  // trimming; a symbology identifier in front dropped), a GS1 code as its
-  // product's GTIN. A GS1 code that names no product or cannot be read posts
-  // nothing: its warning is shown (Bad sound) and the field's text selected,
-  // so the next scan replaces it.
+  // task's last outcome goes, the entry is read (TGs1ElementString, from
+  // its text as it arrived: a scan's GS separators and the case of a Digital
+  // Link as the scanner sent them; a plain code in capitals, as the field
+  // shows it) and a TCodeEvent with this form as sender is posted: a plain
+  // code unchanged (no trimming; a symbology identifier in front dropped), a
+  // GS1 code as its product's GTIN. A GS1 code that names no product or
+  // cannot be read posts nothing: its warning is shown (Bad sound) and the
+  // field's text selected, so the next scan replaces it.
   bool SubmitCode(QLineEdit *edit, const TEntry &entry, TEmptyFocus emptyFocus);
   // The entry handed on from a number field (a picking list or purchase
   // order number): a whole 32-bit number, sign allowed, leading zeros
@@ -193,6 +201,19 @@ protected:
   // booking of this form is in flight; the key handlers that lead to a
   // booking ask IsBooking() first, so a second Enter never books twice.
   bool Book(QLineEdit *field, TBooking::TRequest request, const QString &nextCode = {});
+
+  // A yes/no question on this form's stack (TMessageForm::YesNo, owner this
+  // form). The answer removes it, then calls `answer`. Keys and scans that
+  // came while it was up wait for the answer (TTypeAhead); on No they are
+  // not used: they are dropped, with a warning saying how many, so nothing
+  // meant for the question's moment books anything after it.
+  TMessageForm *AskYesNo(const QString &question, std::function<void(bool yes)> answer);
+
+  // A scan a card took as the next product (a code scanned into its
+  // quantity field): the form whose code field starts the task's scans
+  // keeps it as its label (TScanLabel::Adopt), so the card of that product
+  // takes its GS1 count.
+  void HandOnScan(std::shared_ptr<const TGs1Result> scan);
 
   // Push an overlay on this form's stack, owner this form. Each plays its own
   // sound (TMessageForm). Returns the overlay.

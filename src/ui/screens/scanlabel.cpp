@@ -29,13 +29,21 @@ void TScanLabel::Scanned(std::shared_ptr<const TGs1Result> scan)
   fLabel = scan && scan->IsGs1 ? std::move(scan) : nullptr;
 }
 
+void TScanLabel::Adopt(std::shared_ptr<const TGs1Result> scan)
+{
+  fLabel = scan && scan->IsGs1 ? std::move(scan) : nullptr;
+  fAdopted = fLabel != nullptr;
+}
+
 void TScanLabel::CodeEvent(const TEventPtr<ICodeEvent> &event)
 {
   // Its own scan, or a booking of this form looking the same product up
-  // again (a barcode just added), keeps the label; anything else is another
-  // scan.
-  if (fLabel && !(event->Sender() == fForm && event->Value() == fLabel->ProductCode()))
+  // again (a barcode just added), keeps the label; so does the lookup of a
+  // scan a card handed on (once). Anything else is another scan.
+  const bool same = fLabel && event->Value() == fLabel->ProductCode();
+  if (fLabel && !(same && (event->Sender() == fForm || fAdopted)))
     fLabel.reset();
+  fAdopted = false;
 }
 
 std::shared_ptr<const TGs1Result> TScanLabel::Current() const

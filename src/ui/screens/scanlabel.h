@@ -33,6 +33,12 @@ public:
 
   // The form's own scan: `scan` is its reading, kept when it is a GS1 code.
   void Scanned(std::shared_ptr<const TGs1Result> scan);
+  // A scan taken by a card of the form as the next product (a code scanned
+  // into a quantity field): it becomes the form's label, kept through the
+  // code event that looks that product up, whoever posts it.
+  void Adopt(std::shared_ptr<const TGs1Result> scan);
+  // Whether the form took scans of its own (its code field's).
+  bool IsScanned() const { return fScanned; }
 
   // The label that applies to the form (see above); null when none does.
   std::shared_ptr<const TGs1Result> Current() const;
@@ -49,6 +55,7 @@ private:
 
   const TScanForm *fForm;
   bool fScanned = false;
+  bool fAdopted = false;  // the label was adopted: kept through its product's code event
   std::shared_ptr<const TGs1Result> fLabel;
   TEventSubscription fCodeEventSubscription;
 };

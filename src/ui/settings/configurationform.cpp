@@ -12,6 +12,7 @@
 #include "plainhttpwarning.h"
 #include "shell/regional.h"
 #include "shell/serialscanner.h"
+#include "shell/typeahead.h"
 #include "shell/uskeymap.h"
 #include "settings/config.h"
 #include "ui_configurationform.h"
@@ -86,8 +87,12 @@ TConfigurationForm::TConfigurationForm(QWidget *owner)
   TEditBehaviour::ForceUpperCase(ui->ScanTestEdit);
   TEditBehaviour::Attach(ui->ScanTestEdit)
     ->OnEnter(this, &TConfigurationForm::EditSelectAll)
-    ->OnKeyUp(this, &TConfigurationForm::ScanTestEditKeyUp);
-  // The keys of the Scan Test, for their US reading and their timing.
+    ->OnKeyUp(this, &TConfigurationForm::ScanTestEditKeyUp)
+    ->TakeEveryScan();
+  // Every scan on this screen goes to the Scan Test, whatever field has the
+  // focus: no key of a scan reaches another field (and its edit handlers).
+  TTypeAhead::RouteScans(ui->ScanTestEdit);
+  // The keys typed into the Scan Test, for their US reading and their timing.
   ui->ScanTestEdit->installEventFilter(this);
 
   FormCreate();
@@ -438,10 +443,18 @@ bool TConfigurationForm::ScanTestKeyPress(const QKeyEvent &event)
   return false;
 }
 
-void TConfigurationForm::ScanTestEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TConfigurationForm::ScanTestEditKeyUp(QObject *, const TEntry &entry)
 {
-  if (key == vkReturn)
-    ScanTestEnded(TEntryEnd::Enter);
+  // A scan comes whole, with its keys (TTypeAhead); typed keys came through
+  // the field and were kept here.
+  if (entry.Kind == TEntryKind::Scanned) {
+    fScanTestKeys.clear();
+    fScanTestKeysLost = false;
+    fScanTestBurst.Reset();
+    ScanTestEntry(entry);
+    return;
+  }
+  ScanTestEnded(TEntryEnd::Enter);
 }
 
 void TConfigurationForm::ScanTestEnded(TEntryEnd end)
@@ -460,9 +473,15 @@ void TConfigurationForm::ScanTestEnded(TEntryEnd end)
 
 void TConfigurationForm::ScanTestEntry(const TEntry &entry)
 {
-  if (ui->ScanTestEdit->text() != entry.Text)
-    ui->ScanTestEdit->setText(entry.Text);
-  ui->ScanTestResultLabel->setText(TScanTest::Describe(entry, Chosen<TScannerKeyboard>(ui->ScannerKeyboardCombo)));
+  // Described as it arrived: the keys as the terminal's layout made them
+  // (the key filter may have read them through the US layout already, by
+  // the saved setting); the choice on this screen says how they are read.
+  TEntry arrived = entry;
+  if (!entry.Keys.isEmpty())
+    arrived.Text = entry.LayoutText();
+  if (ui->ScanTestEdit->text() != arrived.Text)
+    ui->ScanTestEdit->setText(arrived.Text);
+  ui->ScanTestResultLabel->setText(TScanTest::Describe(arrived, Chosen<TScannerKeyboard>(ui->ScannerKeyboardCombo)));
   ui->ScrollArea->ensureWidgetVisible(ui->ScanTestResultLabel);
   // The next scan replaces this one.
   ui->ScanTestEdit->selectAll();

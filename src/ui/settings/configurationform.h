@@ -126,7 +126,7 @@ private:
   void LocationMaskChanged();
   void ScannerPortChanged();
   void ScannerStateChanged();
-  void ScanTestEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  void ScanTestEditKeyUp(QObject *sender, const TEntry &entry);
   // Keeps the keys typed into the Scan Test field; true for a Tab, which
   // ends the entry there instead of moving the focus.
   bool ScanTestKeyPress(const QKeyEvent &event);

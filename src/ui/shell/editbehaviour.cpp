@@ -1,6 +1,7 @@
 #include "editbehaviour.h"
 
 #include "events/uiqueue.h"
+#include "settings/config.h"
 #include "uppercasevalidator.h"
 
 #include <QKeyEvent>
@@ -9,15 +10,15 @@ namespace {
 
 constexpr QChar kGroupSeparator(0x1D);
 
-// GS as the key's text (X11 gives it for Ctrl+]), or Ctrl+] with whatever
-// text a platform gives ("]" or none). AltGr+] is not Ctrl+].
-bool IsGroupSeparator(const QKeyEvent &event)
+// Whether a scan without terminator is submitted by itself in code fields.
+// Settings that cannot be read count as the default (Enter).
+bool ScannerSendsNoSuffix()
 {
-  if (event.text() == kGroupSeparator)
-    return true;
-  const Qt::KeyboardModifiers modifiers = event.modifiers();
-  return event.key() == Qt::Key_BracketRight && modifiers.testFlag(Qt::ControlModifier) &&
-    !modifiers.testFlag(Qt::AltModifier);
+  try {
+    return Config().ScannerSuffix() == TScannerSuffix::None;
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -32,9 +33,14 @@ TEditBehaviour *TEditBehaviour::Attach(QLineEdit *edit)
 {
   if (!edit)
     return nullptr;
-  if (auto *existing = edit->findChild<TEditBehaviour *>(QString(), Qt::FindDirectChildrenOnly))
+  if (TEditBehaviour *existing = Of(edit))
     return existing;
   return new TEditBehaviour(edit);
+}
+
+TEditBehaviour *TEditBehaviour::Of(const QLineEdit *edit)
+{
+  return edit ? edit->findChild<TEditBehaviour *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 TEditBehaviour *TEditBehaviour::OnEnter(TEnterHandler handler)
@@ -49,15 +55,88 @@ TEditBehaviour *TEditBehaviour::OnKeyUp(TKeyUpHandler handler)
   return this;
 }
 
-quint16 TEditBehaviour::VirtualKey(int qtKey)
+TEditBehaviour *TEditBehaviour::AsCodeField()
 {
-  if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter)
-    return vkReturn;
-  // Letters, digits and the other Latin-1 keys carry their character code,
-  // which is also their virtual key code for letters and digits.
-  if (qtKey > 0 && qtKey <= 0xFF)
-    return static_cast<quint16>(qtKey);
-  return 0;
+  fUnterminated = TUnterminated::WhenNoSuffix;
+  return this;
+}
+
+TEditBehaviour *TEditBehaviour::TakeEveryScan()
+{
+  fUnterminated = TUnterminated::Always;
+  return this;
+}
+
+bool TEditBehaviour::IsGroupSeparator(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+  // GS as the key's text (X11 gives it for Ctrl+]), or Ctrl+] with whatever
+  // text a platform gives ("]" or none).
+  if (text == kGroupSeparator)
+    return true;
+  return qtKey == Qt::Key_BracketRight && modifiers.testFlag(Qt::ControlModifier) &&
+    !modifiers.testFlag(Qt::AltModifier);
+}
+
+QString TEditBehaviour::Shown(const QLineEdit *edit, const QString &text)
+{
+  QString shown = text;
+  if (const QValidator *validator = edit->validator()) {
+    int position = static_cast<int>(shown.size());
+    validator->validate(shown, position);
+  }
+  return shown;
+}
+
+bool TEditBehaviour::Deliver(QLineEdit *edit, const TEntry &entry)
+{
+  if (!edit)
+    return false;
+  if (TEditBehaviour *behaviour = Of(edit))
+    return behaviour->Take(entry);
+  // A field of no scan screen: it only takes the text.
+  edit->setText(Shown(edit, entry.Text));
+  edit->selectAll();
+  return false;
+}
+
+bool TEditBehaviour::Take(const TEntry &entry)
+{
+  // A scan that replaces one still waiting keeps what the field held before
+  // that one: the waiting scan was never the field's own text.
+  const QString before = fWaiting ? fBefore : fEdit->text();
+  fEdit->setText(Shown(fEdit, entry.Text));
+  fEdit->selectAll();
+  fBefore = before;
+  const bool submitted = entry.End != TEntryEnd::None || fUnterminated == TUnterminated::Always ||
+    (fUnterminated == TUnterminated::WhenNoSuffix && ScannerSendsNoSuffix());
+  if (!submitted || !fOnKeyUp) {
+    fWaiting = entry;
+    fWaitingShown = fEdit->text();
+    return false;
+  }
+  fWaiting.reset();
+  Call(entry);
+  return true;
+}
+
+void TEditBehaviour::Call(const TEntry &entry)
+{
+  if (!fOnKeyUp)
+    return;
+  TKeyUpHandler handler = fOnKeyUp;
+  const bool scanned = entry.Kind == TEntryKind::Scanned;
+  const QPointer<TEditBehaviour> self(this);
+  fInScan = scanned;
+  // Code that Qt calls directly: a failure goes to the error report, never
+  // into Qt's event loop.
+  TUiQueue::Guard([&] { handler(fEdit, entry); });
+  if (self)
+    fInScan = false;
+}
+
+QString TEditBehaviour::TextBefore() const
+{
+  return fInScan ? fBefore : fEdit->text();
 }
 
 bool TEditBehaviour::eventFilter(QObject *watched, QEvent *event)
@@ -81,7 +160,7 @@ bool TEditBehaviour::eventFilter(QObject *watched, QEvent *event)
     break;
   case QEvent::KeyPress: {
     auto *keyEvent = static_cast<QKeyEvent *>(event);
-    if (IsGroupSeparator(*keyEvent)) {
+    if (IsGroupSeparator(keyEvent->key(), keyEvent->modifiers(), keyEvent->text())) {
       if (!fEdit->isReadOnly())
         fEdit->insert(QString(kGroupSeparator));
       return true;
@@ -90,14 +169,17 @@ bool TEditBehaviour::eventFilter(QObject *watched, QEvent *event)
   }
   case QEvent::KeyRelease: {
     auto *keyEvent = static_cast<QKeyEvent *>(event);
-    if (fOnKeyUp && !keyEvent->isAutoRepeat()) {
-      quint16 key = VirtualKey(keyEvent->key());
-      QChar keyChar = keyEvent->text().isEmpty() ? QChar() : keyEvent->text().at(0);
-      Qt::KeyboardModifiers shift = keyEvent->modifiers();
-      TKeyUpHandler handler = fOnKeyUp;
-      // Code that Qt calls directly: a failure goes to the error report,
-      // never into Qt's event loop.
-      TUiQueue::Guard([&] { handler(fEdit, key, keyChar, shift); });
+    const bool enter = keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter;
+    if (enter && fOnKeyUp && !keyEvent->isAutoRepeat()) {
+      // Enter on a scan still waiting in the field, as the scan left it,
+      // hands the scan on; otherwise what was typed.
+      TEntry entry{fEdit->text()};
+      if (fWaiting && fEdit->text() == fWaitingShown) {
+        entry = *fWaiting;
+        entry.End = TEntryEnd::Enter;
+      }
+      fWaiting.reset();
+      Call(entry);
     }
     break;
   }

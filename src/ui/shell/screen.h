@@ -50,6 +50,16 @@ public:
   // screen has none.
   QWidget *Body();
 
+  // The user asks to close the task this screen belongs to (the main
+  // window's close button). True: it may close now. False: the screen has
+  // asked the user first (work not booked) and calls `close` itself once the
+  // user agrees. The screen on top of a stack answers for what it shows.
+  virtual bool QueryClose(const std::function<void()> &close)
+  {
+    Q_UNUSED(close);
+    return true;
+  }
+
   // Close the screen: calls the close handler, which the stack that holds the
   // screen sets to remove it from that stack. QWidget::close() does the same.
   void Close() { close(); }

@@ -7,6 +7,7 @@
 #include "screens/nextproductcode.h"
 #include "shell/regional.h"
 #include "shell/uppercasevalidator.h"
+#include "settings/config.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -98,8 +99,9 @@ private slots:
     QCOMPARE(pos, 7);
   }
 
-  // Focus entry selects all after the focus change; Enter's release is
-  // reported as key 13, other keys with their own code, auto-repeats never.
+  // Focus entry selects all after the focus change; Enter's release ends a
+  // typed entry of the field's text (Return and the keypad's Enter, no
+  // other key, never an auto-repeat).
   void focusAndKeyUp()
   {
     QWidget window;
@@ -109,16 +111,16 @@ private slots:
     layout->addWidget(other);
     layout->addWidget(edit);
     edit->setText(u"A100"_qs);
-    QList<quint16> keys;
+    QList<TEntry> entries;
     int enters = 0;
     TEditBehaviour::Attach(edit)
       ->OnEnter([&](QLineEdit *sender) {
         ++enters;
         TEditBehaviour::SelectAll(sender);
       })
-      ->OnKeyUp([&](QLineEdit *sender, quint16 &key, QChar &, Qt::KeyboardModifiers) {
+      ->OnKeyUp([&](QLineEdit *sender, const TEntry &entry) {
         QCOMPARE(sender, edit);
-        keys << key;
+        entries << entry;
       });
     QCOMPARE(TEditBehaviour::Attach(edit), TEditBehaviour::Attach(edit));
     window.show();
@@ -133,13 +135,87 @@ private slots:
     QCOMPARE(enters, 1);
     QCOMPARE(edit->selectedText(), u"A100"_qs);
 
+    edit->deselect();
+    edit->end(false);
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Enter);
     QTest::keyClick(edit, Qt::Key_B);
     QTest::keyRelease(edit, Qt::Key_Return);
     QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(edit, &repeat);
-    QCOMPARE(keys, (QList<quint16>{vkReturn, vkReturn, quint16('B'), vkReturn}));
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.at(0).Text, u"A100"_qs);
+    QCOMPARE(entries.at(2).Text, u"A100B"_qs);
+    for (const TEntry &entry : entries) {
+      QCOMPARE(entry.Kind, TEntryKind::Typed);
+      QCOMPARE(entry.End, TEntryEnd::Enter);
+    }
+  }
+
+  // A scan handed to a field replaces its text (capitals where the field
+  // forces them; the entry keeps the text as it arrived), and the handler
+  // sees what the field held before. A scan without terminator waits in
+  // the field for Enter, except in a code field with ScannerSuffix None;
+  // typing over it makes the Enter a typed one.
+  void scanIntoField_data()
+  {
+    QTest::addColumn<bool>("codeField");
+    QTest::addColumn<bool>("noSuffix");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("handledAtOnce");
+    QTest::newRow("Enter") << false << false << int(TEntryEnd::Enter) << true;
+    QTest::newRow("Tab") << false << false << int(TEntryEnd::Tab) << true;
+    QTest::newRow("no terminator") << false << false << int(TEntryEnd::None) << false;
+    QTest::newRow("no terminator, suffix None") << false << true << int(TEntryEnd::None) << false;
+    QTest::newRow("no terminator, code field") << true << false << int(TEntryEnd::None) << false;
+    QTest::newRow("no terminator, code field, suffix None") << true << true << int(TEntryEnd::None) << true;
+  }
+
+  void scanIntoField()
+  {
+    QFETCH(bool, codeField);
+    QFETCH(bool, noSuffix);
+    QFETCH(int, end);
+    QFETCH(bool, handledAtOnce);
+    Config().SetScannerSuffix(noSuffix ? TScannerSuffix::None : TScannerSuffix::Enter);
+    QLineEdit edit;
+    edit.setText(u"5999"_qs);
+    TEditBehaviour::ForceUpperCase(&edit);
+    QList<TEntry> entries;
+    QStringList before;
+    TEditBehaviour *behaviour = TEditBehaviour::Attach(&edit);
+    behaviour->OnKeyUp([&](QLineEdit *, const TEntry &entry) {
+      entries << entry;
+      before << behaviour->TextBefore();
+    });
+    if (codeField)
+      behaviour->AsCodeField();
+
+    TEntry scan{u"5003ab"_qs, TEntryKind::Scanned, TEntryEnd(end)};
+    QCOMPARE(TEditBehaviour::Deliver(&edit, scan), handledAtOnce);
+    QCOMPARE(edit.text(), u"5003AB"_qs);  // replaced, never appended
+    QCOMPARE(edit.selectedText(), u"5003AB"_qs);
+    if (!handledAtOnce) {
+      QVERIFY(entries.isEmpty());
+      QVERIFY(behaviour->HasWaitingScan());
+      QTest::keyClick(&edit, Qt::Key_Return);
+    }
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0).Kind, TEntryKind::Scanned);
+    QCOMPARE(entries.at(0).Text, u"5003ab"_qs);
+    QCOMPARE(before.at(0), u"5999"_qs);
+    QCOMPARE(behaviour->TextBefore(), u"5003AB"_qs);  // outside the handler: the field's text
+
+    // A waiting scan typed over is gone: Enter ends what was typed.
+    scan.End = TEntryEnd::None;
+    if (!TEditBehaviour::Deliver(&edit, scan)) {
+      QTest::keyClicks(&edit, u"7"_qs);
+      QTest::keyClick(&edit, Qt::Key_Return);
+      QCOMPARE(entries.size(), 2);
+      QCOMPARE(entries.at(1).Kind, TEntryKind::Typed);
+      QCOMPARE(entries.at(1).Text, u"7"_qs);
+    }
+    Config().SetScannerSuffix(TScannerSuffix::Enter);
   }
 };
 

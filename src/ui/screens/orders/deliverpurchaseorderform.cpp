@@ -20,7 +20,8 @@ TDeliverPurchaseOrderForm::TDeliverPurchaseOrderForm(QWidget *owner)
   TEditBehaviour::SetKeyboard(ui->PONoEdit, TKeyboardKind::NumberPad);
   TEditBehaviour::Attach(ui->PONoEdit)
     ->OnEnter(this, &TDeliverPurchaseOrderForm::EditSelectAll)
-    ->OnKeyUp(this, &TDeliverPurchaseOrderForm::PONoEditKeyUp);
+    ->OnKeyUp(this, &TDeliverPurchaseOrderForm::PONoEditKeyUp)
+    ->AsCodeField();
   FormCreate();
 }
 
@@ -44,12 +45,10 @@ void TDeliverPurchaseOrderForm::FormCreate()
   DelayedSetFocus(ui->PONoEdit);
 }
 
-void TDeliverPurchaseOrderForm::PONoEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TDeliverPurchaseOrderForm::PONoEditKeyUp(QObject *, const TEntry &entry)
 {
-  if (key != vkReturn)
-    return;
   if (const std::optional<qint32> number =
-        SubmitNumber(ui->PONoEdit, {ui->PONoEdit->text()}, QStringLiteral("Invalid Purchase Order Number")))
+        SubmitNumber(ui->PONoEdit, entry, QStringLiteral("Invalid Purchase Order Number")))
     Bus().Post<IPONOEvent>(std::make_shared<TPONoEvent>(this, *number));
 }
 

@@ -33,7 +33,7 @@ public:
   QLineEdit *PONoEdit() const;
 
   // Form handlers (EditSelectAll comes with TScanForm).
-  void PONoEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  void PONoEditKeyUp(QObject *sender, const TEntry &entry);
 
   // Event handlers (MainAsync).
   void PONoEvent(const TEventPtr<IPONOEvent> &event);

@@ -34,7 +34,8 @@ void TPickingListForm::FormCreate()
   TEditBehaviour::SetKeyboard(ui->PickNoEdit, TKeyboardKind::NumberPad);
   TEditBehaviour::Attach(ui->PickNoEdit)
     ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
-    ->OnKeyUp(this, &TPickingListForm::PickNoEditKeyUp);
+    ->OnKeyUp(this, &TPickingListForm::PickNoEditKeyUp)
+    ->AsCodeField();
 
   // The product scan screen, pushed before the busy end, keeps the focus.
   SetBusyField(ui->PickNoEdit, TBusyFocus::WhenStackEmpty);
@@ -45,12 +46,10 @@ void TPickingListForm::FormCreate()
   DelayedSetFocus(ui->PickNoEdit);
 }
 
-void TPickingListForm::PickNoEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TPickingListForm::PickNoEditKeyUp(QObject *, const TEntry &entry)
 {
-  if (key != vkReturn)
-    return;
   if (const std::optional<qint32> number =
-        SubmitNumber(ui->PickNoEdit, {ui->PickNoEdit->text()}, QStringLiteral("Invalid Picking List Number")))
+        SubmitNumber(ui->PickNoEdit, entry, QStringLiteral("Invalid Picking List Number")))
     Bus().Post<IPickNoEvent>(std::make_shared<TPickNoEvent>(this, *number));
 }
 

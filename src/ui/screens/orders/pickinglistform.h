@@ -39,7 +39,7 @@ public:
   const std::shared_ptr<TOrderLedger> &Ledger() const { return fLedger; }
 
   // Form handlers (EditSelectAll comes with TScanForm).
-  void PickNoEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  void PickNoEditKeyUp(QObject *sender, const TEntry &entry);
 
   // Event handlers (MainAsync).
   void PickNoEvent(const TEventPtr<IPickNoEvent> &event);

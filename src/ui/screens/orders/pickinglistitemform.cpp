@@ -45,7 +45,8 @@ void TPickingListItemForm::FormCreate()
   TEditBehaviour::ForceUpperCase(ui->CodeEdit);
   TEditBehaviour::Attach(ui->CodeEdit)
     ->OnEnter<TScanForm>(this, &TScanForm::EditSelectAll)
-    ->OnKeyUp(this, &TPickingListItemForm::CodeEditKeyUp);
+    ->OnKeyUp(this, &TPickingListItemForm::CodeEditKeyUp)
+    ->AsCodeField();
 
   // A card or overlay pushed before the busy end keeps the focus.
   SetBusyField(ui->CodeEdit, TBusyFocus::WhenStackEmpty);
@@ -82,13 +83,11 @@ void TPickingListItemForm::EmptyAreaChanged()
     left == 1 ? QStringLiteral("1 line to pick") : QString::number(left) + QStringLiteral(" lines to pick"), rows);
 }
 
-void TPickingListItemForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TPickingListItemForm::CodeEditKeyUp(QObject *, const TEntry &entry)
 {
-  if (key != vkReturn)
-    return;
-  // Sent as it stands (already in capitals, blanks kept); an empty field only
-  // gets the focus back.
-  SubmitCode(ui->CodeEdit, {ui->CodeEdit->text()}, TEmptyFocus::Delayed);
+  // Sent as it stands (a typed code in capitals, blanks kept; a scan as it
+  // arrived); an empty field only gets the focus back.
+  SubmitCode(ui->CodeEdit, entry, TEmptyFocus::Delayed);
 }
 
 void TPickingListItemForm::CodeEvent(const TEventPtr<ICodeEvent> &event)

@@ -46,7 +46,7 @@ public:
   QString StockCode(qint32 pluCode) const;
 
   // Form handlers (EditSelectAll comes with TScanForm).
-  void CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  void CodeEditKeyUp(QObject *sender, const TEntry &entry);
 
   // Event handlers (MainAsync).
   void CodeEvent(const TEventPtr<ICodeEvent> &event);

@@ -3,6 +3,7 @@
 
 #include "pickinglistitemqtyform.h"
 
+#include "screens/locationentry.h"
 #include "shell/editbehaviour.h"
 #include "shell/regional.h"
 #include "settings/config.h"
@@ -19,6 +20,7 @@ TPickingListItemLocationForm::TPickingListItemLocationForm(QWidget *owner, std::
   , ui(std::make_unique<Ui::TPickingListItemLocationForm>())
   , fLedger(std::move(ledger))
   , fLine(line)
+  , fProduct(product)
 {
   ui->setupUi(this);
   ui->TotalQuantityLabel->setText(TRegional::Number(fLedger->PickingListLine(fLine).Qty));
@@ -78,17 +80,22 @@ void TPickingListItemLocationForm::FormCreate()
   DelayedSetFocus(ui->LocationEdit);
 }
 
-void TPickingListItemLocationForm::LocationEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TPickingListItemLocationForm::LocationEditKeyUp(QObject *, const TEntry &entry)
 {
-  if (key != vkReturn)
-    return;
   // With no mask every text is a location, the empty one included.
   const QString location = ui->LocationEdit->text();
-  if (Config().IsValidLocation(location)) {
+  switch (TLocationEntry::Read(entry, location)) {
+  case TLocationEntry::TVerdict::Location:
     Bus().Post<ILocationEvent>(std::make_shared<TLocationEvent>(this, location));
-  } else {
-    ShowWarning(QStringLiteral("Invalid Location"));
+    break;
+  case TLocationEntry::TVerdict::Product:
+    ShowWarning(TLocationEntry::kProductWarning);
     DelayedSetFocus(ui->LocationEdit);
+    break;
+  case TLocationEntry::TVerdict::Invalid:
+    ShowWarning(TLocationEntry::kInvalidWarning);
+    DelayedSetFocus(ui->LocationEdit);
+    break;
   }
 }
 
@@ -96,6 +103,6 @@ void TPickingListItemLocationForm::LocationEvent(const TEventPtr<ILocationEvent>
 {
   // Taken from any sender. The stack is not cleared: a second Enter stacks a
   // second quantity card over the first.
-  fLayers->Add(new TPickingListItemQtyForm(this, fLedger, fLine, event->Value()));
+  fLayers->Add(new TPickingListItemQtyForm(this, fLedger, fLine, event->Value(), fProduct));
   TBeeper::Play(TBeepType::Good);
 }

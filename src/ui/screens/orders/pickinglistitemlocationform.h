@@ -2,6 +2,7 @@
 
 #include "events/events.h"
 #include "orderledger.h"
+#include "screens/productcodes.h"
 #include "screens/scanform.h"
 
 #include <memory>
@@ -21,7 +22,8 @@ class TWebProduct;
 //
 // `line` is the line's position on the list that `ledger` holds (shared, so
 // a recording still running when the screens go writes to a live ledger).
-// The product only fills the labels and is not kept.
+// The product fills the labels; only its codes are kept (the quantity card
+// counts scans of it).
 //
 // Events: location events from any sender; error events only from this card.
 class TPickingListItemLocationForm : public TScanForm
@@ -42,7 +44,7 @@ public:
   QLabel *Descr2Label() const;
 
   // Form handlers (EditSelectAll comes with TScanForm).
-  void LocationEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  void LocationEditKeyUp(QObject *sender, const TEntry &entry);
 
   // Event handlers (MainAsync).
   void LocationEvent(const TEventPtr<ILocationEvent> &event);
@@ -53,5 +55,6 @@ private:
   std::unique_ptr<Ui::TPickingListItemLocationForm> ui;
   std::shared_ptr<TOrderLedger> fLedger;
   int fLine;
+  TProductCodes fProduct;  // for the quantity card's counting by scanning
   TEventSubscription fLocationEventSubscription;
 };

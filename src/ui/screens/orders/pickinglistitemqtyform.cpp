@@ -10,7 +10,7 @@
 #include <QLineEdit>
 
 TPickingListItemQtyForm::TPickingListItemQtyForm(QWidget *owner, std::shared_ptr<TOrderLedger> ledger, int line,
-                                                 const QString &location)
+                                                 const QString &location, TProductCodes product)
   : TQuantityCardForm(owner)
   , ui(std::make_unique<Ui::TPickingListItemQtyForm>())
   , fLedger(std::move(ledger))
@@ -19,7 +19,7 @@ TPickingListItemQtyForm::TPickingListItemQtyForm(QWidget *owner, std::shared_ptr
 {
   ui->setupUi(this);
   CreateLayers(ui->SubLayout);
-  CreateQuantityCard(ui->QuantityEdit);
+  CreateQuantityCard(ui->QuantityEdit, std::move(product));
 }
 
 TPickingListItemQtyForm::~TPickingListItemQtyForm()

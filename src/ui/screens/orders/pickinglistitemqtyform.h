@@ -28,8 +28,10 @@ class TPickingListItemQtyForm : public TQuantityCardForm
 
 public:
   // `line` is the line's position on the list that `ledger` holds; a
-  // recording keeps the ledger alive until it ends.
-  TPickingListItemQtyForm(QWidget *owner, std::shared_ptr<TOrderLedger> ledger, int line, const QString &location);
+  // recording keeps the ledger alive until it ends. `product` names the
+  // line's product (counting by scanning).
+  TPickingListItemQtyForm(QWidget *owner, std::shared_ptr<TOrderLedger> ledger, int line, const QString &location,
+                          TProductCodes product = {});
   ~TPickingListItemQtyForm() override;
 
   QString Location() const { return fLocation; }

@@ -30,7 +30,8 @@ TPurchaseOrderItemForm::TPurchaseOrderItemForm(QWidget *owner, TEventPtr<IPurcha
   TEditBehaviour::ForceUpperCase(ui->CodeEdit);
   TEditBehaviour::Attach(ui->CodeEdit)
     ->OnEnter(this, &TPurchaseOrderItemForm::EditSelectAll)
-    ->OnKeyUp(this, &TPurchaseOrderItemForm::CodeEditKeyUp);
+    ->OnKeyUp(this, &TPurchaseOrderItemForm::CodeEditKeyUp)
+    ->AsCodeField();
   FormCreate();
 }
 
@@ -81,11 +82,9 @@ void TPurchaseOrderItemForm::FormCreate()
   DelayedSetFocus(ui->CodeEdit);
 }
 
-void TPurchaseOrderItemForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TPurchaseOrderItemForm::CodeEditKeyUp(QObject *, const TEntry &entry)
 {
-  if (key != vkReturn)
-    return;
-  SubmitCode(ui->CodeEdit, {ui->CodeEdit->text()}, TEmptyFocus::Delayed);
+  SubmitCode(ui->CodeEdit, entry, TEmptyFocus::Delayed);
 }
 
 void TPurchaseOrderItemForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
@@ -100,12 +99,10 @@ void TPurchaseOrderItemForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
 
 void TPurchaseOrderItemForm::NotFoundShown()
 {
-  fMsgForm = fLayers->Add(TMessageForm::YesNo(
-    this, QStringLiteral("Add New Barcode To Product On This Purchase Order?"), [this](bool answer) {
-      fLayers->Remove(fMsgForm.data());
-      if (answer)
-        fLayers->Add(new TSelectProductForm(this, fPurchaseOrderEvent->Value()));
-    }));
+  fMsgForm = AskYesNo(QStringLiteral("Add New Barcode To Product On This Purchase Order?"), [this](bool answer) {
+    if (answer)
+      fLayers->Add(new TSelectProductForm(this, fPurchaseOrderEvent->Value()));
+  });
 }
 
 void TPurchaseOrderItemForm::FinishedEvent(const TEventPtr<IFinishedEvent> &)

@@ -50,7 +50,7 @@ public:
   const std::shared_ptr<TOrderLedger> &Ledger() const { return fLedger; }
 
   // Form handlers (EditSelectAll comes with TScanForm).
-  void CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  void CodeEditKeyUp(QObject *sender, const TEntry &entry);
 
   // Event handlers (MainAsync).
   void CodeEvent(const TEventPtr<ICodeEvent> &event);

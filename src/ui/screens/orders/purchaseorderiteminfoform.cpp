@@ -31,7 +31,7 @@ TPurchaseOrderItemInfoForm::TPurchaseOrderItemInfoForm(QWidget *owner, std::shar
   ui->PreviousLabel->setText(TRegional::Number((fLedger->Total(fLine) + Line().Delivered) * packQty));
   connect(ui->UnitQtyEdit, &QLineEdit::textChanged, this, [this] { TUiQueue::Guard([this] { UnitQtyEdited(); }); });
   UnitQtyEdited();
-  CreateQuantityCard(ui->UnitQtyEdit);
+  CreateQuantityCard(ui->UnitQtyEdit, TProductCodes(product));
 }
 
 TPurchaseOrderItemInfoForm::~TPurchaseOrderItemInfoForm()
@@ -119,15 +119,14 @@ void TPurchaseOrderItemInfoForm::QuantityEntered(TCurrency units, const QString 
     ui->UnitQtyEdit->setEnabled(false);
     const QString question =
       QStringLiteral("Over Deliver By ") + TRegional::Number(total - Line().Qty) + QStringLiteral(" Packs, Continue?");
-    fMsgForm = fLayers->Add(TMessageForm::YesNo(this, question, [this, packs, nextCode](bool answer) {
-      fLayers->Remove(fMsgForm.data());
+    fMsgForm = AskYesNo(question, [this, packs, nextCode](bool answer) {
       ui->UnitQtyEdit->setEnabled(true);
       if (answer)
         BookQuantity(packs, nextCode);
       else
         // Nothing is booked, and a scanned code is not looked up.
         DelayedSetFocus(ui->UnitQtyEdit);
-    }));
+    });
   } else {
     BookQuantity(packs, nextCode);
   }

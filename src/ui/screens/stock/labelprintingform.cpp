@@ -25,7 +25,8 @@ TLabelPrintingForm::TLabelPrintingForm(QWidget *owner)
   TEditBehaviour::ForceUpperCase(ui->CodeEdit);
   TEditBehaviour::Attach(ui->CodeEdit)
     ->OnEnter(this, &TLabelPrintingForm::EditSelectAll)
-    ->OnKeyUp(this, &TLabelPrintingForm::CodeEditKeyUp);
+    ->OnKeyUp(this, &TLabelPrintingForm::CodeEditKeyUp)
+    ->AsCodeField();
   connect(ui->ClearAllButton, &QPushButton::clicked, this,
           [this] { TUiQueue::Guard([this] { ClearAllButtonClick(); }); });
   FormCreate();
@@ -57,11 +58,9 @@ QPushButton *TLabelPrintingForm::ClearAllButton() const
   return ui->ClearAllButton;
 }
 
-void TLabelPrintingForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TLabelPrintingForm::CodeEditKeyUp(QObject *, const TEntry &entry)
 {
-  if (key != vkReturn)
-    return;
-  SubmitCode(ui->CodeEdit, {ui->CodeEdit->text()}, TEmptyFocus::Delayed);
+  SubmitCode(ui->CodeEdit, entry, TEmptyFocus::Delayed);
 }
 
 void TLabelPrintingForm::CodeEvent(const TEventPtr<ICodeEvent> &event)
@@ -105,12 +104,10 @@ void TLabelPrintingForm::ClearAllButtonClick()
   if (IsBooking())
     return;
   // The answer removes this very question, wherever it is on the stack.
-  auto question = std::make_shared<QPointer<TMessageForm>>();
-  *question = fLayers->Add(TMessageForm::YesNo(this, QStringLiteral("Clear All Labels?"), [this, question](bool yes) {
-    fLayers->Remove(question->data());
+  AskYesNo(QStringLiteral("Clear All Labels?"), [this](bool yes) {
     if (yes)
       ClearAll();
-  }));
+  });
 }
 
 void TLabelPrintingForm::ClearAll()

@@ -49,7 +49,7 @@ public:
   qint32 Quantity() const { return fQuantity->load(); }
 
   // Form handlers (EditSelectAll comes with TScanForm).
-  void CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  void CodeEditKeyUp(QObject *sender, const TEntry &entry);
   // Asks "Clear All Labels?"; Yes clears.
   void ClearAllButtonClick();
 

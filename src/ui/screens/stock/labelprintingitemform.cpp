@@ -3,6 +3,7 @@
 #include "shell/editbehaviour.h"
 #include "screens/enterednumber.h"
 #include "screens/quantityentry.h"
+#include "shell/messageform.h"
 #include "shell/regional.h"
 #include "settings/config.h"
 #include "shell/delayed.h"
@@ -15,6 +16,7 @@ TLabelPrintingItemForm::TLabelPrintingItemForm(QWidget *owner, TEventPtr<IProduc
   : TScanForm(owner)
   , ui(std::make_unique<Ui::TLabelPrintingItemForm>())
   , fProductEvent(std::move(productEvent))
+  , fProduct(fProductEvent->Value())
 {
   ui->setupUi(this);
   setWindowTitle(QString());
@@ -81,59 +83,110 @@ QLabel *TLabelPrintingItemForm::Descr2Label() const
 }
 
 TLabelPrintingItemForm::TRefusal TLabelPrintingItemForm::Read(const QString &quantityText, const QString &priceText,
-                                                              TRequest &request)
+                                                              TRequest &request) const
 {
-  const TQuantityEntry::TReading quantity = TQuantityEntry::Read(quantityText, TQuantityEntry::TKind::Whole);
-  if (quantity.Verdict == TQuantityEntry::TVerdict::Invalid)
-    return TRefusal::InvalidQuantity;
-  if (quantity.Verdict == TQuantityEntry::TVerdict::Zero)
-    return TRefusal::ZeroQuantity;
+  using TKind = TQuantityEntry::TKind;
+  using TVerdict = TQuantityEntry::TVerdict;
+  const TQuantityEntry::TReading count = TQuantityEntry::Read(quantityText, TKind::Whole);
+  if (count.Verdict != TVerdict::Book)
+    return {ui->QuantityEdit, TQuantityEntry::Warning(count.Verdict, TKind::Whole)};
+  const TQuantityEntry::TReading price = TQuantityEntry::Read(priceText, TKind::Price);
+  if (price.Verdict == TVerdict::Invalid)
+    return {ui->PriceEdit, TQuantityEntry::Warning(price.Verdict, TKind::Price)};
 
-  const TEnteredNumber price = TEnteredNumber::Decimal(priceText.trimmed().isEmpty() ? QStringLiteral("0") : priceText);
-  if (!price.IsNumber())
-    return TRefusal::InvalidPrice;
-
-  request.Quantity = static_cast<qint32>(quantity.Quantity.Trunc());
-  request.Price = price.Value();
-  request.NextCode = quantity.NextCode;
+  request.Quantity = static_cast<qint32>(count.Quantity.Trunc());
+  request.NextCode = count.NextCode;
   if (!request.NextCode.isEmpty()) {
-    // A product code scanned into the quantity field: one label, the price
-    // as entered (untested); a price too large to hold cannot be sent, none
-    // then.
-    if (!price.InRange())
-      request.Price = TCurrency();
-  } else if (!Config().IsValidPrice(request.Price)) {
-    // A product code scanned into the price field: no price for these
-    // labels, and the code is looked up next.
-    request.NextCode = price.NextProductCode();
-    request.Price = TCurrency();
+    // A product code in the count field: one label, the price as entered
+    // when it is one.
+    request.Price = price.Verdict == TVerdict::Book && price.NextCode.isEmpty() ? price.Quantity : TCurrency();
+    return {};
   }
-  return TRefusal::None;
+  if (price.Verdict != TVerdict::Book)
+    return {ui->PriceEdit, TQuantityEntry::Warning(price.Verdict, TKind::Price)};
+  // A product code in the price field: no price for these labels, and the
+  // code is looked up next.
+  request.Price = price.Quantity;
+  request.NextCode = price.NextCode;
+  return {};
 }
 
-void TLabelPrintingItemForm::QuantityEditKeyUp(QObject *sender, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TLabelPrintingItemForm::QuantityEditKeyUp(QObject *sender, const TEntry &entry)
 {
-  if (key != vkReturn || IsBooking())
+  if (IsBooking())
     return;
-
-  TRequest request;
-  switch (Read(ui->QuantityEdit->text(), ui->PriceEdit->text(), request)) {
-  case TRefusal::InvalidQuantity:
-    ShowWarning(QStringLiteral("Invalid Quantity"));
-    DelayedSetFocus(ui->QuantityEdit);
+  QLineEdit *field = sender == ui->PriceEdit ? ui->PriceEdit : ui->QuantityEdit;
+  if (entry.Kind == TEntryKind::Scanned) {
+    Scanned(field, entry);
     return;
-  case TRefusal::ZeroQuantity: DelayedSetFocus(ui->QuantityEdit); return;
-  case TRefusal::InvalidPrice:
-    ShowWarning(QStringLiteral("Invalid Price"));
-    DelayedSetFocus(ui->PriceEdit);
-    return;
-  case TRefusal::None: break;
   }
 
-  QLineEdit *field = sender == ui->PriceEdit ? ui->PriceEdit : ui->QuantityEdit;
+  TRequest request;
+  if (const TRefusal refusal = Read(ui->QuantityEdit->text(), ui->PriceEdit->text(), request); refusal.Field) {
+    if (!refusal.Warning.isEmpty())
+      ShowWarning(refusal.Warning);
+    DelayedSetFocus(refusal.Field);
+    return;
+  }
+  Post(field, request);
+}
+
+void TLabelPrintingItemForm::Scanned(QLineEdit *field, const TEntry &entry)
+{
+  using TAction = TQuantityEntry::TScan::TAction;
+  const QString before = TEditBehaviour::Of(field)->TextBefore();
+  const QString countHeld = field == ui->QuantityEdit ? before : ui->QuantityEdit->text();
+  const QString priceHeld = field == ui->PriceEdit ? before : ui->PriceEdit->text();
+  // The scan is never the field's number: the field as it was.
+  field->setText(before);
+
+  const TQuantityEntry::TScan scan = TQuantityEntry::Scan(countHeld, entry, fProduct, TQuantityEntry::TKind::Whole);
+  if (scan.Action == TAction::Add) {
+    // Each scan of this product is one more label.
+    fCounting = true;
+    ShowCounted(ui->QuantityEdit, QString::number(scan.Total.Trunc()));
+    DelayedSetFocus(ui->QuantityEdit);
+    return;
+  }
+  TRequest request;
+  TRefusal refusal{field, scan.Warning};
+  if (scan.Action == TAction::Book) {
+    // What the fields held is sent, the scan is the next product.
+    refusal = Read(countHeld, priceHeld, request);
+    // A count that is a code itself the scan has refused already: a code
+    // here was in the price field, where it is no price.
+    if (!refusal.Field && !request.NextCode.isEmpty())
+      refusal = {ui->PriceEdit,
+                 TQuantityEntry::Warning(TQuantityEntry::TVerdict::Invalid, TQuantityEntry::TKind::Price)};
+  }
+  if (refusal.Field) {
+    field->selectAll();
+    ShowWarning(refusal.Warning);
+    DelayedSetFocus(refusal.Field);
+    return;
+  }
+  request.NextCode = scan.Held.NextCode;
+  HandOnScan(scan.Code);
+  Post(field, request);
+}
+
+void TLabelPrintingItemForm::Post(QLineEdit *field, const TRequest &request)
+{
   auto event = std::make_shared<TLabelPrintEvent>(this, request.Quantity, request.Price);
   fEntered.insert_or_assign(event.get(), TPending{request, field});
   Bus().Post<ILabelPrintEvent>(std::move(event));
+}
+
+bool TLabelPrintingItemForm::QueryClose(const std::function<void()> &close)
+{
+  const auto *question = qobject_cast<TMessageForm *>(fLayers->GetLayer());
+  if (!fCounting || IsBooking() || (question && question->ButtonsVisible()))
+    return TScanForm::QueryClose(close);
+  AskYesNo(ui->QuantityEdit->text() + QStringLiteral(" counted, not booked: close anyway?"), [close](bool yes) {
+    if (yes && close)
+      close();
+  });
+  return false;
 }
 
 void TLabelPrintingItemForm::LabelPrintEvent(const TEventPtr<ILabelPrintEvent> &event)
@@ -145,8 +198,7 @@ void TLabelPrintingItemForm::LabelPrintEvent(const TEventPtr<ILabelPrintEvent> &
   if (auto it = fEntered.find(event.get()); it != fEntered.end()) {
     entry = it->second;
     fEntered.erase(it);
-  } else if (Read(QString::number(event->Quantity()), TRegional::Number(event->Price()), entry.Request) !=
-             TRefusal::None) {
+  } else if (Read(QString::number(event->Quantity()), TRegional::Number(event->Price()), entry.Request).Field) {
     // Not from this card's fields: its values written out stand for the text.
     return;
   }
@@ -157,6 +209,8 @@ void TLabelPrintingItemForm::LabelPrintEvent(const TEventPtr<ILabelPrintEvent> &
   ui->PriceEdit->setText(TRegional::Number(price));
   fLayers->RemoveAll();
 
+  fCounting = false;
+  NotCounting(ui->QuantityEdit);
   const qint32 pluCode = fProductEvent->Value().PLUCode;
   const QString done = QString::number(qty) + (qty == 1 ? QStringLiteral(" label") : QStringLiteral(" labels")) +
     QStringLiteral(" queued for ") + fProductEvent->Value().StockCode;

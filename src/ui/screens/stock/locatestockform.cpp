@@ -20,7 +20,8 @@ TLocateStockForm::TLocateStockForm(QWidget *owner)
   TEditBehaviour::ForceUpperCase(ui->CodeEdit);
   TEditBehaviour::Attach(ui->CodeEdit)
     ->OnEnter(this, &TLocateStockForm::EditSelectAll)
-    ->OnKeyUp(this, &TLocateStockForm::CodeEditKeyUp);
+    ->OnKeyUp(this, &TLocateStockForm::CodeEditKeyUp)
+    ->AsCodeField();
 
   // The two areas take the taps; their marks and texts let them through.
   for (QWidget *area : {ui->InLayout, ui->OutLayout}) {
@@ -97,11 +98,9 @@ void TLocateStockForm::InLayoutClick(QObject *sender)
   ui->OutSelect->setVisible(!in);
 }
 
-void TLocateStockForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TLocateStockForm::CodeEditKeyUp(QObject *, const TEntry &entry)
 {
-  if (key != vkReturn)
-    return;
-  SubmitCode(ui->CodeEdit, {ui->CodeEdit->text()}, TEmptyFocus::Delayed);
+  SubmitCode(ui->CodeEdit, entry, TEmptyFocus::Delayed);
 }
 
 void TLocateStockForm::CodeEvent(const TEventPtr<ICodeEvent> &event)

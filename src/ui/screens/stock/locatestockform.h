@@ -57,7 +57,7 @@ public:
   TInFunc InFunc() const;
 
   // Form handlers (EditSelectAll comes with TScanForm).
-  void CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  void CodeEditKeyUp(QObject *sender, const TEntry &entry);
   // Tap on either choice: In when the tapped area is InLayout, else Out.
   void InLayoutClick(QObject *sender);
 

@@ -1,6 +1,7 @@
 #include "locatestockitemform.h"
 
 #include "locatestockitemqtyform.h"
+#include "screens/locationentry.h"
 #include "shell/editbehaviour.h"
 #include "shell/regional.h"
 #include "settings/config.h"
@@ -65,18 +66,25 @@ QLabel *TLocateStockItemForm::StockLevelLabel() const
   return ui->StockLevelLabel;
 }
 
-void TLocateStockItemForm::LocationEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TLocateStockItemForm::LocationEditKeyUp(QObject *, const TEntry &entry)
 {
-  if (key != vkReturn)
-    return;
   const QString location = ui->LocationEdit->text();
   if (location.isEmpty()) {
     DelayedSetFocus(ui->LocationEdit);
-  } else if (Config().IsValidLocation(location)) {
+    return;
+  }
+  switch (TLocationEntry::Read(entry, location)) {
+  case TLocationEntry::TVerdict::Location:
     Bus().Post<ILocationEvent>(std::make_shared<TLocationEvent>(this, location));
-  } else {
-    ShowWarning(QStringLiteral("Invalid Location"));
+    break;
+  case TLocationEntry::TVerdict::Product:
+    ShowWarning(TLocationEntry::kProductWarning);
     DelayedSetFocus(ui->LocationEdit);
+    break;
+  case TLocationEntry::TVerdict::Invalid:
+    ShowWarning(TLocationEntry::kInvalidWarning);
+    DelayedSetFocus(ui->LocationEdit);
+    break;
   }
 }
 

@@ -38,7 +38,7 @@ public:
   QLabel *StockLevelLabel() const;
 
   // Form handlers (EditSelectAll comes with TScanForm).
-  void LocationEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  void LocationEditKeyUp(QObject *sender, const TEntry &entry);
 
   // Event handlers (MainAsync).
   void LocationEvent(const TEventPtr<ILocationEvent> &event);

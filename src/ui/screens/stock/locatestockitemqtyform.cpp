@@ -16,7 +16,7 @@ TLocateStockItemQtyForm::TLocateStockItemQtyForm(QWidget *owner, TEventPtr<IProd
   ui->setupUi(this);
   setWindowTitle(QString());
   CreateLayers(ui->SubLayout);
-  CreateQuantityCard(ui->QuantityEdit);
+  CreateQuantityCard(ui->QuantityEdit, TProductCodes(fProductEvent->Value()));
 }
 
 TLocateStockItemQtyForm::~TLocateStockItemQtyForm()

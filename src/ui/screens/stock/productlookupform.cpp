@@ -16,7 +16,8 @@ TProductLookupForm::TProductLookupForm(QWidget *owner)
   TEditBehaviour::ForceUpperCase(ui->CodeEdit);
   TEditBehaviour::Attach(ui->CodeEdit)
     ->OnEnter(this, &TProductLookupForm::EditSelectAll)
-    ->OnKeyUp(this, &TProductLookupForm::CodeEditKeyUp);
+    ->OnKeyUp(this, &TProductLookupForm::CodeEditKeyUp)
+    ->AsCodeField();
   FormCreate();
 }
 
@@ -39,11 +40,9 @@ QLineEdit *TProductLookupForm::CodeEdit() const
   return ui->CodeEdit;
 }
 
-void TProductLookupForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TProductLookupForm::CodeEditKeyUp(QObject *, const TEntry &entry)
 {
-  if (key != vkReturn)
-    return;
-  SubmitCode(ui->CodeEdit, {ui->CodeEdit->text()}, TEmptyFocus::Now);
+  SubmitCode(ui->CodeEdit, entry, TEmptyFocus::Now);
 }
 
 void TProductLookupForm::CodeEvent(const TEventPtr<ICodeEvent> &event)

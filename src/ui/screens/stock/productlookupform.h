@@ -32,7 +32,7 @@ public:
   QLineEdit *CodeEdit() const;
 
   // Key-up handler of CodeEdit: Enter posts the code (see SubmitCode).
-  void CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  void CodeEditKeyUp(QObject *sender, const TEntry &entry);
 
   void CodeEvent(const TEventPtr<ICodeEvent> &event);
   void ProductEvent(const TEventPtr<IProductEvent> &event);

@@ -14,7 +14,8 @@ TScannerLinkForm::TScannerLinkForm(QWidget *owner) : TScanForm(owner), ui(std::m
   TEditBehaviour::ForceUpperCase(ui->CodeEdit);
   TEditBehaviour::Attach(ui->CodeEdit)
     ->OnEnter(this, &TScannerLinkForm::EditSelectAll)
-    ->OnKeyUp(this, &TScannerLinkForm::CodeEditKeyUp);
+    ->OnKeyUp(this, &TScannerLinkForm::CodeEditKeyUp)
+    ->AsCodeField();
   FormCreate();
 }
 
@@ -47,11 +48,9 @@ void TScannerLinkForm::Clear()
   DelayedSetFocus(ui->CodeEdit);
 }
 
-void TScannerLinkForm::CodeEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
+void TScannerLinkForm::CodeEditKeyUp(QObject *, const TEntry &entry)
 {
-  if (key != vkReturn)
-    return;
-  SubmitCode(ui->CodeEdit, {ui->CodeEdit->text()}, TEmptyFocus::Delayed);
+  SubmitCode(ui->CodeEdit, entry, TEmptyFocus::Delayed);
 }
 
 void TScannerLinkForm::CodeEvent(const TEventPtr<ICodeEvent> &event)

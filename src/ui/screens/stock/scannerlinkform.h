@@ -41,7 +41,7 @@ public:
   void Clear();
 
   // Form handlers (EditSelectAll comes with TScanForm).
-  void CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  void CodeEditKeyUp(QObject *sender, const TEntry &entry);
 
   // Event handlers (MainAsync).
   void CodeEvent(const TEventPtr<ICodeEvent> &event);

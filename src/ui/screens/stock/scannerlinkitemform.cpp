@@ -18,7 +18,7 @@ TScannerLinkItemForm::TScannerLinkItemForm(QWidget *owner, const TWebProduct &pr
   setWindowTitle(QString());
   CreateLayers(ui->SubLayout);
   fLayers->Add(new TProductInfoForm(this, product));
-  CreateQuantityCard(ui->QuantityEdit);
+  CreateQuantityCard(ui->QuantityEdit, TProductCodes(product));
 }
 
 TScannerLinkItemForm::~TScannerLinkItemForm()
