@@ -3,8 +3,9 @@
 // does) and a name arriving from a background fetch (the rows in view painted
 // again), each up to the next picture on screen in a shown 360 by 720 window.
 //
-// Target: under 50 ms to fill 100,000 lines and under 5 ms for a name's
-// arrival, whatever the length, in a Release build. Run headless:
+// Targets: filling 100,000 lines under 50 ms; a name's arrival as cheap for
+// 100,000 lines as for 200 (only the rows in view are painted again). Both
+// include painting the window and grabbing the list's picture. Run headless:
 //   QT_QPA_PLATFORM=offscreen bench_orderprogress
 #include "screens/orders/orderprogresslist.h"
 #include "shell/appsetup.h"

@@ -23,11 +23,6 @@ public:
     endResetModel();
   }
   void SetNames(TNameOf nameOf) { fNameOf = std::move(nameOf); }
-  void NamesChanged()
-  {
-    if (!fRows.empty())
-      emit dataChanged(index(0, 0), index(static_cast<int>(fRows.size()) - 1, 0), {Qt::DisplayRole});
-  }
   const TOrderProgressRow &Row(int row) const { return fRows.at(static_cast<size_t>(row)); }
 
   QString Text(int row, int column) const
@@ -111,12 +106,15 @@ void TOrderProgressList::SetRows(const QString &caption, std::vector<TOrderProgr
 void TOrderProgressList::SetNames(TNameOf nameOf)
 {
   fModel->SetNames(std::move(nameOf));
-  fModel->NamesChanged();
+  NamesChanged();
 }
 
 void TOrderProgressList::NamesChanged()
 {
-  fModel->NamesChanged();
+  // The texts are formed when a row is painted, and a name changes neither
+  // a row's height nor the figures' column: painting the rows in view again
+  // is all it takes, however long the list.
+  fList->viewport()->update();
 }
 
 int TOrderProgressList::RowCount() const
