@@ -1,6 +1,7 @@
 // The picking task: picking list screen, product scan screen, location and
 // quantity cards, typed into like a scanner against a local recording server.
 #include "events/client.h"
+#include "events/connectionstate.h"
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "guitestmain.h"
@@ -19,6 +20,7 @@
 #include "shell/entry.h"
 #include "shell/outcomeline.h"
 #include "shop.h"
+#include "web/webclienterror.h"
 #include "web/webpickinglist.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QTest>
@@ -404,6 +407,47 @@ private slots:
     Settle();
     QCOMPARE(NameFetches().size(), 1);
     QCOMPARE(fShop->Server().RequestCount(), 3);
+  }
+
+  // While the terminal is offline nothing is fetched; once it is back online
+  // the fetching goes on.
+  void namesWaitWhileOffline()
+  {
+    // No probe brings it back meanwhile: the test says when.
+    const TClient::TTimings timings = TClient::Timings();
+    TClient::TTimings noProbe = timings;
+    noProbe.ProbeIntervalMs = 3600 * 1000;
+    TClient::SetTimings(noProbe);
+    const auto restore = qScopeGuard([timings] {
+      TClient::SetTimings(timings);
+      TConnectionState::Forget();
+    });
+    const auto [list, products] = Lines(70, 5);
+    auto firstSeen = std::make_shared<std::atomic<bool>>(false);
+    auto gate = std::make_shared<QSemaphore>();
+    Serve(list, products, [firstSeen, gate](const TRecordingServer::TRequest &r) {
+      if (IsNameFetch(r) && !firstSeen->exchange(true))
+        gate->tryAcquire(1, 10000);
+    });
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    QTRY_COMPARE(NameFetches().size(), 1);
+
+    // A worker's request finds no connection while the first fetch is on the
+    // wire.
+    QVERIFY(TConnectionState::NoConnection(
+      std::make_exception_ptr(EWebClientError(TWebClientErrorKind::Unreachable, 7, "Could not connect"))));
+    gate->release();
+    Settle();
+    QCOMPARE(NameFetches().size(), 1);
+    QVERIFY(Item()->Names()->Paused());
+    QCOMPARE(Item()->Progress()->RowTexts().at(1), u"71: 0 / 1"_s);
+
+    TConnectionState::Answered();  // what a probe's answer does
+    Settle();
+    QCOMPARE(NameFetches().size(), 5);
+    QCOMPARE(Item()->Progress()->RowTexts().at(1), u"S71 Item 71: 0 / 1"_s);
   }
 
   // A long list: the first 200 lines to pick are named at once, the rest as
