@@ -4,17 +4,16 @@
 
 #include <curl/curl.h>
 
-#include <cstring>
-
 TReachFailure ReachFailureOf(const EWebClientError &failure)
 {
   switch (failure.EngineCode()) {
   case CURLE_COULDNT_RESOLVE_HOST:
   case CURLE_COULDNT_RESOLVE_PROXY: return TReachFailure::NoSuchHost;
   case CURLE_COULDNT_CONNECT:
-    // Also "No route to host" and "Network is unreachable": only a refusal
-    // says that the machine is there and nothing listens on the port.
-    return std::strstr(failure.what(), "refused") ? TReachFailure::NothingListens : TReachFailure::NoAnswer;
+    // Refused at once, nearly always because nothing listens on the port.
+    // The engine reports a host or network without a route the same way,
+    // without the system's reason: nothing answers there either.
+    return TReachFailure::NothingListens;
   case CURLE_OPERATION_TIMEDOUT: return TReachFailure::NoAnswer;
   case CURLE_PEER_FAILED_VERIFICATION:
   case CURLE_SSL_CERTPROBLEM:

@@ -7,7 +7,7 @@ class EWebClientError;
 // test words each one), read from an engine failure.
 enum class TReachFailure {
   NoSuchHost,      // the name is not known (or no name server answers)
-  NothingListens,  // the machine refused the connection: nothing on that port
+  NothingListens,  // the connection was refused: nothing listens on that port (or no route to it)
   NoAnswer,        // no connection or no answer in time: a wrong address, a firewall, no network
   NotTrusted,      // https: the server's certificate is not trusted (or not for that name)
   NotSecure,       // https: no secure connection came about (an http server, most likely)

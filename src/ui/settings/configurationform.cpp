@@ -13,19 +13,55 @@
 #include "shell/regional.h"
 #include "settings/config.h"
 #include "ui_configurationform.h"
-#include "values/econverterror.h"
+#include "web/serveraddress.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFocusEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
+#include <QValidator>
 
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+
+namespace {
+
+const QString kNoLimit = QStringLiteral("0 = no limit");
+
+// Max Quantity: a sign, digits, and the decimal marks a person may type for
+// a fraction. Letters and blanks are refused as they are typed; a fraction
+// stays visible ("2.5", never "25" with the point dropped) and is named as
+// not a whole number. At most 12 characters.
+class TMaxQuantityValidator : public QValidator
+{
+public:
+  using QValidator::QValidator;
+
+  State validate(QString &input, int &) const override
+  {
+    static const QRegularExpression allowed(QStringLiteral("\\A[+-]?[0-9.,]{0,11}\\z"));
+    if (!allowed.match(input).hasMatch())
+      return Invalid;
+    return TRegional::ParseInteger(input) ? Acceptable : Intermediate;
+  }
+};
+
+// The look of a label from the style sheet's dynamic property.
+void Restyle(QWidget *widget, const char *property, const QVariant &value)
+{
+  widget->setProperty(property, value);
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+}
+
+}  // namespace
 
 TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std::make_unique<Ui::TConfigurationForm>())
 {
@@ -40,9 +76,19 @@ TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std:
   TEditBehaviour::ForceUpperCase(ui->BranchCodeEdit);
   TEditBehaviour::SetKeyboard(ui->LocationMaskEdit, TKeyboardKind::Alphabetic);
   TEditBehaviour::SetKeyboard(ui->MaxQuantityEdit, TKeyboardKind::NumberPad);
+  ui->MaxQuantityEdit->setValidator(new TMaxQuantityValidator(ui->MaxQuantityEdit));
   for (QLineEdit *edit : {ui->ServerAddressEdit, ui->ServerUsernameEdit, ui->ServerPasswordEdit, ui->UserCodeEdit,
-                          ui->BranchCodeEdit, ui->LocationMaskEdit, ui->MaxQuantityEdit})
+                          ui->BranchCodeEdit, ui->LocationMaskEdit, ui->MaxQuantityEdit}) {
     TEditBehaviour::Attach(edit)->OnEnter(this, &TConfigurationForm::EditSelectAll);
+    // Left, the field shows the start of its text again (eventFilter).
+    edit->installEventFilter(this);
+  }
+  // Room for the connection test's answer, whatever it is: the rows below
+  // never move when it comes.
+  ui->ConnectionLabel->ensurePolished();
+  const QMargins margins = ui->ConnectionLabel->contentsMargins();
+  ui->ConnectionLabel->setFixedHeight(kResultLines * QFontMetrics(ui->ConnectionLabel->font()).lineSpacing() +
+                                      margins.top() + margins.bottom());
   // Like every scan field: capitals, the GS separator kept.
   TEditBehaviour::SetKeyboard(ui->ScanTestEdit, TKeyboardKind::Alphabetic);
   TEditBehaviour::ForceUpperCase(ui->ScanTestEdit);
@@ -59,10 +105,12 @@ TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std:
   connect(ui->ServerUsernameEdit, &QLineEdit::textChanged, this, &TConfigurationForm::LoginEdited);
   connect(ui->ServerAddressEdit, &QLineEdit::textChanged, this, &TConfigurationForm::ServerAddressChanged);
   connect(ui->LocationMaskEdit, &QLineEdit::textChanged, this, &TConfigurationForm::LocationMaskChanged);
+  connect(ui->MaxQuantityEdit, &QLineEdit::textChanged, this, &TConfigurationForm::MaxQuantityChanged);
   connect(ui->TestConnectionButton, &QPushButton::clicked, this,
           [this] { TUiQueue::Guard([this] { TestConnectionButtonClick(); }); });
   ServerAddressChanged();
   LocationMaskChanged();
+  MaxQuantityChanged();
 
   if (owner) {
     fWindow = owner->window();
@@ -87,6 +135,10 @@ void TConfigurationForm::FormCreate()
   ui->BranchCodeEdit->setText(config.BranchCode());
   ui->LocationMaskEdit->setText(config.LocationMask());
   ui->MaxQuantityEdit->setText(QString::number(config.MaxQuantity()));
+  // Each field shows the start of its text.
+  for (QLineEdit *edit : {ui->ServerAddressEdit, ui->ServerUsernameEdit, ui->ServerPasswordEdit, ui->UserCodeEdit,
+                          ui->BranchCodeEdit, ui->LocationMaskEdit, ui->MaxQuantityEdit})
+    edit->setCursorPosition(0);
 }
 
 QLabel *TConfigurationForm::ServerAddressHint() const
@@ -122,21 +174,64 @@ void TConfigurationForm::LocationMaskChanged()
   ui->LocationMaskHint->setText(TLocationExample::Hint(ui->LocationMaskEdit->text()));
 }
 
+void TConfigurationForm::MaxQuantityChanged()
+{
+  const QString problem = MaxQuantityProblem(ui->MaxQuantityEdit->text());
+  ui->MaxQuantityHint->setText(problem.isEmpty() ? kNoLimit : problem);
+  Restyle(ui->MaxQuantityHint, "warning", !problem.isEmpty());
+}
+
+QString TConfigurationForm::MaxQuantityProblem(const QString &text)
+{
+  if (TRegional::ParseInteger(text))
+    return {};
+  if (text.isEmpty())
+    return QStringLiteral("Enter a whole number (0 = no limit)");
+  static const QRegularExpression digits(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+  if (digits.match(text).hasMatch())
+    return text.startsWith(u'-') ? QStringLiteral("Too small: at least -2147483648")
+                                 : QStringLiteral("Too large: at most 2147483647");
+  return QStringLiteral("Not a whole number");
+}
+
 void TConfigurationForm::TestConnectionButtonClick()
 {
   // One test at a time; the button comes back with the answer.
   ui->TestConnectionButton->setEnabled(false);
-  ui->ConnectionLabel->setProperty("connected", QVariant());
-  ui->ConnectionLabel->setText(QStringLiteral("Testing\u2026"));
+  ShowConnectionResult(QVariant(), QStringLiteral("Testing\u2026"), QString());
   TConnectionTest::Start(this, ui->ServerAddressEdit->text(), ui->ServerUsernameEdit->text(),
-                         ui->ServerPasswordEdit->text(), [this](bool connected, const QString &text) {
-                           constexpr int kMaxChars = 300;  // a server's name and version are its own to choose
-                           ui->ConnectionLabel->setText(text.size() > kMaxChars ? text.left(kMaxChars) : text);
-                           ui->ConnectionLabel->setProperty("connected", connected);
-                           ui->ConnectionLabel->style()->unpolish(ui->ConnectionLabel);
-                           ui->ConnectionLabel->style()->polish(ui->ConnectionLabel);
+                         ui->ServerPasswordEdit->text(), [this](const TConnectionTest::TResult &result) {
+                           ShowConnectionResult(result.Connected, result.Text, result.Detail);
                            ui->TestConnectionButton->setEnabled(true);
                          });
+}
+
+void TConfigurationForm::ShowConnectionResult(const QVariant &connected, const QString &text, const QString &detail)
+{
+  QLabel *label = ui->ConnectionLabel;
+  Restyle(label, "connected", connected);
+  const QString withDetail = detail.isEmpty() ? text : text + QStringLiteral(" (") + detail + u')';
+  label->setToolTip(withDetail);
+  // What fits the fixed room: the detail in brackets, else the sentence
+  // alone, else as much of it as fits, with "…".
+  const QRect room = label->contentsRect();
+  const QFontMetrics metrics(label->font());
+  const auto fits = [&](const QString &candidate) {
+    const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, candidate);
+    return needed.width() <= room.width() && needed.height() <= room.height();
+  };
+  QString shown = withDetail;
+  if (room.width() > 0 && !fits(shown)) {
+    shown = text;
+    qsizetype keep = text.size();
+    while (keep > 0 && !fits(shown)) {
+      --keep;
+      if (keep > 0 && text[keep - 1].isHighSurrogate())
+        --keep;
+      shown = text.left(keep).trimmed() + QChar(0x2026);
+    }
+  }
+  label->setText(shown);
 }
 
 void TConfigurationForm::FormDestroy()
@@ -146,6 +241,12 @@ void TConfigurationForm::FormDestroy()
 
 bool TConfigurationForm::eventFilter(QObject *watched, QEvent *event)
 {
+  // A field left shows the start of its text (the cursor there scrolls it
+  // back): a long location mask reads from its beginning.
+  if (event->type() == QEvent::FocusOut) {
+    if (auto *edit = qobject_cast<QLineEdit *>(watched))
+      edit->setCursorPosition(0);
+  }
   // The window is closing with this screen open: apply now, while a report
   // can still be seen. Once the window has gone the event loop has ended,
   // and a report shown from the destructor would never appear.
@@ -208,7 +309,8 @@ void TConfigurationForm::ApplyOnce(bool waitForReport)
 void TConfigurationForm::LoginEdited()
 {
   TConfig &config = Config();
-  const bool otherLogin = !config.IsCurrentLogin(ui->ServerAddressEdit->text(), ui->ServerUsernameEdit->text());
+  const bool otherLogin =
+    !config.IsCurrentLogin(SavedFormOf(ui->ServerAddressEdit->text()), ui->ServerUsernameEdit->text());
   if (otherLogin && !fOtherLogin) {
     // The moment the login stops being the saved one the field empties, also
     // when something was typed into it before: text left in the field (the
@@ -224,27 +326,23 @@ void TConfigurationForm::LoginEdited()
 
 void TConfigurationForm::Apply()
 {
-  // Max Quantity is read first: a text that is not a whole number stops the
-  // apply step before anything has changed, so the settings in memory never
-  // differ from the saved file by half an edit.
-  const QString maxQuantity = ui->MaxQuantityEdit->text();
-  const std::optional<qint32> value = TRegional::ParseInteger(maxQuantity);
-  if (!value)
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value for %2 type")
-                          .arg(maxQuantity, QStringLiteral("Integer"))
-                          .toStdString());
-
   TConfig &config = Config();
   // A changed address or user name clears the password in the settings;
-  // only a password typed here is set after them.
-  config.SetServerAddress(ui->ServerAddressEdit->text());
+  // only a password typed here is set after them. The address is saved as
+  // it is read (with its scheme), unless it names the saved server.
+  config.SetServerAddress(SavedFormOf(ui->ServerAddressEdit->text()));
   config.SetServerUsername(ui->ServerUsernameEdit->text());
   if (fPasswordEdited)
     config.SetServerPassword(ui->ServerPasswordEdit->text());
   config.SetUserCode(ui->UserCodeEdit->text());
   config.SetBranchCode(ui->BranchCodeEdit->text());
   config.SetLocationMask(ui->LocationMaskEdit->text());
-  config.SetMaxQuantity(*value);
+  // A maximum that is no whole number keeps the saved one; the other edits
+  // are not lost for it.
+  const QString maxQuantity = ui->MaxQuantityEdit->text();
+  const std::optional<qint32> value = TRegional::ParseInteger(maxQuantity);
+  if (value)
+    config.SetMaxQuantity(*value);
   // The settings in memory are the new ones now, whatever Save answers: the
   // next request must be made with them, not by the client of the old ones.
   try {
@@ -254,6 +352,25 @@ void TConfigurationForm::Apply()
     throw;
   }
   TClient::Reset();
+  if (!value)
+    throw std::runtime_error(MaxQuantityNotSaved(maxQuantity, config.MaxQuantity()).toStdString());
+}
+
+QString TConfigurationForm::MaxQuantityNotSaved(const QString &text, qint32 kept)
+{
+  const QString what = text.isEmpty()
+    ? QStringLiteral("the field was empty")
+    : QStringLiteral("\u201C") + text + QStringLiteral("\u201D is not a whole number from -2147483648 to 2147483647");
+  return QStringLiteral("Max Quantity was not saved: ") + what + QStringLiteral(". It stays ") + QString::number(kept) +
+    QStringLiteral("; the other settings were saved.");
+}
+
+QString TConfigurationForm::SavedFormOf(const QString &address) const
+{
+  // The saved text when the typed one names the same server (an address
+  // saved without a scheme before stays as it was, with its password).
+  const QString saved = Config().ServerAddress();
+  return TServerAddress::SameServer(address, saved) ? saved : TServerAddress::WithScheme(address);
 }
 
 void TConfigurationForm::EditSelectAll(QObject *sender)

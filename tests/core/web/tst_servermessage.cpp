@@ -50,22 +50,24 @@ private slots:
     QTest::newRow("Message") << 409 << u"Conflict"_s << QByteArray("{\"Message\":\"Closed for stock-taking\"}")
                              << conflict + u": Closed for stock-taking"_s;
     QTest::newRow("message before Message")
-      << 409 << u"Conflict"_s << QByteArray("{\"Message\":\"second\",\"message\":\"first\"}") << conflict + u": first"_s;
+      << 409 << u"Conflict"_s << QByteArray("{\"Message\":\"second\",\"message\":\"first\"}")
+      << conflict + u": first"_s;
     QTest::newRow("error_description before error")
-      << 400 << u"Bad Request"_s << QByteArray("{\"error\":\"invalid_grant\",\"error_description\":\"Password expired\"}")
+      << 400 << u"Bad Request"_s
+      << QByteArray("{\"error\":\"invalid_grant\",\"error_description\":\"Password expired\"}")
       << u"HTTP Error 400 Bad Request: Password expired"_s;
     QTest::newRow("error alone, more than the reason")
       << 409 << u"Conflict"_s << QByteArray("{\"error\":\"Location is closed\"}")
       << conflict + u": Location is closed"_s;
-    QTest::newRow("error alone, the reason again") << 409 << u"Conflict"_s << QByteArray("{\"error\":\"Conflict\"}")
-                                                   << conflict;
+    QTest::newRow("error alone, the reason again")
+      << 409 << u"Conflict"_s << QByteArray("{\"error\":\"Conflict\"}") << conflict;
     QTest::newRow("error alone, the reason in other case")
       << 409 << u"Conflict"_s << QByteArray("{\"error\":\" CONFLICT \"}") << conflict;
     QTest::newRow("message only the reason again")
       << 409 << u"Conflict"_s << QByteArray("{\"message\":\"Conflict\",\"error\":\"Stock is locked\"}")
       << conflict + u": Stock is locked"_s;
-    QTest::newRow("no reason phrase (HTTP/2)") << 409 << QString() << QByteArray("{\"error\":\"Conflict\"}")
-                                               << u"HTTP Error 409: Conflict"_s;
+    QTest::newRow("no reason phrase (HTTP/2)")
+      << 409 << QString() << QByteArray("{\"error\":\"Conflict\"}") << u"HTTP Error 409: Conflict"_s;
     QTest::newRow("empty message, then error")
       << 422 << u"Unprocessable Entity"_s << QByteArray("{\"message\":\"\",\"error\":\"Bad location\"}")
       << u"HTTP Error 422 Unprocessable Entity: Bad location"_s;
@@ -97,18 +99,19 @@ private slots:
       << 422 << u"Unprocessable Entity"_s << QByteArray("{\"message\":\"  Line one\\r\\n\\tline two  \\u2028three \"}")
       << u"HTTP Error 422 Unprocessable Entity: Line one line two three"_s;
     QTest::newRow("control characters") << 409 << u"Conflict"_s
-                                        << QByteArray("{\"message\":\"Be\\u0007ll\\u0000\\u001b[31m red\\u007f\\u0085x\"}")
+                                        << QByteArray(
+                                             "{\"message\":\"Be\\u0007ll\\u0000\\u001b[31m red\\u007f\\u0085x\"}")
                                         << conflict + u": Bell[31m red x"_s;
     QTest::newRow("bidi overrides and zero-width")
       << 409 << u"Conflict"_s << QByteArray("{\"message\":\"\\u202eA01\\u202c \\u2066B\\u2069\\u200b\\ufeffC\"}")
       << conflict + u": A01 BC"_s;
-    QTest::newRow("only invisible") << 409 << u"Conflict"_s << QByteArray("{\"message\":\"\\u200b\\u202e\\n\",\"error\":\"x y\"}")
+    QTest::newRow("only invisible") << 409 << u"Conflict"_s
+                                    << QByteArray("{\"message\":\"\\u200b\\u202e\\n\",\"error\":\"x y\"}")
                                     << conflict + u": x y"_s;
     QTest::newRow("UTF-8 kept") << 409 << u"Conflict"_s
                                 << QByteArray("{\"message\":\"Menge \xc3\xbc \xf0\x9f\x93\xa6\"}")
                                 << conflict + u": Menge \u00fc \U0001F4E6"_s;
-    QTest::newRow("long") << 409 << u"Conflict"_s
-                          << QByteArray("{\"message\":\"") + QByteArray(5000, 'x') + "\"}"
+    QTest::newRow("long") << 409 << u"Conflict"_s << QByteArray("{\"message\":\"") + QByteArray(5000, 'x') + "\"}"
                           << conflict + u": "_s + QString(199, u'x') + u"\u2026"_s;
     // Cut before a character that does not fit whole: never half of a
     // surrogate pair or a letter without its accent.
