@@ -110,11 +110,19 @@ TProductInfoForm::TProductInfoForm(QWidget *owner, const TWebProduct &product, c
     for (const TLabelLine &line : LabelLines(*scanLabel, gToday.isNull() ? QDate::currentDate() : gToday)) {
       auto *label = new QLabel(line.Text, ui->ScanLabelBox);
       label->setTextFormat(Qt::PlainText);
-      label->setWordWrap(true);
       label->setStyleSheet(QStringLiteral("font-size: 14px;"));
-      // The warning look of the style sheet: a date that has run out.
+      // The warning look of the style sheet: a date that has run out. The
+      // label is as wide as its text, so the look marks the line only; a
+      // line longer than the card wraps.
       label->setProperty("warning", line.Past);
-      lines->addWidget(label, 0, Qt::AlignLeft);
+      label->ensurePolished();
+      const QMargins margins = label->contentsMargins();
+      const bool wrap = label->fontMetrics().horizontalAdvance(line.Text) + margins.left() + margins.right() >
+        ui->ScanLabelBox->width();
+      label->setWordWrap(wrap);
+      if (!wrap)
+        label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+      lines->addWidget(label);
       fScanLabelLines << label;
     }
     lines->addStretch();

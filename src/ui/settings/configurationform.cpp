@@ -87,8 +87,10 @@ TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std:
   // never move when it comes.
   ui->ConnectionLabel->ensurePolished();
   const QMargins margins = ui->ConnectionLabel->contentsMargins();
-  ui->ConnectionLabel->setFixedHeight(kResultLines * QFontMetrics(ui->ConnectionLabel->font()).lineSpacing() +
-                                      margins.top() + margins.bottom());
+  const QString lines = QStringList(kResultLines, QStringLiteral("X")).join(u'\n');
+  ui->ConnectionLabel->setFixedHeight(
+    QFontMetrics(ui->ConnectionLabel->font()).boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, lines).height() +
+    margins.top() + margins.bottom());
   // Like every scan field: capitals, the GS separator kept.
   TEditBehaviour::SetKeyboard(ui->ScanTestEdit, TKeyboardKind::Alphabetic);
   TEditBehaviour::ForceUpperCase(ui->ScanTestEdit);
