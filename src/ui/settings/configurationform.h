@@ -103,8 +103,9 @@ public:
   QLabel *ScanTestResultLabel() const;
 
   // The apply step of the destructor (copy back, Save, reset the client).
-  // Throws on the first failure; the client is reset before a Save failure
-  // is thrown.
+  // Throws a Save failure after resetting the client; a Max Quantity that
+  // is no whole number is thrown (MaxQuantityNotSaved) after everything
+  // else was applied and saved.
   void Apply();
 
 protected:

@@ -168,12 +168,14 @@ private slots:
     switch (look) {
     case TLook::Connected:
       CHECKED(Answer(server.BaseURL()));
-      QVERIFY2(fForm->ConnectionLabel()->text().startsWith(u"Connected: "_s), qPrintable(fForm->ConnectionLabel()->text()));
+      QVERIFY2(fForm->ConnectionLabel()->text().startsWith(u"Connected: "_s),
+               qPrintable(fForm->ConnectionLabel()->text()));
       measured = fForm->ConnectionLabel();
       break;
     case TLook::NotConnected:
       CHECKED(Answer(closedPort));
-      QVERIFY2(fForm->ConnectionLabel()->text().startsWith(u"Cannot reach "_s), qPrintable(fForm->ConnectionLabel()->text()));
+      QVERIFY2(fForm->ConnectionLabel()->text().startsWith(u"Cannot reach "_s),
+               qPrintable(fForm->ConnectionLabel()->text()));
       measured = fForm->ConnectionLabel();
       break;
     case TLook::AddressWarning:
