@@ -725,7 +725,7 @@ private slots:
       QTest::addRow("%s, refused", name) << flow << TFault::Html500 << TBookingOutcome::Refused
                                          << u"Not booked: HTTP Error 500 Internal Server Error"_s;
       QTest::addRow("%s, not sent", name)
-        << flow << TFault::Refused << TBookingOutcome::NotSent << u"Not booked: Cannot reach the server"_s;
+        << flow << TFault::Refused << TBookingOutcome::NotSent << u"Not booked: no connection"_s;
       QTest::addRow("%s, answer lost", name) << flow << TFault::ResetMidReply << TBookingOutcome::Uncertain
                                              << u"May have been booked: check before booking again"_s;
     }

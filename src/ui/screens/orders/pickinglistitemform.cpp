@@ -2,6 +2,7 @@
 #include "ui_pickinglistitemform.h"
 
 #include "orderprogresslist.h"
+#include "orderrefetch.h"
 #include "pickinglistitemlocationform.h"
 
 #include "screens/scanworker.h"
@@ -37,6 +38,10 @@ void TPickingListItemForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
   ShowOutcomes();
+  // Back online after an outage: the list is fetched again, and its
+  // progress shows what the server has now.
+  new TOrderRefetch(this, fLedger);
+  fLedger->OnRefreshed(this, [this] { EmptyAreaChanged(); });
   fProgress = new TOrderProgressList(EmptyArea());
   // Under the outcome line, taking the rest of the area.
   static_cast<QVBoxLayout *>(EmptyArea()->layout())->insertWidget(1, fProgress, 1);

@@ -21,13 +21,20 @@ TPickingListItemLocationForm::TPickingListItemLocationForm(QWidget *owner, std::
   , fLine(line)
 {
   ui->setupUi(this);
-  ui->TotalQuantityLabel->setText(TRegional::Number(fLedger->PickingListLine(fLine).Qty));
-  ui->PickedLabel->setText(TRegional::Number(fLedger->Total(fLine)));
+  ShowFigures();
+  // The list fetched again (after an outage) shows here as well.
+  fLedger->OnRefreshed(this, [this] { ShowFigures(); });
   ui->StockCodeLabel->setText(product.StockCode);
   ui->StockLevelLabel->setText(TRegional::Number(product.BranchStockLevel(Config().BranchCode())));
   ui->Descr1Label->setText(product.Descr_1);
   ui->Descr2Label->setText(product.Descr_2);
   FormCreate();
+}
+
+void TPickingListItemLocationForm::ShowFigures()
+{
+  ui->TotalQuantityLabel->setText(TRegional::Number(fLedger->PickingListLine(fLine).Qty));
+  ui->PickedLabel->setText(TRegional::Number(fLedger->Total(fLine)));
 }
 
 TPickingListItemLocationForm::~TPickingListItemLocationForm()
