@@ -1,6 +1,8 @@
 #include "mainform.h"
 #include "base/errorreport.h"
 
+#include "events/connectionstate.h"
+#include "events/notsent.h"
 #include "events/uiqueue.h"
 #include "web/serveraddress.h"
 #include "shell/beeper.h"
@@ -23,11 +25,14 @@
 #include "screens/scanform.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QGestureEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QInputMethod>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTapAndHoldGesture>
 #include <QTimer>
 
@@ -39,6 +44,8 @@ const QString kTitle = QStringLiteral("Tarnwick Scanner");
 constexpr quint64 kDoubleTapMs = 600;
 
 }  // namespace
+
+const QString TMainForm::kOfflineBanner = QStringLiteral("NO CONNECTION");
 
 int TMainForm::SetGreetingDelay(int milliseconds)
 {
@@ -75,6 +82,21 @@ void TMainForm::FormCreate()
   fLayers->OnChange([this](TLayers *sender) { LayersChanged(sender); });
   ui->CloseButton->hide();
   ui->KeypadButton->hide();
+
+  // The status slot: right of the title, which it replaces while it shows,
+  // taking the bar's free width (the spacer after it then gets none).
+  fStatusBanner = new QLabel(ui->Layout1);
+  fStatusBanner->setObjectName(QStringLiteral("StatusBanner"));
+  fStatusBanner->setTextFormat(Qt::PlainText);
+  fStatusBanner->setAlignment(Qt::AlignCenter);
+  fStatusBanner->setFocusPolicy(Qt::NoFocus);
+  fStatusBanner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+  fStatusBanner->hide();
+  static_cast<QBoxLayout *>(ui->Layout1->layout())->insertWidget(1, fStatusBanner, 1);
+  connect(&TConnectionState::Instance(), &TConnectionState::Changed, this,
+          [this](bool online) { TUiQueue::Guard([this, online] { ConnectionChanged(online); }); });
+  if (TConnectionState::IsOffline())
+    ShowStatus(QStringLiteral("offline"), kOfflineBanner);
 
   connect(ui->ProductLookupButton, &QPushButton::clicked, this, &TMainForm::ProductLookupButtonClick);
   connect(ui->ScannerLinkButton, &QPushButton::clicked, this, &TMainForm::ScannerLinkButtonClick);
@@ -221,15 +243,61 @@ void TMainForm::ShowSession()
 
 void TMainForm::TypeAheadOverflow()
 {
+  WarnOnTask(TTypeAhead::kOverflowMessage);
+}
+
+// ---------------------------------------------------------------- state
+
+void TMainForm::ShowStatus(const QString &state, const QString &text)
+{
+  fStatusBanner->setText(text);
+  fStatusBanner->setProperty("status", state);
+  fStatusBanner->style()->unpolish(fStatusBanner);
+  fStatusBanner->style()->polish(fStatusBanner);
+  const bool shown = !text.isEmpty();
+  ui->TitleLabel->setVisible(!shown);
+  fStatusBanner->setVisible(shown);
+}
+
+void TMainForm::ConnectionChanged(bool online)
+{
+  if (online) {
+    ShowStatus(QString(), QString());
+    TBeeper::Play(TBeepType::Notify);
+    return;
+  }
+  ShowStatus(QStringLiteral("offline"), kOfflineBanner);
+  TBeeper::Play(TBeepType::Bad);
+  // After the events already queued: the screen whose request failed drops
+  // the kept scans itself and says how many on its error; whatever is still
+  // kept then goes here.
+  TUiQueue::Post([window = QPointer<TMainForm>(this)] {
+    if (window)
+      window->DropKeptOffline();
+  });
+}
+
+void TMainForm::DropKeptOffline()
+{
+  const int dropped = fTypeAhead->DropKept();
+  if (dropped == 0)
+    return;
+  WarnOnTask(QString::fromUtf8(ENotSent(TNotSentReason::Offline).what()) + QLatin1Char('\n') +
+             (dropped == 1 ? QStringLiteral("1 scan typed meanwhile was dropped.")
+                           : QStringLiteral("%1 scans typed meanwhile were dropped.").arg(dropped)));
+}
+
+void TMainForm::WarnOnTask(const QString &message)
+{
   // On the open task's own stack, like its other warnings; a task without
   // one reports it in a message box.
   TScreen *top = fLayers ? fLayers->GetLayer() : nullptr;
   if (auto *scan = qobject_cast<TScanForm *>(top); scan && scan->Layers()) {
-    scan->Layers()->Add(TMessageForm::Warning(scan, TTypeAhead::kOverflowMessage));
+    scan->Layers()->Add(TMessageForm::Warning(scan, message));
     return;
   }
   TBeeper::Play(TBeepType::Bad);
-  TErrorReport::Report(TTypeAhead::kOverflowMessage);
+  TErrorReport::Report(message);
 }
 
 // ---------------------------------------------------------------- greeting

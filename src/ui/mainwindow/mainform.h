@@ -27,6 +27,26 @@ class TTypeAhead;
 // screen's caption. The close button empties the stack, or on the menu closes
 // the window. Keys typed while the open task cannot take them wait for it
 // (TTypeAhead); closing the task drops them.
+//
+// The title bar is the one place for the terminal's own state, whatever task
+// is open (the next features put theirs here too, nowhere else):
+//  - left, the status slot (StatusBanner): while there is state to show it
+//    takes the title's place, from the left margin to the buttons, at the
+//    bar's height, in large bold text of at least 4.5:1 contrast, and the
+//    title comes back when it goes. It shows one state at a time, the most
+//    urgent first: the offline banner ("NO CONNECTION"); below it the status
+//    line of outcomes that arrive after their task has closed;
+//  - right, the buttons, 36 x 36, never taking the focus from the scan
+//    field: the shift's outcomes button (one touch from every task and the
+//    menu) left of the keypad button, then the close button, always last.
+// Nothing there changes the bar's height or the task area below it: a
+// state coming or going moves no field and takes no focus.
+//
+// The connection (TConnectionState): going offline shows the banner and
+// plays the Bad sound once; the scans the type-ahead kept are dropped (the
+// screen whose request failed says how many; any left are reported here).
+// Coming back hides it and plays the Notify sound; the open task stays as it
+// was.
 class TMainForm : public QWidget
 {
   Q_OBJECT
@@ -47,6 +67,11 @@ public:
   // Above the version, with the menu: "User <UserCode> · Branch <BranchCode>
   // · <server host>", from the settings as they are when the menu shows.
   QLabel *SessionLabel() const;
+  // The status slot of the title bar (see above); hidden while there is no
+  // state to show.
+  QLabel *StatusBanner() const { return fStatusBanner; }
+
+  static const QString kOfflineBanner;
 
   // Menu buttons.
   void ProductLookupButtonClick();
@@ -82,6 +107,10 @@ private:
   void LayersChanged(TLayers *sender);
   void ShowSession();
   void TypeAheadOverflow();
+  void ConnectionChanged(bool online);
+  void ShowStatus(const QString &state, const QString &text);
+  void DropKeptOffline();
+  void WarnOnTask(const QString &message);
   void GreetingFinished();
   void LoadTopBarIcons();
   bool InThisWindow(QObject *object) const;
@@ -90,6 +119,7 @@ private:
   std::unique_ptr<TLayers> fLayers;
   TMagnifier *fMagnifier = nullptr;
   TTypeAhead *fTypeAhead = nullptr;
+  QLabel *fStatusBanner = nullptr;
   QPointer<TMessageForm> fGreeting;
   bool fShown = false;
   bool fMousePressed = false;

@@ -44,6 +44,10 @@ void TQuantityCardForm::QuantityEvent(const TEventPtr<IQuantityEvent> &event)
   const TQuantityEntry::TReading reading = fQuantityEntry.Take(*event);
   if (reading.Verdict != TQuantityEntry::TVerdict::Book)
     return;
+  // Offline: nothing is booked and the card stays as it is, the entry in
+  // its field (selected) for Enter once the connection is back.
+  if (RefuseBookingOffline(fQuantityEdit))
+    return;
   QuantityEntered(reading.Quantity, reading.NextCode);
 }
 
@@ -55,9 +59,11 @@ void TQuantityCardForm::QuantityEntered(TCurrency quantity, const QString &nextC
 
 void TQuantityCardForm::BookQuantity(TCurrency quantity, const QString &nextCode)
 {
-  // Whatever the card showed (a warning, the product card) goes for good.
-  fLayers->RemoveAll();
-  Book(fQuantityEdit, Booking(quantity), nextCode);
+  // Whatever the card showed (a warning, the product card) goes for good
+  // once the booking is on its way; a booking refused (offline) leaves the
+  // card as it was, under the refusal.
+  if (Book(fQuantityEdit, Booking(quantity), nextCode))
+    fLayers->RemoveAll();
 }
 
 void TQuantityCardForm::BookUnlessOver(TCurrency quantity, TCurrency left, const QString &nextCode,

@@ -23,6 +23,9 @@ class QLineEdit;
 // next (a code event with this card as sender); otherwise the booking ends
 // with a finished event. A failure shows its error on this card, which stays
 // open for another Enter with the field focused and its text selected.
+// While the terminal is offline a quantity is refused before anything else
+// happens (TScanForm::RefuseBookingOffline): the card, its field's text and
+// its stack stay as they were, under the warning.
 //
 // While a booking runs the card shows the busy overlay (the standard busy
 // handling without a busy field) and the field is read-only; Enter books
@@ -63,7 +66,8 @@ protected:
   // code scanned into the field, to look up after the booking). By default
   // it shows the quantity in the field and books it (BookQuantity).
   virtual void QuantityEntered(TCurrency quantity, const QString &nextCode);
-  // Clears the stack and books Booking(quantity) from the field.
+  // Books Booking(quantity) from the field and clears the stack once it is
+  // on its way.
   void BookQuantity(TCurrency quantity, const QString &nextCode);
   // The words around the figure of the over-booking question: `Before` +
   // the excess + `After`.

@@ -2,6 +2,7 @@
 #include "ui_pickinglistitemform.h"
 
 #include "orderprogresslist.h"
+#include "orderrefetch.h"
 #include "pickinglistitemlocationform.h"
 
 #include "screens/scanworker.h"
@@ -46,6 +47,10 @@ void TPickingListItemForm::FormCreate()
   CreateLayers(ui->SubLayout);
   ShowOutcomes();
   fNames = new TPickingListNames(this);
+  // Back online after an outage: the list is fetched again, and its
+  // progress shows what the server has now.
+  new TOrderRefetch(this, fLedger);
+  fLedger->OnRefreshed(this, [this] { EmptyAreaChanged(); });
   fProgress = new TOrderProgressList(EmptyArea());
   fProgress->SetNames([names = QPointer<TPickingListNames>(fNames)](qint32 pluCode) {
     return names ? names->Name(pluCode) : std::nullopt;

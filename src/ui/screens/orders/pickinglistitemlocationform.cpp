@@ -23,8 +23,9 @@ TPickingListItemLocationForm::TPickingListItemLocationForm(QWidget *owner, std::
   , fPreset(previousLocation)
 {
   ui->setupUi(this);
-  ui->TotalQuantityLabel->setText(TRegional::Number(fLedger->PickingListLine(fLine).Qty));
-  ui->PickedLabel->setText(TRegional::Number(fLedger->Total(fLine)));
+  ShowFigures();
+  // The list fetched again (after an outage) shows here as well.
+  fLedger->OnRefreshed(this, [this] { ShowFigures(); });
   ui->StockCodeLabel->setText(product.StockCode);
   ui->StockLevelLabel->setText(TRegional::Number(product.BranchStockLevel(Config().BranchCode())));
   ui->Descr1Label->setText(product.Descr_1);
@@ -32,6 +33,12 @@ TPickingListItemLocationForm::TPickingListItemLocationForm(QWidget *owner, std::
   // Selected when the field takes the focus, so the next scan replaces it.
   ui->LocationEdit->setText(fPreset);
   FormCreate();
+}
+
+void TPickingListItemLocationForm::ShowFigures()
+{
+  ui->TotalQuantityLabel->setText(TRegional::Number(fLedger->PickingListLine(fLine).Qty));
+  ui->PickedLabel->setText(TRegional::Number(fLedger->Total(fLine)));
 }
 
 TPickingListItemLocationForm::~TPickingListItemLocationForm()

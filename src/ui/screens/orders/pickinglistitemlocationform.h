@@ -63,6 +63,8 @@ public:
 
 private:
   void FormCreate();
+  // The line's figures as the ledger has them now.
+  void ShowFigures();
 
   std::unique_ptr<Ui::TPickingListItemLocationForm> ui;
   std::shared_ptr<TOrderLedger> fLedger;

@@ -24,14 +24,21 @@ TPurchaseOrderItemInfoForm::TPurchaseOrderItemInfoForm(QWidget *owner, std::shar
   CreateLayers(ui->SubLayout);
   fLayers->Add(new TProductInfoForm(this, product));
 
+  ShowFigures();
+  // The order fetched again (after an outage) shows here as well.
+  fLedger->OnRefreshed(this, [this] { ShowFigures(); });
+  connect(ui->UnitQtyEdit, &QLineEdit::textChanged, this, [this] { TUiQueue::Guard([this] { UnitQtyEdited(); }); });
+  CreateQuantityCard(ui->UnitQtyEdit);
+}
+
+void TPurchaseOrderItemInfoForm::ShowFigures()
+{
   // In units: packs times the pack size.
   const TCurrency packQty = Line().PackQty;
   ui->OrderedLabel->setText(TRegional::Number(Line().Qty * packQty));
   ui->PackQtyLabel->setText(TRegional::Number(packQty));
   ui->PreviousLabel->setText(TRegional::Number((fLedger->Total(fLine) + Line().Delivered) * packQty));
-  connect(ui->UnitQtyEdit, &QLineEdit::textChanged, this, [this] { TUiQueue::Guard([this] { UnitQtyEdited(); }); });
   UnitQtyEdited();
-  CreateQuantityCard(ui->UnitQtyEdit);
 }
 
 TPurchaseOrderItemInfoForm::~TPurchaseOrderItemInfoForm()

@@ -67,6 +67,8 @@ protected:
   TBooking::TRequest Booking(TCurrency packs) override;
 
 private:
+  // The line's figures as the ledger has them now, and the preview.
+  void ShowFigures();
   void UnitQtyEdited();
   const TWebPurchaseOrderLine &Line() const;
 
