@@ -1,6 +1,8 @@
 #include "mainform.h"
 #include "base/errorreport.h"
 
+#include "events/connectionstate.h"
+#include "events/notsent.h"
 #include "events/uiqueue.h"
 #include "web/serveraddress.h"
 #include "shell/beeper.h"
@@ -24,11 +26,14 @@
 #include "screens/scanform.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QGestureEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QInputMethod>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTapAndHoldGesture>
 #include <QTimer>
 
@@ -36,8 +41,12 @@ namespace {
 
 int gGreetingDelay = 5000;
 const QString kTitle = QStringLiteral("Tarnwick Scanner");
+// Two taps on the close button closer than this are one double tap.
+constexpr quint64 kDoubleTapMs = 600;
 
 }  // namespace
+
+const QString TMainForm::kOfflineBanner = QStringLiteral("NO CONNECTION");
 
 int TMainForm::SetGreetingDelay(int milliseconds)
 {
@@ -77,7 +86,7 @@ void TMainForm::FormCreate()
   connect(fSerialScanner, &TSerialScanner::ScanTooLong, this, [this] {
     TUiQueue::Guard([this] {
       if (fTypeAhead->Scope())
-        ShowScanWarning(QStringLiteral("A scan from the serial port was too long and was dropped: scan it again"));
+        WarnOnTask(QStringLiteral("A scan from the serial port was too long and was dropped: scan it again"));
     });
   });
 
@@ -85,6 +94,21 @@ void TMainForm::FormCreate()
   fLayers->OnChange([this](TLayers *sender) { LayersChanged(sender); });
   ui->CloseButton->hide();
   ui->KeypadButton->hide();
+
+  // The status slot: right of the title, which it replaces while it shows,
+  // taking the bar's free width (the spacer after it then gets none).
+  fStatusBanner = new QLabel(ui->Layout1);
+  fStatusBanner->setObjectName(QStringLiteral("StatusBanner"));
+  fStatusBanner->setTextFormat(Qt::PlainText);
+  fStatusBanner->setAlignment(Qt::AlignCenter);
+  fStatusBanner->setFocusPolicy(Qt::NoFocus);
+  fStatusBanner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+  fStatusBanner->hide();
+  static_cast<QBoxLayout *>(ui->Layout1->layout())->insertWidget(1, fStatusBanner, 1);
+  connect(&TConnectionState::Instance(), &TConnectionState::Changed, this,
+          [this](bool online) { TUiQueue::Guard([this, online] { ConnectionChanged(online); }); });
+  if (TConnectionState::IsOffline())
+    ShowStatus(QStringLiteral("offline"), kOfflineBanner);
 
   connect(ui->ProductLookupButton, &QPushButton::clicked, this, &TMainForm::ProductLookupButtonClick);
   connect(ui->ScannerLinkButton, &QPushButton::clicked, this, &TMainForm::ScannerLinkButtonClick);
@@ -151,8 +175,15 @@ void TMainForm::ConfigurationButtonClick()
 void TMainForm::Button2Click()
 {
   TUiQueue::Guard([this] {
+    // A double tap closes the task and no more: its second tap lands on the
+    // menu, where the same button would end the program. The taps are timed
+    // by their events, so a busy moment between them changes nothing.
+    const std::optional<quint64> tap = std::exchange(fCloseTap, std::nullopt);
     if (fLayers->IsEmpty()) {
-      close();
+      const bool secondOfDouble = tap && fTaskClosingTap && *tap - *fTaskClosingTap < kDoubleTapMs;
+      fTaskClosingTap.reset();
+      if (!secondOfDouble)
+        close();
       return;
     }
     // The open task may ask first (a total counted and not booked); it
@@ -163,8 +194,10 @@ void TMainForm::Button2Click()
       if (window)
         window->fLayers->RemoveAll();
     };
-    if (!top || top->QueryClose(closeTask))
+    if (!top || top->QueryClose(closeTask)) {
       fLayers->RemoveAll();
+      fTaskClosingTap = tap;
+    }
   });
 }
 
@@ -253,10 +286,51 @@ void TMainForm::ShowSession()
 
 void TMainForm::TypeAheadOverflow()
 {
-  ShowScanWarning(TTypeAhead::kOverflowMessage);
+  WarnOnTask(TTypeAhead::kOverflowMessage);
 }
 
-void TMainForm::ShowScanWarning(const QString &message)
+// ---------------------------------------------------------------- state
+
+void TMainForm::ShowStatus(const QString &state, const QString &text)
+{
+  fStatusBanner->setText(text);
+  fStatusBanner->setProperty("status", state);
+  fStatusBanner->style()->unpolish(fStatusBanner);
+  fStatusBanner->style()->polish(fStatusBanner);
+  const bool shown = !text.isEmpty();
+  ui->TitleLabel->setVisible(!shown);
+  fStatusBanner->setVisible(shown);
+}
+
+void TMainForm::ConnectionChanged(bool online)
+{
+  if (online) {
+    ShowStatus(QString(), QString());
+    TBeeper::Play(TBeepType::Notify);
+    return;
+  }
+  ShowStatus(QStringLiteral("offline"), kOfflineBanner);
+  TBeeper::Play(TBeepType::Bad);
+  // After the events already queued: the screen whose request failed drops
+  // the kept scans itself and says how many on its error; whatever is still
+  // kept then goes here.
+  TUiQueue::Post([window = QPointer<TMainForm>(this)] {
+    if (window)
+      window->DropKeptOffline();
+  });
+}
+
+void TMainForm::DropKeptOffline()
+{
+  const int dropped = fTypeAhead->DropKept();
+  if (dropped == 0)
+    return;
+  WarnOnTask(QString::fromUtf8(ENotSent(TNotSentReason::Offline).what()) + QLatin1Char('\n') +
+             (dropped == 1 ? QStringLiteral("1 scan typed meanwhile was dropped.")
+                           : QStringLiteral("%1 scans typed meanwhile were dropped.").arg(dropped)));
+}
+
+void TMainForm::WarnOnTask(const QString &message)
 {
   // On the open task's own stack, like its other warnings; a task without
   // one reports it in a message box.
@@ -354,6 +428,10 @@ bool TMainForm::InThisWindow(QObject *object) const
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+  // The time of the tap that clicks the close button (its click handler
+  // runs while this release is delivered).
+  if (watched == ui->CloseButton && event->type() == QEvent::MouseButtonRelease)
+    fCloseTap = static_cast<QMouseEvent *>(event)->timestamp();
   // The window's children take the mouse and touch events; the magnifier
   // follows the finger wherever it is in this window.
   switch (event->type()) {

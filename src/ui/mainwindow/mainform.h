@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TMainForm;
@@ -35,6 +36,26 @@ class TTypeAhead;
 // While Configuration is open the window lets go of the port (the screen
 // reads it itself for its Scan Test; a port has one reader) and takes it
 // again, as the settings then say, once the screen has gone.
+//
+// The title bar is the one place for the terminal's own state, whatever task
+// is open (the next features put theirs here too, nowhere else):
+//  - left, the status slot (StatusBanner): while there is state to show it
+//    takes the title's place, from the left margin to the buttons, at the
+//    bar's height, in large bold text of at least 4.5:1 contrast, and the
+//    title comes back when it goes. It shows one state at a time, the most
+//    urgent first: the offline banner ("NO CONNECTION"); below it the status
+//    line of outcomes that arrive after their task has closed;
+//  - right, the buttons, 36 x 36, never taking the focus from the scan
+//    field: the shift's outcomes button (one touch from every task and the
+//    menu) left of the keypad button, then the close button, always last.
+// Nothing there changes the bar's height or the task area below it: a
+// state coming or going moves no field and takes no focus.
+//
+// The connection (TConnectionState): going offline shows the banner and
+// plays the Bad sound once; the scans the type-ahead kept are dropped (the
+// screen whose request failed says how many; any left are reported here).
+// Coming back hides it and plays the Notify sound; the open task stays as it
+// was.
 class TMainForm : public QWidget
 {
   Q_OBJECT
@@ -57,6 +78,11 @@ public:
   // Above the version, with the menu: "User <UserCode> · Branch <BranchCode>
   // · <server host>", from the settings as they are when the menu shows.
   QLabel *SessionLabel() const;
+  // The status slot of the title bar (see above); hidden while there is no
+  // state to show.
+  QLabel *StatusBanner() const { return fStatusBanner; }
+
+  static const QString kOfflineBanner;
 
   // Menu buttons.
   void ProductLookupButtonClick();
@@ -66,7 +92,9 @@ public:
   void PickingListButtonClick();
   void LabelPrintingButtonClick();
   void ConfigurationButtonClick();
-  // Close button: back to the menu, or on the menu end the program.
+  // Close button: back to the menu, or on the menu end the program; but the
+  // second tap of a double tap (two taps within 0.6 s) that closed a task
+  // does nothing on the menu.
   void Button2Click();
   // Show the on-screen keyboard, or hide it when it is showing.
   void KeypadButtonClick();
@@ -90,8 +118,11 @@ private:
   void LayersChanged(TLayers *sender);
   void ShowSession();
   void TypeAheadOverflow();
-  void ShowScanWarning(const QString &message);
   void ApplyScannerPort();
+  void ConnectionChanged(bool online);
+  void ShowStatus(const QString &state, const QString &text);
+  void DropKeptOffline();
+  void WarnOnTask(const QString &message);
   void GreetingFinished();
   void LoadTopBarIcons();
   bool InThisWindow(QObject *object) const;
@@ -101,7 +132,12 @@ private:
   TMagnifier *fMagnifier = nullptr;
   TTypeAhead *fTypeAhead = nullptr;
   TSerialScanner *fSerialScanner = nullptr;
+  QLabel *fStatusBanner = nullptr;
   QPointer<TMessageForm> fGreeting;
   bool fShown = false;
   bool fMousePressed = false;
+  // Event times (ms) of the tap being handled on the close button, and of
+  // the tap that last closed a task.
+  std::optional<quint64> fCloseTap;
+  std::optional<quint64> fTaskClosingTap;
 };

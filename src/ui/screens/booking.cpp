@@ -46,7 +46,11 @@ public:
       if (Outcome)
         Outcome->Show(TOutcomeKind::Uncertain, sentence);
     } else {
-      const QString sentence = QStringLiteral("Not booked: ") + event.Value();
+      // Never left: for want of a connection the sentence says just that
+      // (the error overlay has the details).
+      const QString sentence = event.NoConnection() && event.Reach() == TFailureReach::NotSent
+        ? kNoConnection
+        : QStringLiteral("Not booked: ") + event.Value();
       Record->Report(event.Reach() == TFailureReach::NotSent ? TBookingOutcome::NotSent : TBookingOutcome::Refused,
                      sentence);
       if (Outcome)
@@ -89,6 +93,8 @@ QString TaskName(const TScanForm *form)
 
 }  // namespace
 
+const QString TBooking::kNoConnection = QStringLiteral("Not booked: no connection");
+
 TBooking::TBooking(const TScanForm *form) : fForm(form) {}
 
 TBooking::~TBooking() = default;
@@ -98,7 +104,7 @@ bool TBooking::InFlight() const
   return fFlight && fFlight->InFlight;
 }
 
-bool TBooking::Start(QLineEdit *field, TRequest request, const QString &nextCode)
+bool TBooking::Start(QLineEdit *field, TRequest request, const QString &nextCode, TClient::TTimePoint pressedAt)
 {
   if (InFlight())
     return false;
@@ -124,8 +130,8 @@ bool TBooking::Start(QLineEdit *field, TRequest request, const QString &nextCode
   // The follow-up closes a card, or takes a screen to its next step; the
   // booking is over once that has been handled.
   TScanWorker::Record(
-    fForm, [record, write = std::move(request.Write)](IWebMobileClient &client) { write(client, *record); }, nextCode,
-    [flight] { flight->Succeeded(); });
+    fForm, pressedAt, [record, write = std::move(request.Write)](IWebMobileClient &client) { write(client, *record); },
+    nextCode, [flight] { flight->Succeeded(); });
   return true;
 }
 

@@ -1,5 +1,9 @@
 #include "scanform.h"
 
+#include "events/client.h"
+#include "events/connectionstate.h"
+#include "events/notsent.h"
+#include "events/uiqueue.h"
 #include "scan/gs1elementstring.h"
 #include "shell/delayed.h"
 #include "shell/editbehaviour.h"
@@ -11,6 +15,19 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+namespace {
+
+// What the overlay adds when scans the type-ahead kept were dropped.
+QString DroppedText(int scans)
+{
+  if (scans <= 0)
+    return QString();
+  return scans == 1 ? QStringLiteral("\n1 scan typed meanwhile was dropped.")
+                    : QStringLiteral("\n%1 scans typed meanwhile were dropped.").arg(scans);
+}
+
+}  // namespace
 
 TScanForm::TScanForm(QWidget *owner) : TScreen(owner)
 {
@@ -101,11 +118,15 @@ bool TScanForm::SubmitCode(QLineEdit *edit, const TEntry &entry, TEmptyFocus emp
       DelayedSetFocus(edit);
     return false;
   }
-  if (TOutcomeLine *outcome = OutcomeLine())
-    outcome->Clear();
+  // Read from the text as it arrived: GS kept, the identifiers' case as
+  // sent; a plain code in capitals.
   auto scan = std::make_shared<const TGs1Result>(
     TGs1ElementString::Read(entry.Text, QDate::currentDate(), TPlainCodeCase::Upper));
   const QString warning = scan->Warning();
+  if (warning.isEmpty() && RefusedOffline(edit))
+    return false;
+  if (TOutcomeLine *outcome = OutcomeLine())
+    outcome->Clear();
   if (!warning.isEmpty()) {
     ShowWarning(warning);
     edit->selectAll();
@@ -121,7 +142,7 @@ std::optional<qint32> TScanForm::SubmitNumber(QLineEdit *edit, const TEntry &ent
 {
   const std::optional<qint32> number = TRegional::ParseInteger(entry.Text);
   if (number && *number != 0)
-    return number;
+    return RefusedOffline(edit) ? std::nullopt : number;
   if (!number)
     ShowWarning(invalid);
   DelayedSetFocus(edit);
@@ -168,12 +189,64 @@ void TScanForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
 {
   if (!IsOwnEvent(*event))
     return;
-  ShowError(fBooking.ErrorText(*event));
+  // The keys typed while the request was waited for belong to a dead spot:
+  // sent later they would go long after the user walked on.
+  const int dropped = event->NoConnection() ? DropKeptScans() : 0;
+  ShowError(fBooking.ErrorText(*event) + DroppedText(dropped));
 }
 
 bool TScanForm::Book(QLineEdit *field, TBooking::TRequest request, const QString &nextCode)
 {
-  return fBooking.Start(field, std::move(request), nextCode);
+  // The time of the key press (or touch) this handler answers.
+  const TClient::TTimePoint pressedAt = TClient::Now();
+  if (IsBooking() || RefuseBookingOffline(field))
+    return false;
+  return fBooking.Start(field, std::move(request), nextCode, pressedAt);
+}
+
+bool TScanForm::RefuseBookingOffline(QLineEdit *field)
+{
+  if (!RefusedOffline(field))
+    return false;
+  if (TOutcomeLine *outcome = OutcomeLine())
+    outcome->Show(TOutcomeKind::Refused, TBooking::kNoConnection);
+  return true;
+}
+
+int TScanForm::DropKeptScans() const
+{
+  const QWidget *top = window();
+  auto *typeAhead = top ? top->findChild<TTypeAhead *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+  return typeAhead ? typeAhead->DropKept() : 0;
+}
+
+bool TScanForm::RefusedOffline(QLineEdit *field)
+{
+  if (!TConnectionState::IsOffline())
+    return false;
+  // The keys kept now go at once, before anything could type them; the
+  // warning comes in a step of its own, after whatever this handler posted
+  // (a screen that clears its stack at the end of a booking's start).
+  const int dropped = DropKeptScans();
+  TUiQueue::Post([form = QPointer<TScanForm>(this), field = QPointer<QLineEdit>(field), dropped] {
+    if (form)
+      form->ShowRefusal(field.data(), dropped);
+  });
+  return true;
+}
+
+void TScanForm::ShowRefusal(QLineEdit *field, int dropped)
+{
+  if (!fLayers)
+    return;
+  // One warning at a time: a scan refused again replaces the last one.
+  if (fRefusal)
+    fLayers->Remove(fRefusal.data());
+  fRefusal = ShowWarning(QString::fromUtf8(ENotSent(TNotSentReason::Offline).what()) + DroppedText(dropped));
+  if (field) {
+    field->selectAll();
+    DelayedSetFocus(field);
+  }
 }
 
 bool TScanForm::QueryClose(const std::function<void()> &close)
@@ -191,7 +264,7 @@ TMessageForm *TScanForm::AskYesNo(const QString &question, std::function<void(bo
       // What was scanned or typed while the question was up was meant for
       // a moment that has passed.
       if (TTypeAhead *typeAhead = TTypeAhead::Of(this)) {
-        if (const int unused = typeAhead->DropKept(); unused > 0)
+        if (const int unused = typeAhead->DropKeptScans(); unused > 0)
           ShowWarning(unused == 1 ? QStringLiteral("1 scan was not used: scan it again")
                                   : QString::number(unused) + QStringLiteral(" scans were not used: scan them again"));
       }

@@ -247,7 +247,12 @@ bool TTypeAhead::KeyPress(const QKeyEvent &event)
   }
 
   const bool terminator = IsTerminator(event);
-  const TKeyBurst::TStep step = fBurst.Press(event.timestamp(), event.isAutoRepeat(),
+  // A key without hardware code was made by the program (QTest, an input
+  // method): Qt may still stamp it with the time it was sent, so a test's
+  // keys would look like a scanner's burst. It is typed, like a key without
+  // time stamp.
+  const quint64 timestamp = event.nativeScanCode() == 0 ? 0 : event.timestamp();
+  const TKeyBurst::TStep step = fBurst.Press(timestamp, event.isAutoRepeat(),
                                              terminator ? TKeyBurst::TKey::Terminator : TKeyBurst::TKey::Character);
   if (step.NewRun)
     EndRun();
@@ -559,11 +564,35 @@ bool TTypeAhead::Enter(const TEntry &entry)
 int TTypeAhead::DropKept()
 {
   int entries = 0;
-  for (const TItem &item : fKept) {
-    if (item.Entry || (item.Key->type() == QEvent::KeyRelease && IsEnter(*item.Key)))
+  // The release of a key whose press already went to a field stays, so the
+  // field sees both halves of that keystroke.
+  QSet<int> pressed;
+  bool open = false;  // kept keys begun whose Enter has not been released
+  std::deque<TItem> stay;
+  int stayPresses = 0;
+  for (TItem &item : fKept) {
+    if (item.Entry) {
       ++entries;
+      continue;
+    }
+    if (item.Key->type() == QEvent::KeyPress) {
+      pressed.insert(item.Key->key());
+      open = true;
+      continue;
+    }
+    if (!pressed.contains(item.Key->key()) && fLivePresses.contains(item.Key->key())) {
+      stayPresses += item.Presses;
+      stay.push_back(std::move(item));
+      continue;
+    }
+    if (IsEnter(*item.Key) && open) {
+      ++entries;
+      open = false;
+    }
   }
-  const bool partial = fUndecidedPresses > 0 || fScanPresses > 0;
+  // Typed keys kept without their Enter yet, a run still undecided or a scan
+  // still arriving: an entry whose rest is still to come.
+  const bool partial = open || fUndecidedPresses > 0 || fScanPresses > 0;
   if (partial)
     ++entries;
   for (const std::unique_ptr<QKeyEvent> &held : fUndecided) {
@@ -572,8 +601,8 @@ int TTypeAhead::DropKept()
     else
       Swallowed(*held);
   }
-  fKept.clear();
-  fKeptPresses = 0;
+  fKept = std::move(stay);
+  fKeptPresses = stayPresses;
   fUndecided.clear();
   fUndecidedPresses = 0;
   fScan = TEntry();
@@ -584,7 +613,35 @@ int TTypeAhead::DropKept()
   fBurst.Reset();
   if (partial)
     Discard();  // the rest of that entry is still coming: it goes too
+  if (!fKept.empty())
+    ScheduleCheck();
   return entries;
+}
+
+int TTypeAhead::DropKeptScans()
+{
+  int scans = 0;
+  for (auto it = fKept.begin(); it != fKept.end();) {
+    if (!it->Entry) {
+      ++it;
+      continue;
+    }
+    ++scans;
+    fKeptPresses -= it->Presses;
+    it = fKept.erase(it);
+  }
+  if (fScanning && fScanPresses > 0) {
+    // A scan still arriving goes whole: its rest is dropped as it comes.
+    ++scans;
+    fScan = TEntry();
+    fScanText.clear();
+    fScanPresses = 0;
+    fScanning = false;
+    fHoldTimer.stop();
+    fBurst.Reset();
+    Discard();
+  }
+  return scans;
 }
 
 void TTypeAhead::Drop()

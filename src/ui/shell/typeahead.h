@@ -33,8 +33,8 @@ class QWidget;
 //   - typed keys are typed into the focused field as they came (replayed as
 //     key events), so editing, Backspace and the field's own Enter work as
 //     ever; a typed key is held no longer than TKeyBurst::HoldMs() (about
-//     0.1 s), keys without time stamp (QTest, made by the program) not at
-//     all;
+//     0.1 s), keys without time stamp or without hardware code (made by
+//     the program: QTest, an input method) not at all;
 //   - a scan is one entry: its text (read through the US layout with the
 //     setting ScannerKeyboard US, from the keys' hardware codes, GS
 //     included; as the terminal's layout made it otherwise), how it ended
@@ -112,6 +112,11 @@ public:
   // Enter) that were. A scan whose keys are still coming is dropped up to
   // its end.
   int DropKept();
+  // Drops the scans kept (and the one still arriving, up to its end); typed
+  // keys stay. Returns how many scans that were. For a question answered
+  // No: a scan made while it was up was meant for a moment that has passed,
+  // while keys typed meanwhile are what the user typed next.
+  int DropKeptScans();
 
   // Keys are kept while the widget is alive and visible (a yes/no question):
   // they are typed once it has been answered by touch and a field has taken

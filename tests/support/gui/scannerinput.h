@@ -4,6 +4,7 @@
 #include "events/uiqueue.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -23,6 +24,40 @@ inline void TypeScan(QWidget *widget, const QString &text)
       QTest::keyClick(widget, Qt::Key_BracketRight, Qt::ControlModifier);
     else
       QTest::keyClicks(widget, QString(c));
+  }
+}
+
+// Sends a scanner's burst to the focus widget as the window system would:
+// key events with a hardware code and time stamps `gapMs` apart, each scan
+// of `scans` ended by `end` (Qt::Key_Return, Qt::Key_Tab, or 0 for none),
+// the scans right behind each other (a batch flushed at once). A pause of a
+// second (in time stamps) goes before the burst. GS is Ctrl+].
+inline void Burst(const QStringList &scans, int gapMs = 5, int end = Qt::Key_Return)
+{
+  static quint64 clock = 1000000;
+  clock += 1000;
+  const auto send = [](int key, Qt::KeyboardModifiers modifiers, const QString &text, quint32 code) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, key, modifiers, code, 0, 0, text);
+      event.setTimestamp(clock);
+      QWidget *target = QApplication::focusWidget();
+      QApplication::sendEvent(target ? static_cast<QObject *>(target) : QApplication::activeWindow(), &event);
+    }
+    clock += 1;
+  };
+  for (const QString &scan : scans) {
+    for (const QChar c : scan) {
+      if (c.unicode() == 0x1D)
+        send(Qt::Key_BracketRight, Qt::ControlModifier, QString(c), 35);
+      else
+        send(c.toUpper().unicode(), Qt::NoModifier, QString(c), 8 + c.unicode() % 200);
+      clock += gapMs - 1;
+    }
+    if (end == Qt::Key_Tab)
+      send(Qt::Key_Tab, Qt::NoModifier, u"\t"_qs, 23);
+    else if (end != 0)
+      send(Qt::Key_Return, Qt::NoModifier, u"\r"_qs, 36);
+    clock += gapMs - 1;
   }
 }
 

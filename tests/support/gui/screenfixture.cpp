@@ -30,8 +30,8 @@ void ResetSettings(const QString &address)
 QByteArray ProductJson(const TProduct &p)
 {
   return R"({"PLUCODE":)" + QByteArray::number(p.Plu) + R"(,"STOCKCODE":")" + p.StockCode + R"(","DESCR_1":")" +
-    p.Descr1 + R"(","DESCR_2":")" + p.Descr2 + R"(",)" + p.Prices + R"(,"Stock":[)" + p.Stock +
-    R"(],"Barcode":[],"ReorderCode":[]})";
+    p.Descr1 + R"(","DESCR_2":")" + p.Descr2 + R"(",)" + p.Prices + R"(,"Stock":[)" + p.Stock + R"(],"Barcode":[)" +
+    p.Barcodes + R"(],"ReorderCode":[]})";
 }
 
 QString RequestLine(const TRecordingServer::TRequest &r)

@@ -48,6 +48,7 @@ struct TProduct
   QByteArray Descr2 = "25 m";
   QByteArray Prices = R"("SELLPRICE":19.99,"WEBPRICE":18)";                        // the price fields, comma-separated
   QByteArray Stock = R"({"BRANCHCODE":"B1","COSTPRICE":12.25,"STOCKLEVEL":7.5})";  // the rows of "Stock"
+  QByteArray Barcodes;                                                             // the rows of "Barcode"
 };
 QByteArray ProductJson(const TProduct &product);
 

@@ -11,6 +11,7 @@
 #include "events/connectionstate.h"
 #include "events/uiqueue.h"
 #include "screens/orders/deliverpurchaseorderform.h"
+#include "screens/orders/orderprogresslist.h"
 #include "screens/orders/pickinglistform.h"
 #include "screens/orders/pickinglistitemform.h"
 #include "screens/orders/pickinglistitemlocationform.h"
@@ -31,12 +32,16 @@
 #include "screens/shiftlog.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
+#include "shell/editbehaviour.h"
 #include "shell/layers.h"
+#include "shell/lottieview.h"
 #include "shell/messageform.h"
 #include "shell/outcomeline.h"
+#include "web/webclienterror.h"
 #include "web/webmobileclient.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -72,18 +77,30 @@ Q_DECLARE_METATYPE(TBookingOutcome)
 
 namespace {
 
-const QByteArray kOrderJson =
-  R"({"PURCHORDNO":5002,"Line":[{"COUNT":3,"PLUCODE":101,"DELIVERY":0,"DELIVERED":8,"PACKQTY":12,)"
-  R"("QTY":10,"DESCR1":"Blue Pen","DESCR2":"Box"}]})";
+// What the server holds of picking list 7's line and order 5002's line
+// beyond what this terminal booked (another terminal's bookings).
+std::atomic<int> gServerPicked{0};
+std::atomic<int> gServerDelivery{0};
 
-const QByteArray kPickingListJson = R"({"Response":{"PICKNO":7,"Line":[{"PLUCode":101,"Qty":10,"Picked":0}]}})";
+QByteArray PickingListJson()
+{
+  return R"({"Response":{"PICKNO":7,"Line":[{"PLUCode":101,"Qty":10,"Picked":)" +
+    QByteArray::number(gServerPicked.load()) + "}]}}";
+}
+
+QByteArray OrderJson()
+{
+  return R"({"PURCHORDNO":5002,"Line":[{"COUNT":3,"PLUCODE":101,"DELIVERY":)" +
+    QByteArray::number(gServerDelivery.load()) +
+    R"(,"DELIVERED":8,"PACKQTY":12,"QTY":10,"DESCR1":"Blue Pen","DESCR2":"Box"}]})";
+}
 
 // The healthy shop: product P1, order 5002, picking list 7, no labels queued,
 // every booking accepted.
 TFaultServer::TReply Shop(const TFaultServer::TRequest &r)
 {
   if (r.Method == "GET" && r.Path == "/picking/7")
-    return TRecordingServer::Json(kPickingListJson);
+    return TRecordingServer::Json(PickingListJson());
   if (r.Method == "PUT" && r.Path.startsWith("/picking/"))
     return TRecordingServer::Json(R"({"Result":{"Code":0,"Message":""}})");
   if (r.Method == "POST" || r.Method == "DELETE")
@@ -94,7 +111,7 @@ TFaultServer::TReply Shop(const TFaultServer::TRequest &r)
                            : TRecordingServer::Status(404);
   }
   if (r.Method == "GET" && r.Path == "/purchaseorder/5002")
-    return TRecordingServer::Json(kOrderJson);
+    return TRecordingServer::Json(OrderJson());
   if (r.Method == "PUT")
     return TRecordingServer::Json("{}");
   return TRecordingServer::Status(404);
@@ -176,16 +193,20 @@ QString RecordText(const TBookingRecord &record)
 }
 
 // Holds the request lock on a thread of its own until released (at the
-// latest when it goes), so that a booking waits for it.
+// latest when it goes), so that a booking waits for it. A holder made with
+// `noConnection` then fails as a request that could not connect: the
+// terminal goes offline with the booking still waiting.
 class TLockHolder
 {
 public:
-  TLockHolder()
-    : fThread([this] {
+  explicit TLockHolder(bool noConnection = false)
+    : fThread([this, noConnection] {
       try {
-        TClient::Execute([this](IWebMobileClient &) {
+        TClient::Execute([this, noConnection](IWebMobileClient &) {
           fHolding = true;
           fRelease.get_future().wait();
+          if (noConnection)
+            throw EWebClientError(TWebClientErrorKind::Unreachable, 7, "Could not connect to server");
         });
       } catch (...) {
       }
@@ -247,6 +268,9 @@ private:
   GuiTest::TScreenHost *fHost = nullptr;  // kept by fSession
   QPointer<TScanForm> fForm;
   TFlow fFlow = TFlow::Lookup;
+  // The request runner's clock while a test sets it (ticks of the steady
+  // clock), read on pool threads.
+  std::atomic<std::chrono::steady_clock::rep> fNow{0};
 
   // The screen that holds the code field the flow starts from and returns
   // to: the task screen, or the product scan screen of a picking list or
@@ -488,6 +512,48 @@ private:
     }
   }
 
+  // A request of the worker's own that cannot connect: the terminal goes
+  // offline. The server then takes connections again but answers nothing,
+  // so the probes keep it offline until ComeBack.
+  void GoOffline()
+  {
+    fServer->SetFault(TFault::Refused, {});
+    std::thread([] {
+      try {
+        TClient::Execute([](IWebMobileClient &client) { client.GetJson(u"/api/system"_s, {}); });
+      } catch (...) {
+      }
+    }).join();
+    QVERIFY(TConnectionState::IsOffline());
+    fServer->SetFault(TFault::Silent, {});
+    Settle();
+  }
+  // The server answers again: the first probe answered ends the outage.
+  void ComeBack()
+  {
+    fServer->ClearFault();
+    QTRY_VERIFY_WITH_TIMEOUT(!TConnectionState::IsOffline(), 15000);
+    Settle();
+  }
+  // The flow's request under test once more, the way a user tries again.
+  void SendAgain()
+  {
+    if (!HasCard())
+      CHECKED(Prepare());
+    CHECKED(Send(HasCard() ? QString() : Entry()));
+  }
+  static QString NoConnection() { return u"No connection: nothing was sent. Scan again when the banner is gone."_s; }
+  static QList<std::pair<TFlow, const char *>> Bookings()
+  {
+    return {{TFlow::LocateStock, "locate stock"},
+            {TFlow::ScannerLink, "scanner link"},
+            {TFlow::Pick, "pick"},
+            {TFlow::DeliverLine, "order line delivery"},
+            {TFlow::LabelRequest, "label request"},
+            {TFlow::ClearAll, "clear all"},
+            {TFlow::NewBarcode, "new barcode"}};
+  }
+
 private slots:
   void initTestCase()
   {
@@ -497,6 +563,8 @@ private slots:
 
   void init()
   {
+    gServerPicked = 0;
+    gServerDelivery = 0;
     fServer = fSession.Keep(std::make_unique<TFaultServer>(&Shop));
     GuiTest::ResetSettings(fServer->BaseURL());
     // The client is made at the first request, with the time-outs the row
@@ -511,12 +579,18 @@ private slots:
     // ends with the first probe answered: probe at once.
     TClient::TTimings timings;
     timings.ProbeIntervalMs = 50;
+    // A probe of a silent server gives up within a second or two.
+    timings.ShortLimits = {1000, 1000, 1000, 1024, 1000, 2000};
     TClient::SetTimings(timings);
     fHost = fSession.Open();
     fCapture.Clear();
   }
 
-  void cleanup() { fSession.End(); }
+  void cleanup()
+  {
+    TClient::SetClock({});
+    fSession.End();
+  }
 
   // One fault on the request under test of one flow. `shown` is a part of
   // the error the user sees, or empty when the server's answer counts as
@@ -725,7 +799,7 @@ private slots:
       QTest::addRow("%s, refused", name) << flow << TFault::Html500 << TBookingOutcome::Refused
                                          << u"Not booked: HTTP Error 500 Internal Server Error"_s;
       QTest::addRow("%s, not sent", name)
-        << flow << TFault::Refused << TBookingOutcome::NotSent << u"Not booked: Cannot reach the server"_s;
+        << flow << TFault::Refused << TBookingOutcome::NotSent << u"Not booked: no connection"_s;
       QTest::addRow("%s, answer lost", name) << flow << TFault::ResetMidReply << TBookingOutcome::Uncertain
                                              << u"May have been booked: check before booking again"_s;
     }
@@ -763,6 +837,231 @@ private slots:
     QCOMPARE(TShiftLog::Instance().Records().front(), record);
   }
 
+  // While the terminal is offline, a scan or Enter that would call the
+  // server is answered at once with the warning and nothing is sent, now or
+  // when the connection is back; the field keeps its entry and the focus.
+  // Once the banner is gone, the user's next try goes through once.
+  void refusedWhileOffline_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::newRow("lookup") << TFlow::Lookup;
+    QTest::newRow("fetch order") << TFlow::FetchOrder;
+    for (const auto &[flow, name] : Bookings())
+      QTest::newRow(name) << flow;
+  }
+
+  void refusedWhileOffline()
+  {
+    QFETCH(TFlow, flow);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    CHECKED(Prepare());
+    const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
+    QPointer<TScanForm> sender = Sender();
+    const size_t records = TShiftLog::Instance().Records().size();
+    CHECKED(GoOffline());
+    fCapture.Sounds.clear();
+
+    CHECKED(Send(Entry()));
+    Settle();
+
+    QCOMPARE(fServer->Count(underTest), 0);
+    QCOMPARE(BusyOverlays(), 0);
+    QVERIFY(sender);
+    QCOMPARE(OverlayText(sender), NoConnection());
+    // A warning of the screen's own, not a request that failed.
+    QCOMPARE(GuiTest::Top<TMessageForm>(sender->Layers())->Image()->Source(), u":/lottie/WarningLottie.json"_s);
+    QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Bad});
+    QCOMPARE(TShiftLog::Instance().Records().size(), records);  // nothing was tried
+    if (IsBooking()) {
+      TOutcomeLine *line = Host()->OutcomeLine();
+      QVERIFY(line && line->HasOutcome());
+      QCOMPARE(line->Kind(), TOutcomeKind::Refused);
+      QCOMPARE(line->Sentence(), u"Not booked: no connection"_s);
+    }
+    if (!Entry().isEmpty() && flow != TFlow::NewBarcode) {
+      QCOMPARE(Field()->text(), Entry());
+      QVERIFY(Field()->isEnabled());
+      QTRY_COMPARE(QApplication::focusWidget(), Field());
+      QTRY_COMPARE(Field()->selectedText(), Entry());
+    }
+
+    CHECKED(ComeBack());
+    QCOMPARE(fServer->Count(underTest), 0);  // nothing late
+    CHECKED(SendAgain());
+    Settle();
+    QCOMPARE(fServer->Count(underTest), 1);
+    QVERIFY2(ShowsDone(), qPrintable(OverlayText(Sender())));
+  }
+
+  // A booking whose request fails in a dead spot: "Not booked: no
+  // connection" where it certainly never left (no connection came about),
+  // "May have been booked" where it went out and no answer came. Either way
+  // it is not sent again when the connection is back; the user's next Enter
+  // books once more.
+  void bookingInAnOutage_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<TFault>("fault");
+    QTest::addColumn<TBookingOutcome>("outcome");
+    QTest::addColumn<QString>("sentence");
+    for (const auto &[flow, name] : Bookings()) {
+      QTest::addRow("%s, no connection", name)
+        << flow << TFault::Refused << TBookingOutcome::NotSent << u"Not booked: no connection"_s;
+      QTest::addRow("%s, no answer", name) << flow << TFault::Silent << TBookingOutcome::Uncertain
+                                           << u"May have been booked: check before booking again"_s;
+    }
+  }
+
+  void bookingInAnOutage()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(TFault, fault);
+    QFETCH(TBookingOutcome, outcome);
+    QFETCH(QString, sentence);
+
+    fTimeouts = kShort;
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    CHECKED(Prepare());
+    const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
+    fServer->SetFault(fault, {});
+    TShiftLog::Instance().Clear();
+    CHECKED(Send(Entry()));
+    QTRY_VERIFY_WITH_TIMEOUT(TConnectionState::IsOffline(), 15000);
+    QTRY_COMPARE(TShiftLog::Instance().Records().size(), size_t(1));
+    const std::shared_ptr<const TBookingRecord> record = TShiftLog::Instance().Records().front();
+    QTRY_VERIFY_WITH_TIMEOUT(record->Outcome() != TBookingOutcome::Pending, 15000);
+    Settle();
+    QCOMPARE(record->Outcome(), outcome);
+    QCOMPARE(record->Sentence(), sentence);
+    TOutcomeLine *line = Host()->OutcomeLine();
+    QVERIFY(line && line->HasOutcome());
+    QCOMPARE(line->Sentence(), sentence);
+    const int arrived = fault == TFault::Silent ? 1 : 0;
+    QCOMPARE(fServer->Count(underTest), arrived);
+
+    CHECKED(ComeBack());
+    QCOMPARE(fServer->Count(underTest), arrived);  // not sent again
+    CHECKED(SendAgain());
+    Settle();
+    QCOMPARE(fServer->Count(underTest), arrived + 1);
+    QVERIFY2(ShowsDone(), qPrintable(OverlayText(Sender())));
+  }
+
+  // A booking carries the time of the key press that asked for it and
+  // leaves only in answer to it: one that has waited behind another request
+  // past its time, or behind a request that found no connection, is not
+  // sent, then or when the connection is back.
+  void bookingNeverLeavesLate_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<bool>("outage");  // else: too late after its key press
+    QTest::addColumn<QString>("sentence");
+    for (const auto &[flow, name] : Bookings()) {
+      QTest::addRow("%s, late", name)
+        << flow << false << u"Not booked: Nothing was sent: the server took too long after the key was pressed."_s;
+      QTest::addRow("%s, outage", name) << flow << true << u"Not booked: no connection"_s;
+    }
+  }
+
+  void bookingNeverLeavesLate()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(bool, outage);
+    QFETCH(QString, sentence);
+
+    fNow = std::chrono::steady_clock::now().time_since_epoch().count();
+    TClient::SetClock(
+      [this] { return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(fNow.load())); });
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    CHECKED(Prepare());
+    const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
+    TShiftLog::Instance().Clear();
+    {
+      TLockHolder holder(outage);
+      QTRY_VERIFY(holder.Holding());
+      CHECKED(Send(Entry()));
+      QTRY_COMPARE(TClient::Waiting(), 1);  // the booking, behind the holder
+      if (!outage)
+        fNow += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::milliseconds(TClient::Timings().BookingWindowMs + 1))
+                  .count();
+    }
+    QTRY_COMPARE(TShiftLog::Instance().Records().size(), size_t(1));
+    const std::shared_ptr<const TBookingRecord> record = TShiftLog::Instance().Records().front();
+    QTRY_VERIFY(record->Outcome() != TBookingOutcome::Pending);
+    QTRY_VERIFY_WITH_TIMEOUT(!TConnectionState::IsOffline(), 15000);
+    Settle();
+
+    QCOMPARE(fServer->Count(underTest), 0);
+    QCOMPARE(record->Outcome(), TBookingOutcome::NotSent);
+    QVERIFY2(record->Sentence().startsWith(sentence), qPrintable(record->Sentence()));
+    QVERIFY(Field()->isEnabled() && !Field()->isReadOnly());
+
+    CHECKED(SendAgain());
+    Settle();
+    QCOMPARE(fServer->Count(underTest), 1);
+    QVERIFY2(ShowsDone(), qPrintable(OverlayText(Sender())));
+  }
+
+  // Back from an outage with a picking list or purchase order open: it is
+  // fetched once more in the background, and what the server now holds
+  // (here another terminal's booking of the line) shows in place: in the
+  // line the open cards point into, their figures, and the progress list.
+  // The card stays as the user left it, the quantity typed in its field.
+  void orderFetchedAgainAfterAnOutage_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<QString>("figure");    // the open card's figure of the line
+    QTest::addColumn<QString>("progress");  // the line in the progress list
+    QTest::newRow("picking list") << TFlow::Pick << u"3"_s << u"P1 Garden hose: 3 / 10"_s;
+    // Delivered before and now, in units of the pack of 12; packs in the list.
+    QTest::newRow("purchase order") << TFlow::DeliverLine << u"108"_s << u"101 Blue Pen: 9 / 10"_s;
+  }
+
+  void orderFetchedAgainAfterAnOutage()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(QString, figure);
+    QFETCH(QString, progress);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    QPointer<TScanForm> card = Card();
+    QTest::keyClicks(Field(), u"5"_s);  // typed, not entered
+    const TFaultServer::TMatcher order = flow == TFlow::Pick ? TFaultServer::Matching("GET", "/picking/7")
+                                                             : TFaultServer::Matching("GET", "/purchaseorder/5002");
+    CHECKED(GoOffline());
+    (flow == TFlow::Pick ? gServerPicked : gServerDelivery) = flow == TFlow::Pick ? 3 : 1;
+    const int fetches = fServer->Count(order);
+
+    CHECKED(ComeBack());
+    QCOMPARE(fServer->Count(order), fetches + 1);
+    QVERIFY(card);
+    QCOMPARE(Card(), card.data());
+    QCOMPARE(Field()->text(), u"5"_s);
+    QCOMPARE(QApplication::focusWidget(), Field());
+    if (flow == TFlow::Pick) {
+      auto *location = qobject_cast<TPickingListItemLocationForm *>(Host()->Layers()->GetLayer());
+      QVERIFY(location);
+      QCOMPARE(location->PickedLabel()->text(), figure);
+      QCOMPARE(qobject_cast<TPickingListForm *>(fForm)->Ledger()->PickingListLine(0).Picked, TCurrency::FromInt(3));
+    } else {
+      QCOMPARE(qobject_cast<TPurchaseOrderItemInfoForm *>(card)->PreviousLabel()->text(), figure);
+      QCOMPARE(qobject_cast<TPurchaseOrderItemForm *>(Host())->Ledger()->PurchaseOrderLine(0).Delivery,
+               TCurrency::FromInt(1));
+    }
+    // The progress list, once the card is closed.
+    Host()->Layers()->RemoveAll();
+    Settle();
+    TOrderProgressList *list = flow == TFlow::Pick ? qobject_cast<TPickingListItemForm *>(Host())->Progress()
+                                                   : qobject_cast<TPurchaseOrderItemForm *>(Host())->Progress();
+    QCOMPARE(list->RowTexts(), QStringList{progress});
+  }
+
   // The quantity rule, card by card: each of the five quantity cards refuses,
   // ignores or books a text alike, and looks up the same next product code
   // (exactly as typed, without a leading plus). TQuantityEntry's own table
@@ -772,7 +1071,7 @@ private slots:
     QTest::addColumn<TFlow>("flow");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("maxQuantity");
-    QTest::addColumn<QString>("verdict");   // "invalid", "zero" or "book"
+    QTest::addColumn<QString>("verdict");   // "invalid", "above", "zero" or "book"
     QTest::addColumn<QString>("nextCode");  // looked up after the booking
 
     struct TRow
@@ -787,8 +1086,10 @@ private slots:
       {"not a number", u"abc"_s, 0, u"invalid"_s, QString()},
       {"zero", u"0"_s, 0, u"zero"_s, QString()},
       {"a quantity", u"3"_s, 20, u"book"_s, QString()},
-      {"above the maximum", u"21"_s, 20, u"book"_s, u"21"_s},
-      {"leading zeros", u"0012345"_s, 20, u"book"_s, u"0012345"_s},
+      {"above the maximum", u"21"_s, 20, u"above"_s, QString()},
+      {"below 8 digits, above the maximum", u"1234567"_s, 20, u"above"_s, QString()},
+      {"8 digits, no maximum", u"50123456"_s, 0, u"book"_s, u"50123456"_s},
+      {"leading zeros", u"00123456"_s, 20, u"book"_s, u"00123456"_s},
       {"plus sign", u"+4006381333931"_s, 20, u"book"_s, u"4006381333931"_s},
       {"16 digits, no maximum", u"1234567890123456"_s, 0, u"book"_s, u"1234567890123456"_s},
     };
@@ -822,7 +1123,10 @@ private slots:
     if (verdict != u"book"_s) {
       QCOMPARE(sent.size(), 0);
       QVERIFY(card);
-      QCOMPARE(OverlayText(card), verdict == u"invalid"_s ? u"Invalid Quantity"_s : QString());
+      const QString warning = verdict == u"invalid"_s ? u"Invalid Quantity"_s
+        : verdict == u"above"_s                       ? u"Quantity Above Maximum 20"_s
+                                                      : QString();
+      QCOMPARE(OverlayText(card), warning);
       QTRY_COMPARE(QApplication::focusWidget(), Field());
       return;
     }
@@ -838,6 +1142,57 @@ private slots:
     }
     QCOMPARE(bookings, 1);
     QCOMPARE(lookedUp, nextCode.isEmpty() ? QStringList() : QStringList{nextCode});
+  }
+
+  // A product code scanned into a quantity, count or price field is never a
+  // number: with no maximum set, an EAN-13 or an EAN-8 scanned into each
+  // card books what the field held (the preset 1) once and looks the code up
+  // next; no number of a code's size reaches the server as a quantity.
+  void scannedCodeIsNoQuantity_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<QString>("code");
+    const QList<std::pair<TFlow, const char *>> cards{{TFlow::LocateStock, "locate stock"},
+                                                      {TFlow::ScannerLink, "scanner link"},
+                                                      {TFlow::LabelRequest, "label request"},
+                                                      {TFlow::Pick, "pick"},
+                                                      {TFlow::DeliverLine, "order line delivery"}};
+    for (const auto &[flow, name] : cards) {
+      QTest::addRow("EAN-13, %s", name) << flow << u"5012345678900"_s;
+      QTest::addRow("EAN-8, %s", name) << flow << u"96385074"_s;
+    }
+  }
+
+  void scannedCodeIsNoQuantity()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(QString, code);
+
+    Config().SetMaxQuantity(0);
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    QLineEdit *field = Field();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(field->text(), u"1"_s);
+    const qsizetype before = fServer->Requests().size();
+    TEditBehaviour::Deliver(field, {code, TEntryKind::Scanned, TEntryEnd::Enter});
+    Settle();
+    const QList<TFaultServer::TRequest> sent = fServer->Requests().mid(before);
+
+    const TFaultServer::TMatcher booking = RequestUnderTest(flow);
+    const QRegularExpression codeSized(u"\\d{8,}"_s);
+    int bookings = 0;
+    QStringList lookedUp;
+    for (const TFaultServer::TRequest &r : sent) {
+      if (booking(r)) {
+        ++bookings;
+        QVERIFY2(!codeSized.match(QString::fromUtf8(r.Body)).hasMatch(), r.Body.constData());
+      }
+      if (r.Method == "GET" && r.Path == "/product")
+        lookedUp << QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
+    }
+    QCOMPARE(bookings, 1);
+    QCOMPARE(lookedUp, QStringList{code});
   }
 };
 

@@ -26,9 +26,9 @@ using GuiTest::Lookup;
 namespace {
 
 // Code -> PLU code.
-const QMap<QString, int> kProducts{{u"P1"_s, 101},       {u"5012"_s, 5012}, {u"05012"_s, 5012},
-                                   {u"10000"_s, 10000},  {u"-5"_s, 5},      {u"4006381333931"_s, 4711},
-                                   {u"0012345"_s, 12345}};
+const QMap<QString, int> kProducts{{u"P1"_s, 101},        {u"5012"_s, 5012},    {u"05012"_s, 5012},
+                                   {u"10000"_s, 10000},   {u"-5"_s, 5},         {u"4006381333931"_s, 4711},
+                                   {u"0012345"_s, 12345}, {u"00005012"_s, 5012}};
 
 // A white shelf label, -2 in stock at branch B1.
 QByteArray ProductJson(int plu, const QString &stockCode)
@@ -160,10 +160,10 @@ private slots:
     QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Good});
   }
 
-  // One request from the item card: Enter in either field. A quantity above
-  // the maximum sends one label at the price entered and looks the quantity
-  // up; with a valid quantity a price outside 0..9999 sends no price and
-  // looks the price up. The code is the whole part exactly as typed.
+  // One request from the item card: Enter in either field. A whole number of
+  // 8 or more digits in the quantity sends one label at the price entered and
+  // looks the quantity up; with a valid quantity such a number in the price
+  // sends no price and looks the price up. The code is exactly as typed.
   void sending_data()
   {
     QTest::addColumn<int>("maxQuantity");
@@ -177,18 +177,13 @@ private slots:
     QTest::newRow("blank price") << 0 << u"2"_s << u"   "_s << true << Request(2, "0") << QString();
     QTest::newRow("quantity and price") << 0 << u"3"_s << u"12,5"_s << true << Request(3, "12.5") << QString();
     QTest::newRow("highest price") << 0 << u"1"_s << u"9999"_s << false << Request(1, "9999") << QString();
-    QTest::newRow("price above 9999") << 0 << u"2"_s << u"10000"_s << false << Request(2, "0") << u"10000"_s;
-    QTest::newRow("negative price") << 0 << u"2"_s << u"-5"_s << true << Request(2, "0") << u"-5"_s;
-    QTest::newRow("negative fraction, no code") << 0 << u"2"_s << u"-0,5"_s << true << Request(2, "0") << QString();
     QTest::newRow("EAN-13 in price") << 0 << u"2"_s << u"4006381333931"_s << true << Request(2, "0")
                                      << u"4006381333931"_s;
-    QTest::newRow("leading zeros in price") << 0 << u"2"_s << u"0012345"_s << true << Request(2, "0") << u"0012345"_s;
+    QTest::newRow("leading zeros in price") << 0 << u"2"_s << u"00005012"_s << true << Request(2, "0") << u"00005012"_s;
     QTest::newRow("no maximum") << 0 << u"5012"_s << QString() << false << Request(5012, "0") << QString();
-    QTest::newRow("quantity above the maximum") << 100 << u"5012"_s << u"2"_s << false << Request(1, "2") << u"5012"_s;
-    QTest::newRow("above the maximum, price untested")
-      << 100 << u"5012"_s << u"10000"_s << false << Request(1, "10000") << u"5012"_s;
-    QTest::newRow("leading zero in quantity")
-      << 100 << u"05012"_s << QString() << false << Request(1, "0") << u"05012"_s;
+    QTest::newRow("code in quantity") << 100 << u"00005012"_s << u"2"_s << false << Request(1, "2") << u"00005012"_s;
+    QTest::newRow("code in quantity, price above 9999 not sent")
+      << 100 << u"00005012"_s << u"10000"_s << false << Request(1, "0") << u"00005012"_s;
     QTest::newRow("EAN-13 in quantity") << 100 << u"4006381333931"_s << QString() << false << Request(1, "0")
                                         << u"4006381333931"_s;
     // Too many labels to send at all: a code even without a maximum.
@@ -255,6 +250,13 @@ private slots:
     QTest::newRow("zero") << 0 << u"0"_s << QString() << QString() << false;
     QTest::newRow("zero before a bad price") << 0 << u"0"_s << u"abc"_s << QString() << false;
     QTest::newRow("price not a number") << 0 << u"2"_s << u"abc"_s << u"Invalid Price"_s << true;
+    QTest::newRow("price above 9999") << 0 << u"2"_s << u"10000"_s << u"Price Above Maximum 9999"_s << true;
+    QTest::newRow("negative price") << 0 << u"2"_s << u"-5"_s << u"Invalid Price"_s << true;
+    QTest::newRow("negative fraction") << 0 << u"2"_s << u"-0,5"_s << u"Invalid Price"_s << true;
+    QTest::newRow("quantity above the maximum")
+      << 100 << u"5012"_s << u"2"_s << u"Quantity Above Maximum 100"_s << false;
+    QTest::newRow("above the maximum, bad price")
+      << 100 << u"5012"_s << u"10000"_s << u"Quantity Above Maximum 100"_s << false;
   }
 
   void refused()

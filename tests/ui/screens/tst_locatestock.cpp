@@ -4,6 +4,7 @@
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "guitestmain.h"
+#include "shell/editbehaviour.h"
 #include "session.h"
 #include "screens/scanworker.h"
 #include "screens/stock/locatestockform.h"
@@ -76,9 +77,10 @@ private slots:
   void init()
   {
     fShop = fSession.Keep(std::make_unique<TShop>());
-    const QList<std::pair<QString, int>> products{{u"P1"_s, 101},        {u"5012"_s, 5012},
-                                                  {u"150"_s, 150},       {u"4006381333931"_s, 4711},
-                                                  {u"0012345"_s, 12345}, {u"1234567890123456"_s, 16}};
+    const QList<std::pair<QString, int>> products{
+      {u"P1"_s, 101},         {u"5012"_s, 5012},           {u"150"_s, 150},       {u"4006381333931"_s, 4711},
+      {u"0012345"_s, 12345},  {u"1234567890123456"_s, 16}, {u"50120000"_s, 5012}, {u"50123456"_s, 5013},
+      {u"00123456"_s, 123456}};
     for (const auto &[code, plu] : products)
       fShop->SetProduct(code, GuiTest::ProductJson({.Plu = plu, .StockCode = code.toUtf8()}));
     GuiTest::ResetSettings(fShop->BaseURL());
@@ -109,7 +111,8 @@ private slots:
 
   // One booking from the quantity card: the direction is the one chosen when
   // Enter is pressed (clicks made after the card opened), a number above the
-  // maximum books 1 and looks its whole part up, exactly as typed.
+  // a whole number of 8 or more digits is a product code typed by hand: 1 is
+  // booked and the code looked up, exactly as typed, whatever the maximum.
   void booking_data()
   {
     QTest::addColumn<QStringList>("clicks");  // "in"/"out", after the card opened
@@ -126,14 +129,97 @@ private slots:
     QTest::newRow("negative entry, out") << out << 0 << u"-4"_s << u"4"_s << QString();
     QTest::newRow("at the maximum") << none << 100 << u"100"_s << u"100"_s << QString();
     QTest::newRow("no maximum") << none << 0 << u"5012"_s << u"5012"_s << QString();
-    QTest::newRow("above the maximum") << none << 100 << u"5012"_s << u"1"_s << u"5012"_s;
-    QTest::newRow("above, out") << out << 100 << u"5012"_s << u"-1"_s << u"5012"_s;
-    QTest::newRow("fraction above") << none << 100 << u"150,7"_s << u"1"_s << u"150"_s;
+    QTest::newRow("8 digits") << none << 100 << u"50120000"_s << u"1"_s << u"50120000"_s;
+    QTest::newRow("8 digits, out") << out << 100 << u"50120000"_s << u"-1"_s << u"50120000"_s;
+    QTest::newRow("8 digits, no maximum") << none << 0 << u"50123456"_s << u"1"_s << u"50123456"_s;
     QTest::newRow("EAN-13") << none << 100 << u"4006381333931"_s << u"1"_s << u"4006381333931"_s;
-    QTest::newRow("leading zeros") << none << 100 << u"0012345"_s << u"1"_s << u"0012345"_s;
+    QTest::newRow("leading zeros") << none << 100 << u"00123456"_s << u"1"_s << u"00123456"_s;
     QTest::newRow("16 digits") << none << 100 << u"1234567890123456"_s << u"1"_s << u"1234567890123456"_s;
     // Too long to hold as a quantity: a code even without a maximum.
     QTest::newRow("16 digits, no maximum") << none << 0 << u"1234567890123456"_s << u"1"_s << u"1234567890123456"_s;
+  }
+
+  // Counting by scanning: the card's own product scanned again adds to the
+  // field (its code 1, a barcode its pack size, a GS1 label its count), the
+  // total shows selected, and one Enter books it once. Another product
+  // scanned there books what the field held and is looked up next.
+  // A product code scanned into the location field is no location: a GS1
+  // label or digits with a valid EAN/UPC check digit warn and open nothing;
+  // any other scan, and anything typed, is a location.
+  void productScannedAsLocation_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("scanned");
+    QTest::addColumn<bool>("product");
+    QTest::newRow("EAN-13") << u"5012345678900"_s << true << true;
+    QTest::newRow("EAN-8") << u"96385074"_s << true << true;
+    QTest::newRow("GS1 label") << u"]C10105012345678900"_s << true << true;
+    QTest::newRow("wrong check digit") << u"5012345678901"_s << true << false;
+    QTest::newRow("a location") << u"A-01"_s << true << false;
+    QTest::newRow("EAN-13 typed") << u"5012345678900"_s << false << false;
+  }
+
+  void productScannedAsLocation()
+  {
+    QFETCH(QString, text);
+    QFETCH(bool, scanned);
+    QFETCH(bool, product);
+    CHECKED(Enter(fForm->CodeEdit(), u"p1"_s));
+    QTRY_VERIFY(LocationCard());
+    QLineEdit *field = LocationCard()->LocationEdit();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    if (scanned)
+      TEditBehaviour::Deliver(field, {text, TEntryKind::Scanned, TEntryEnd::Enter});
+    else
+      CHECKED(Enter(field, text));
+    Settle();
+    QCOMPARE(OverlayText(LocationCard()), product ? u"That is a product: scan the location"_s : QString());
+    QCOMPARE(QtyCard() != nullptr, !product);
+    QCOMPARE(Requests(), QStringList{Lookup(u"P1"_s)});
+  }
+
+  void countingByScanning_data()
+  {
+    QTest::addColumn<QStringList>("scans");
+    QTest::addColumn<QString>("booked");
+    QTest::addColumn<QString>("nextCode");
+    // The card opened by a scan of the product (1), a scan, a case of 12.
+    QTest::newRow("scan, scan, case of 12")
+      << QStringList{u"5000000000012"_s, u"5000000000128"_s} << u"14"_s << QString();
+    QTest::newRow("its code counts 1") << QStringList{u"P1"_s} << u"2"_s << QString();
+    QTest::newRow("GS1 label with a count")
+      << QStringList{u"]C10105000000000128"_s + QChar(0x1D) + u"3724"_s} << u"25"_s << QString();
+    QTest::newRow("another product") << QStringList{u"P1"_s, u"4006381333931"_s} << u"2"_s << u"4006381333931"_s;
+  }
+
+  void countingByScanning()
+  {
+    QFETCH(QStringList, scans);
+    QFETCH(QString, booked);
+    QFETCH(QString, nextCode);
+    fShop->SetProduct(u"P1"_s,
+                      GuiTest::ProductJson({.Plu = 101,
+                                            .StockCode = "P1",
+                                            .Barcodes = R"({"BARCODE":"5000000000012","QTY":0},)"
+                                                        R"({"BARCODE":"5000000000128","QTY":12})"}));
+    CHECKED(OpenQuantityCard());
+    QPointer<TLocateStockItemQtyForm> card = QtyCard();
+    for (const QString &scan : scans) {
+      QTRY_COMPARE(QApplication::focusWidget(), card->QuantityEdit());
+      TEditBehaviour::Deliver(card->QuantityEdit(), {scan, TEntryKind::Scanned, TEntryEnd::Enter});
+    }
+    if (nextCode.isEmpty()) {
+      Settle();
+      QCOMPARE(Requests(), QStringList{Lookup(u"P1"_s)});  // nothing booked yet
+      QCOMPARE(card->QuantityEdit()->text(), booked);
+      QCOMPARE(card->QuantityEdit()->selectedText(), booked);
+      CHECKED(Enter(card->QuantityEdit(), QString()));
+    }
+    Settle();
+    QStringList expected{Lookup(u"P1"_s), Booking(101, booked.toLatin1().constData())};
+    if (!nextCode.isEmpty())
+      expected << Lookup(nextCode);
+    QCOMPARE(Requests(), expected);
   }
 
   void booking()

@@ -520,7 +520,7 @@ private slots:
     QTest::addColumn<int>("maxQuantity");
     QTest::addColumn<QString>("typed");
     QTest::newRow("units") << 0 << u"36"_s;
-    QTest::newRow("scanned code") << 50 << u"5012"_s;
+    QTest::newRow("typed code") << 50 << u"50120000"_s;
   }
 
   void declineOverDelivery()
@@ -562,15 +562,15 @@ private slots:
     const QString get = u"GET /product?code="_s;
     const QString embed = u"&embed=stock,barcode,reordercode"_s;
     const QString question = u"question:Add New Barcode To Product On This Purchase Order?"_s;
-    QTest::newRow("5012 over 50") << 50 << u"5012"_s << QStringList{put + u"0.1667}"_s, get + u"5012"_s + embed}
-                                  << question;
+    QTest::newRow("8 digits") << 50 << u"50120000"_s << QStringList{put + u"0.1667}"_s, get + u"50120000"_s + embed}
+                              << question;
     QTest::newRow("13-digit EAN") << 50 << u"4006381333931"_s
                                   << QStringList{put + u"0.1667}"_s, get + u"4006381333931"_s + embed} << u"info"_s;
     QTest::newRow("leading zeros kept") << 50 << u"0004006381333931"_s
                                         << QStringList{put + u"0.1667}"_s, get + u"0004006381333931"_s + embed}
                                         << question;
-    QTest::newRow("fraction dropped") << 50 << u"5012,75"_s << QStringList{put + u"0.1667}"_s, get + u"5012"_s + embed}
-                                      << question;
+    QTest::newRow("8 digits, no limit") << 0 << u"50120000"_s
+                                        << QStringList{put + u"0.1667}"_s, get + u"50120000"_s + embed} << question;
     QTest::newRow("no limit: a quantity") << 0 << u"5012"_s << QStringList{put + u"835.3333}"_s} << u"-"_s;
     QTest::newRow("at the limit: a quantity") << 50 << u"50"_s << QStringList{put + u"8.3333}"_s} << u"-"_s;
   }

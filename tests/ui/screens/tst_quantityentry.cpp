@@ -55,14 +55,22 @@ private slots:
     QTest::newRow("no maximum") << u"123456"_s << 0 << dec << book << u"123456"_s << none;
     QTest::newRow("label count") << u"7"_s << 20 << whole << book << u"7"_s << none;
 
-    // Above the maximum: a product code scanned into the field.
-    QTest::newRow("above the maximum") << u"21"_s << 20 << dec << book << u"1"_s << u"21"_s;
-    QTest::newRow("fraction above") << u"12.7"_s << 5 << dec << book << u"1"_s << u"12"_s;
+    // Above the maximum, below 8 digits: a warning, nothing booked.
+    QTest::newRow("above the maximum") << u"21"_s << 20 << dec << TVerdict::AboveMaximum << none << none;
+    QTest::newRow("fraction above") << u"12.7"_s << 5 << dec << TVerdict::AboveMaximum << none << none;
+    QTest::newRow("7 digits above") << u"5012345"_s << 20 << dec << TVerdict::AboveMaximum << none << none;
+    QTest::newRow("label count above") << u"5012"_s << 20 << whole << TVerdict::AboveMaximum << none << none;
+
+    // A whole number of 8 or more digits: a product code typed by hand,
+    // whatever the maximum.
+    QTest::newRow("8 digits") << u"50123456"_s << 20 << dec << book << u"1"_s << u"50123456"_s;
+    QTest::newRow("8 digits, no maximum") << u"50123456"_s << 0 << dec << book << u"1"_s << u"50123456"_s;
+    QTest::newRow("EAN-13, no maximum") << u"5012345678900"_s << 0 << dec << book << u"1"_s << u"5012345678900"_s;
+    QTest::newRow("8 digits with a fraction") << u"50123456.5"_s << 0 << dec << TVerdict::Invalid << none << none;
     QTest::newRow("leading zeros") << u"000123456"_s << 20 << dec << book << u"1"_s << u"000123456"_s;
     QTest::newRow("EAN-13") << u"4006381333931"_s << 20 << dec << book << u"1"_s << u"4006381333931"_s;
     QTest::newRow("plus is no part of the code")
       << u"+4006381333931"_s << 20 << dec << book << u"1"_s << u"4006381333931"_s;
-    QTest::newRow("label count above") << u"5012"_s << 20 << whole << book << u"1"_s << u"5012"_s;
 
     // Too long for the field: a code, also without a maximum.
     QTest::newRow("16 digits") << u"0004006381333931"_s << 20 << dec << book << u"1"_s << u"0004006381333931"_s;
@@ -73,12 +81,11 @@ private slots:
     QTest::newRow("label count beyond 32 bits, no maximum")
       << u"2147483648"_s << 0 << whole << book << u"1"_s << u"2147483648"_s;
     QTest::newRow("plus, 16 digits") << u"+1234567890123456"_s << 0 << dec << book << u"1"_s << u"1234567890123456"_s;
-    // Leading zeros do not make a number long: without a maximum this one
-    // is a quantity.
+    // Leading zeros count as digits: a code, never a quantity of 13 digits.
     QTest::newRow("16 characters, 13 digits' value")
-      << u"0004006381333931"_s << 0 << dec << book << u"4006381333931"_s << none;
-    // A minus stays: no scanner types one, and the code is what was typed.
-    QTest::newRow("minus, 16 digits") << u"-1234567890123456"_s << 0 << dec << book << u"1"_s << u"-1234567890123456"_s;
+      << u"0004006381333931"_s << 0 << dec << book << u"1"_s << u"0004006381333931"_s;
+    // No scanner types a minus: never a code, and too long for a quantity.
+    QTest::newRow("minus, 16 digits") << u"-1234567890123456"_s << 0 << dec << TVerdict::Invalid << none << none;
   }
 
   void read()
@@ -125,10 +132,10 @@ private slots:
     QCOMPARE(entry.Take(*posted.at(0)).NextCode, u"0004006381333931"_s);
     QCOMPARE(entry.Take(*posted.at(1)).Quantity, TCurrency::FromInt(3));
 
-    const TQuantityEvent foreign(&card, TCurrency::FromInt(25));
+    const TQuantityEvent foreign(&card, TCurrency::FromInt(12345678));
     const TQuantityEntry::TReading reading = entry.Take(foreign);
     QCOMPARE(reading.Quantity, TCurrency::FromInt(1));
-    QCOMPARE(reading.NextCode, u"25"_s);
+    QCOMPARE(reading.NextCode, u"12345678"_s);
   }
 };
 

@@ -25,8 +25,13 @@ using GuiTest::Lookup;
 
 namespace {
 
-const QList<std::pair<QString, int>> kProducts{
-  {u"P1"_s, 101}, {u"5012"_s, 5012}, {u"4006381333931"_s, 4711}, {u"0012345"_s, 12345}, {u"1234567890123456"_s, 4712}};
+const QList<std::pair<QString, int>> kProducts{{u"P1"_s, 101},
+                                               {u"5012"_s, 5012},
+                                               {u"4006381333931"_s, 4711},
+                                               {u"0012345"_s, 12345},
+                                               {u"1234567890123456"_s, 4712},
+                                               {u"50123456"_s, 5013},
+                                               {u"00123456"_s, 123456}};
 
 // A blue pen, 12 in stock at branch B1.
 QByteArray ProductJson(int plu, const QString &stockCode)
@@ -135,12 +140,12 @@ private slots:
       << u"A B/C"_s << 0 << QString() << u"PUT /scannerlink/A%20B%2FC/101 {\"Qty\":1}"_s << QString();
     QTest::newRow("no maximum") << u"U7"_s << 0 << u"5012"_s << u"PUT /scannerlink/U7/101 {\"Qty\":5012}"_s
                                 << QString();
-    QTest::newRow("above the maximum") << u"U7"_s << 100 << u"5012"_s << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s
-                                       << u"5012"_s;
+    QTest::newRow("8 digits, no maximum")
+      << u"U7"_s << 0 << u"50123456"_s << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s << u"50123456"_s;
     QTest::newRow("EAN-13") << u"U7"_s << 100 << u"4006381333931"_s << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s
                             << u"4006381333931"_s;
-    QTest::newRow("leading zeros") << u"U7"_s << 100 << u"0012345"_s << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s
-                                   << u"0012345"_s;
+    QTest::newRow("leading zeros") << u"U7"_s << 100 << u"00123456"_s << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s
+                                   << u"00123456"_s;
     // Too large to hold as a quantity: a code even without a maximum.
     QTest::newRow("16 digits, no maximum")
       << u"U7"_s << 0 << u"1234567890123456"_s << u"PUT /scannerlink/U7/101 {\"Qty\":1}"_s << u"1234567890123456"_s;

@@ -3,6 +3,8 @@
 #include "events/task.h"
 #include "events/uiqueue.h"
 #include "guitestmain.h"
+#include "scannerinput.h"
+#include "shell/editbehaviour.h"
 #include "shell/typeahead.h"
 
 #include <QApplication>
@@ -192,6 +194,26 @@ private slots:
     QCOMPARE(fField->text(), QString());
   }
 
+  // Dropping what is kept (the request it waited for found no connection)
+  // counts the scans, the unfinished one too, and drops that one whole: the
+  // rest of it, still to come, never reaches a field, and the next scan
+  // arrives as it was typed.
+  void dropKeptDropsWholeScans()
+  {
+    fField->setEnabled(false);
+    Scan(u"111"_s);
+    Scan(u"222"_s);
+    QTest::keyClicks(nullptr, u"33"_s);  // a scan still arriving
+    QCOMPARE(fTypeAhead->DropKept(), 3);
+    QCOMPARE(fTypeAhead->KeptKeys(), 0);
+    Scan(u"3"_s);  // its rest
+    fField->setEnabled(true);
+    fField->setFocus();
+    Scan(u"444"_s);
+    QTRY_COMPARE(fSubmitted, QStringList{u"444"_s});
+    QCOMPARE(fTypeAhead->DropKept(), 0);
+  }
+
   // A scan started before the terminal stopped taking keys keeps its order:
   // the keys typed live stay in the field, the rest follows them.
   void scanSplitByBusyStaysWhole()
@@ -204,6 +226,74 @@ private slots:
     fField->setEnabled(true);
     fField->setFocus();
     QTRY_COMPARE(fSubmitted, QStringList{u"0012345001079"_s});
+  }
+
+  // A scanner's burst is one entry: no key of it reaches the field on its
+  // own, its text replaces what the field held (a field tapped and scanned
+  // into never appends), Tab ends it like Enter and the focus stays.
+  void scanIsOneEntry_data()
+  {
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<int>("end");
+    QTest::newRow("5 ms, Enter") << 5 << int(Qt::Key_Return);
+    QTest::newRow("40 ms, Enter") << 40 << int(Qt::Key_Return);
+    QTest::newRow("5 ms, Tab") << 5 << int(Qt::Key_Tab);
+  }
+
+  void scanIsOneEntry()
+  {
+    QFETCH(int, gapMs);
+    QFETCH(int, end);
+    QList<TEntry> entries;
+    TEditBehaviour::Attach(fField)->OnKeyUp([&](QLineEdit *, const TEntry &entry) { entries << entry; });
+    fField->setText(u"5999"_s);
+    QStringList shown;
+    connect(fField, &QLineEdit::textChanged, fField, [&](const QString &text) { shown << text; });
+
+    ScannerInput::Burst({u"]E05012345678900"_s}, gapMs, end);
+    QTRY_COMPARE(entries.size(), 1);
+    QCOMPARE(entries.at(0).Kind, TEntryKind::Scanned);
+    QCOMPARE(entries.at(0).Text, u"]E05012345678900"_s);
+    QCOMPARE(entries.at(0).End, end == Qt::Key_Tab ? TEntryEnd::Tab : TEntryEnd::Enter);
+    QCOMPARE(shown, QStringList{u"]E05012345678900"_s});
+    QCOMPARE(QApplication::focusWidget(), fField);
+    QVERIFY(fSubmitted.isEmpty());  // no Enter key reached the field
+  }
+
+  // A Bluetooth scanner back in range flushes its stored scans at once: 50
+  // in one burst while the server is busy are kept and handed on in order,
+  // each whole, none lost.
+  void batchOfFiftyScans()
+  {
+    QStringList entries;
+    TEditBehaviour::Attach(fField)->OnKeyUp([&](QLineEdit *, const TEntry &entry) { entries << entry.Text; });
+    QSemaphore release;
+    TTask::RunServerTask(nullptr, [&release] { release.acquire(); });
+    QStringList scans;
+    for (int i = 0; i < 50; ++i)
+      scans << (u"]C101050123456789%1"_s + QChar(0x1D) + u"10LOT%1"_s).arg(i, 2, 10, QChar(u'0'));
+    ScannerInput::Burst(scans);
+    QVERIFY(entries.isEmpty());
+    release.release();
+    QTRY_COMPARE(entries, scans);
+    QTRY_VERIFY(!fTypeAhead->IsHolding());
+  }
+
+  // A question answered No drops the scans kept while it was up (they were
+  // meant for a moment that has passed); keys typed meanwhile stay.
+  void dropKeptScansKeepsTypedKeys()
+  {
+    QStringList entries;
+    TEditBehaviour::Attach(fField)->OnKeyUp([&](QLineEdit *, const TEntry &entry) { entries << entry.Text; });
+    fQuestion->show();
+    ScannerInput::Burst({u"4006381333931"_s, u"96385074"_s});
+    QTest::keyClicks(nullptr, u"12"_s);
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+    QTRY_VERIFY(fTypeAhead->KeptKeys() > 0);
+    QCOMPARE(fTypeAhead->DropKeptScans(), 2);
+    fQuestion->hide();
+    fField->setFocus();
+    QTRY_COMPARE(entries, QStringList{u"12"_s});
   }
 };
 
