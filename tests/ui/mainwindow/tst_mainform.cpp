@@ -373,8 +373,9 @@ private slots:
                      "10AB-YZ\r\n"));
     QTRY_COMPARE(entries.size(), 1);
     QCOMPARE(entries.at(0).Kind, TEntryKind::Scanned);
-    QCOMPARE(entries.at(0).Text, u"]C10105012345678900\x1d"
-                                 "10AB-YZ"_s);
+    QCOMPARE(entries.at(0).Text,
+             u"]C10105012345678900\x1d"
+             "10AB-YZ"_s);
     fForm->Layers()->RemoveAll();
     Config().SetScannerPort(QString());
     TUiQueue::Drain();

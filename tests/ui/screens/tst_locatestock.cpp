@@ -188,7 +188,7 @@ private slots:
       << QStringList{u"5000000000012"_s, u"5000000000128"_s} << u"14"_s << QString();
     QTest::newRow("its code counts 1") << QStringList{u"P1"_s} << u"2"_s << QString();
     QTest::newRow("GS1 label with a count")
-      << QStringList{u"]C10105000000000128"_s + QChar(0x1D) + u"3724"_s} << u"25"_s << QString();
+      << QStringList{u"]C10205000000000012"_s + QChar(0x1D) + u"3724"_s} << u"25"_s << QString();
     QTest::newRow("another product") << QStringList{u"P1"_s, u"4006381333931"_s} << u"2"_s << u"4006381333931"_s;
   }
 
@@ -210,6 +210,7 @@ private slots:
     }
     if (nextCode.isEmpty()) {
       Settle();
+      QCOMPARE(OverlayText(card), QString());
       QCOMPARE(Requests(), QStringList{Lookup(u"P1"_s)});  // nothing booked yet
       QCOMPARE(card->QuantityEdit()->text(), booked);
       QCOMPARE(card->QuantityEdit()->selectedText(), booked);

@@ -297,7 +297,7 @@ private slots:
   {
     Open();
     TTypeAhead typeAhead;
-    typeAhead.SetScope(fForm);
+    typeAhead.SetScope(fForm->Body());  // as the main window scopes its task
     QLineEdit *user = fForm->UserCodeEdit();
     user->setFocus();
     TUiQueue::Drain();
