@@ -223,6 +223,37 @@ private slots:
     QCOMPARE(Requests(), expected);
   }
 
+  // Closing the task with a counted total not booked asks first: No keeps
+  // the card and its total, Yes closes; nothing is booked either way. A
+  // total booked closes without a question.
+  void closingWithCountedTotalAsks()
+  {
+    CHECKED(OpenQuantityCard());
+    QPointer<TLocateStockItemQtyForm> card = QtyCard();
+    QTRY_COMPARE(QApplication::focusWidget(), card->QuantityEdit());
+    TEditBehaviour::Deliver(card->QuantityEdit(), {u"P1"_s, TEntryKind::Scanned, TEntryEnd::Enter});
+    Settle();
+    int closed = 0;
+    QVERIFY(!fForm->QueryClose([&] { ++closed; }));
+    auto *question = GuiTest::Top<TMessageForm>(card->Layers());
+    QVERIFY(question);
+    QCOMPARE(question->MessageLabel()->text(), u"2 counted, not booked: close anyway?"_s);
+    question->NoButtonClick();
+    Settle();
+    QCOMPARE(closed, 0);
+    QCOMPARE(card->QuantityEdit()->text(), u"2"_s);
+    QVERIFY(!fForm->QueryClose([&] { ++closed; }));
+    GuiTest::Top<TMessageForm>(card->Layers())->YesButtonClick();
+    Settle();
+    QCOMPARE(closed, 1);
+    QCOMPARE(Requests(), QStringList{Lookup(u"P1"_s)});
+
+    CHECKED(Enter(card->QuantityEdit(), QString()));
+    Settle();
+    QCOMPARE(Requests(), (QStringList{Lookup(u"P1"_s), Booking(101, "2")}));
+    QVERIFY(fForm->QueryClose([&] { ++closed; }));
+  }
+
   void booking()
   {
     QFETCH(QStringList, clicks);
