@@ -9,6 +9,7 @@
 #include "screens/stock/labelprintingitemform.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
+#include "shell/editbehaviour.h"
 #include "shell/layers.h"
 #include "shell/messageform.h"
 #include "shop.h"
@@ -232,6 +233,53 @@ private slots:
       QCOMPARE(Item()->CurrentQuantityLabel()->text(), nextCode.endsWith(u"5012"_s) ? u"3"_s : u"0"_s);
       QTRY_COMPARE(QApplication::focusWidget(), Item()->QuantityEdit());
     }
+  }
+
+  // A scan into the count or the price field is a product code, never a
+  // number: the card's own product adds one label, another product sends
+  // what the fields held and is looked up next.
+  void scanIntoFields_data()
+  {
+    QTest::addColumn<bool>("intoPrice");
+    QTest::addColumn<QStringList>("scans");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("nextCode");
+    QTest::newRow("own product twice: 3 labels")
+      << false << QStringList{u"P1"_s, u"P1"_s} << Request(3, "0") << QString();
+    QTest::newRow("another product into the count")
+      << false << QStringList{u"4006381333931"_s} << Request(2, "1.5") << u"4006381333931"_s;
+    QTest::newRow("another product into the price")
+      << true << QStringList{u"4006381333931"_s} << Request(2, "1.5") << u"4006381333931"_s;
+  }
+
+  void scanIntoFields()
+  {
+    QFETCH(bool, intoPrice);
+    QFETCH(QStringList, scans);
+    QFETCH(QString, sent);
+    QFETCH(QString, nextCode);
+    CHECKED(OpenItem());
+    QPointer<TLabelPrintingItemForm> item = Item();
+    if (!nextCode.isEmpty()) {
+      item->QuantityEdit()->setText(u"2"_s);
+      item->PriceEdit()->setText(u"1,5"_s);
+    }
+    QLineEdit *field = intoPrice ? item->PriceEdit() : item->QuantityEdit();
+    field->setFocus();
+    for (const QString &scan : scans)
+      TEditBehaviour::Deliver(field, {scan, TEntryKind::Scanned, TEntryEnd::Enter});
+    Settle();
+    QStringList expected{Lookup(u"P1"_s), Queued(101)};
+    if (nextCode.isEmpty()) {
+      QCOMPARE(Requests(), expected);  // counted, not sent yet
+      QCOMPARE(item->QuantityEdit()->text(), sent.section(u"\"Quantity\":"_s, 1).section(u',', 0, 0));
+      QTest::keyClick(item->QuantityEdit(), Qt::Key_Return);
+      Settle();
+      expected << sent;
+    } else {
+      expected << sent << Lookup(nextCode) << Queued(4711);
+    }
+    QCOMPARE(Requests(), expected);
   }
 
   // Entries that send nothing: the warning, and the focus in the offending
