@@ -8,6 +8,7 @@
 #include "guitestmain.h"
 #include "screens/quantityentry.h"
 #include "settings/config.h"
+#include "web/webproduct.h"
 
 #include <QTest>
 
@@ -17,6 +18,7 @@ using TKind = TQuantityEntry::TKind;
 
 Q_DECLARE_METATYPE(TQuantityEntry::TVerdict)
 Q_DECLARE_METATYPE(TQuantityEntry::TKind)
+Q_DECLARE_METATYPE(TQuantityEntry::TScan::TAction)
 
 class TQuantityEntryTest : public QObject
 {
@@ -103,6 +105,88 @@ private slots:
     if (verdict == TVerdict::Book)
       QCOMPARE(reading.Quantity, TCurrency::FromText(quantity, QLocale::c()));
     QCOMPARE(reading.NextCode, nextCode);
+  }
+
+  // A scan into the field is a product code, never a number. The card's own
+  // product adds what the scan counts (its code 1, a barcode its pack size
+  // or 1 for QTY 0, a label its count; a label count 1 a scan); another
+  // product books what the field held, and nothing when that would book
+  // nothing.
+  void scan_data()
+  {
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("scanned");
+    QTest::addColumn<int>("maxQuantity");
+    QTest::addColumn<TKind>("kind");
+    QTest::addColumn<TQuantityEntry::TScan::TAction>("action");
+    QTest::addColumn<QString>("figure");  // Add: the new total; Book: the quantity booked; Refuse: the warning
+    QTest::addColumn<QString>("nextCode");
+
+    using TAction = TQuantityEntry::TScan::TAction;
+    const TKind dec = TKind::Decimal;
+    const QString gs = QString(QChar(0x1D));
+    QTest::newRow("own code") << u"1"_s << u"P1"_s << 0 << dec << TAction::Add << u"2"_s << QString();
+    QTest::newRow("own PLU") << u"3"_s << u"101"_s << 0 << dec << TAction::Add << u"4"_s << QString();
+    QTest::newRow("barcode of QTY 0") << u"1"_s << u"5000000000012"_s << 0 << dec << TAction::Add << u"2"_s
+                                      << QString();
+    QTest::newRow("case of 12") << u"2"_s << u"]E05000000000128"_s << 0 << dec << TAction::Add << u"14"_s << QString();
+    QTest::newRow("as GTIN-14") << u"2"_s << u"05000000000128"_s << 0 << dec << TAction::Add << u"14"_s << QString();
+    QTest::newRow("label with a count") << u"1"_s << u"]C10205000000000012"_s + gs + u"3724"_s << 0 << dec
+                                        << TAction::Add << u"25"_s << QString();
+    QTest::newRow("label count: 1 a scan")
+      << u"4"_s << u"]E05000000000128"_s << 0 << TKind::Whole << TAction::Add << u"5"_s << QString();
+    QTest::newRow("total above the maximum") << u"10"_s << u"]E05000000000128"_s << 20 << dec << TAction::Refuse
+                                             << u"Quantity Above Maximum 20"_s << QString();
+    QTest::newRow("another product, EAN-13, no maximum")
+      << u"1"_s << u"5012345678900"_s << 0 << dec << TAction::Book << u"1"_s << u"5012345678900"_s;
+    QTest::newRow("another product, EAN-8")
+      << u"3"_s << u"96385074"_s << 0 << dec << TAction::Book << u"3"_s << u"96385074"_s;
+    QTest::newRow("another product, GS1")
+      << u"2"_s << u"]C10105012345678900"_s << 0 << dec << TAction::Book << u"2"_s << u"5012345678900"_s;
+    QTest::newRow("held no number") << u"abc"_s << u"5012345678900"_s << 0 << dec << TAction::Refuse
+                                    << u"Invalid Quantity"_s << QString();
+    QTest::newRow("held above the maximum")
+      << u"30"_s << u"5012345678900"_s << 20 << dec << TAction::Refuse << u"Quantity Above Maximum 20"_s << QString();
+    QTest::newRow("held zero") << u"0"_s << u"5012345678900"_s << 0 << dec << TAction::Refuse
+                               << u"Nothing To Book: Quantity Is 0"_s << QString();
+    QTest::newRow("held a code") << u"50123456"_s << u"5012345678900"_s << 0 << dec << TAction::Refuse
+                                 << u"Invalid Quantity"_s << QString();
+    QTest::newRow("unreadable label") << u"1"_s << u"(01)05012345678901"_s << 0 << dec << TAction::Refuse
+                                      << u"Invalid GS1 Code: Wrong Check Digit In (01)"_s << QString();
+  }
+
+  void scan()
+  {
+    QFETCH(QString, held);
+    QFETCH(QString, scanned);
+    QFETCH(int, maxQuantity);
+    QFETCH(TKind, kind);
+    QFETCH(TQuantityEntry::TScan::TAction, action);
+    QFETCH(QString, figure);
+    QFETCH(QString, nextCode);
+
+    TWebProduct product;
+    product.PLUCode = 101;
+    product.StockCode = u"P1"_s;
+    TWebBarcode unit;
+    unit.Barcode = u"5000000000012"_s;
+    TWebBarcode pack;
+    pack.Barcode = u"5000000000128"_s;
+    pack.Qty = TCurrency::FromInt(12);
+    product.Barcode = {unit, pack};
+
+    Config().SetMaxQuantity(maxQuantity);
+    const TQuantityEntry::TScan scan =
+      TQuantityEntry::Scan(held, {scanned, TEntryKind::Scanned, TEntryEnd::Enter}, TProductCodes(product), kind);
+    QCOMPARE(scan.Action, action);
+    switch (action) {
+    case TQuantityEntry::TScan::TAction::Add: QCOMPARE(scan.Total, TCurrency::FromText(figure, QLocale::c())); break;
+    case TQuantityEntry::TScan::TAction::Book:
+      QCOMPARE(scan.Held.Quantity, TCurrency::FromText(figure, QLocale::c()));
+      QCOMPARE(scan.Held.NextCode, nextCode);
+      break;
+    case TQuantityEntry::TScan::TAction::Refuse: QCOMPARE(scan.Warning, figure); break;
+    }
   }
 
   // Enter posts the quantity to book from the card; Take gives back the code
