@@ -3,6 +3,7 @@
 #include "events/task.h"
 #include "events/uiqueue.h"
 #include "guitestmain.h"
+#include "settings/config.h"
 #include "scannerinput.h"
 #include "shell/editbehaviour.h"
 #include "shell/typeahead.h"
@@ -258,6 +259,38 @@ private slots:
     QCOMPARE(shown, QStringList{u"]E05012345678900"_s});
     QCOMPARE(QApplication::focusWidget(), fField);
     QVERIFY(fSubmitted.isEmpty());  // no Enter key reached the field
+  }
+
+  // A scanner that sends no terminator (ScannerSuffix None): the burst ends
+  // with a short silence and goes to a code field by itself; a quantity
+  // field keeps it waiting for Enter.
+  void scanWithoutTerminator_data()
+  {
+    QTest::addColumn<bool>("codeField");
+    QTest::newRow("code field") << true;
+    QTest::newRow("quantity field") << false;
+  }
+
+  void scanWithoutTerminator()
+  {
+    QFETCH(bool, codeField);
+    Config().SetScannerSuffix(TScannerSuffix::None);
+    QList<TEntry> entries;
+    TEditBehaviour *behaviour = TEditBehaviour::Attach(fField);
+    behaviour->OnKeyUp([&](QLineEdit *, const TEntry &entry) { entries << entry; });
+    if (codeField)
+      behaviour->AsCodeField();
+    ScannerInput::Burst({u"4006381333931"_s}, 5, 0);
+    QTRY_COMPARE(fField->text(), u"4006381333931"_s);
+    if (codeField) {
+      QTRY_COMPARE(entries.size(), 1);
+      QCOMPARE(entries.at(0).End, TEntryEnd::None);
+    } else {
+      QTRY_VERIFY(!fTypeAhead->IsHolding());
+      QVERIFY(entries.isEmpty());
+      QVERIFY(behaviour->HasWaitingScan());
+    }
+    Config().SetScannerSuffix(TScannerSuffix::Enter);
   }
 
   // A Bluetooth scanner back in range flushes its stored scans at once: 50
