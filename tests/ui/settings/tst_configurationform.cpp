@@ -449,8 +449,9 @@ private slots:
     QCOMPARE(fForm->ScannerPortState()->text(), u"Not a device path such as /dev/ttyACM0"_s);
     QCOMPARE(fForm->SerialScanner()->State(), TSerialScanner::TState::NotSet);
     Close();
-    QCOMPARE(fReports, QStringList{u"Scanner Port was not saved: \u201CttyACM0\u201D is not a device path such as "
-                                   u"/dev/ttyACM0. It stays empty; the other settings were saved."_s});
+    QCOMPARE(fReports,
+             QStringList{u"Scanner Port was not saved: \u201CttyACM0\u201D is not a device path such as "
+                         u"/dev/ttyACM0. It stays empty; the other settings were saved."_s});
     QCOMPARE(Config().UserCode(), u"NEW"_s);
     QVERIFY(Config().ScannerPort().isEmpty());
   }
