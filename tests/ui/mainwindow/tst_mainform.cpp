@@ -5,6 +5,7 @@
 #include "events/uiqueue.h"
 #include "faultserver.h"
 #include "guitestmain.h"
+#include "ink.h"
 #include "screenfixture.h"
 #include "shell/appsetup.h"
 #include "shell/beeper.h"
@@ -50,57 +51,6 @@ public:
 };
 
 const int kGreeting = 150;
-
-double Luminance(QRgb rgb)
-{
-  const auto channel = [](int value) {
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double Contrast(QRgb a, QRgb b)
-{
-  const double la = Luminance(a);
-  const double lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// What a rendering of text shows: its background (the commonest colour),
-// the strongest text colour against it, and the height of the pixels that
-// differ clearly from the background.
-struct TInk
-{
-  QRgb Background = 0;
-  QRgb Text = 0;
-  int Height = 0;
-};
-
-TInk Read(const QImage &image, const QRect &area)
-{
-  std::map<QRgb, int> counts;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      ++counts[image.pixel(x, y)];
-  TInk ink;
-  int most = 0;
-  for (const auto &[rgb, count] : counts)
-    if (count > most)
-      most = count, ink.Background = rgb;
-  double best = 1;
-  int top = area.bottom() + 1, bottom = area.top() - 1;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const double contrast = Contrast(image.pixel(x, y), ink.Background);
-      if (contrast > 2)
-        top = std::min(top, y), bottom = std::max(bottom, y);
-      if (contrast > best)
-        best = contrast, ink.Text = image.pixel(x, y);
-    }
-  ink.Height = std::max(0, bottom - top + 1);
-  return ink;
-}
 
 // A request of the worker's own on the shared client (what a scan sends),
 // run to its end on a thread of its own; its failure is left to the
@@ -392,14 +342,15 @@ private slots:
     // As painted: high contrast, and at least as tall as the same words in
     // bold at 20 px.
     const QImage image = banner->grab().toImage();
-    const TInk ink = Read(image, image.rect().adjusted(4, 6, -10, -6));
-    const double contrast = Contrast(ink.Text, ink.Background);
+    const GuiTest::TInk ink = GuiTest::ReadInk(image, image.rect().adjusted(4, 6, -10, -6));
+    const double contrast = GuiTest::Contrast(ink.Text, ink.Background);
     QVERIFY2(contrast >= 4.5, qPrintable(u"contrast %1"_s.arg(contrast)));
     QLabel reference(banner->text());
     reference.setStyleSheet(u"font-size: 20px; font-weight: bold; color: black; background: white;"_s);
     reference.adjustSize();
     const QImage plain = reference.grab().toImage();
-    QVERIFY2(ink.Height >= Read(plain, plain.rect()).Height, qPrintable(QString::number(ink.Height)));
+    QVERIFY2(ink.Box.height() >= GuiTest::ReadInk(plain, plain.rect()).Box.height(),
+             qPrintable(QString::number(ink.Box.height())));
 
     server.ClearFault();
     QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 15000);
