@@ -3,6 +3,7 @@
 
 #include "events/connectionstate.h"
 #include "events/notsent.h"
+#include "events/task.h"
 #include "events/uiqueue.h"
 #include "web/serveraddress.h"
 #include "shell/beeper.h"
@@ -42,6 +43,9 @@ int gGreetingDelay = 5000;
 const QString kTitle = QStringLiteral("Tarnwick Scanner");
 // Two taps on the close button closer than this are one double tap.
 constexpr quint64 kDoubleTapMs = 600;
+// How often the drop of kept scans after going offline looks again whether
+// the failed request's screen has had its error.
+constexpr int kDropRetryMs = 20;
 
 }  // namespace
 
@@ -279,6 +283,14 @@ void TMainForm::ConnectionChanged(bool online)
 
 void TMainForm::DropKeptOffline()
 {
+  // The failed request's own error may not have reached its screen yet (the
+  // state change can overtake it): the screen drops the kept scans with its
+  // error, so wait until every server task's events are handled and drop
+  // only what is left.
+  if (TTask::Outstanding() > 0) {
+    QTimer::singleShot(kDropRetryMs, this, [this] { DropKeptOffline(); });
+    return;
+  }
   const int dropped = fTypeAhead->DropKept();
   if (dropped == 0)
     return;

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +46,10 @@ class TReadabilityTest : public QObject
   Q_OBJECT
 
 private:
-  GuiTest::TCapture fCapture;  // the sounds and the reports of a save without a keyring
+  // The sounds, and the reports of closing Configuration (a save without a
+  // keyring): made after the program's set-up, which installs the real
+  // report, so no report box is left behind.
+  std::optional<GuiTest::TCapture> fCapture;
   std::unique_ptr<TMainForm> fWindow;
   TConfigurationForm *fForm = nullptr;
 
@@ -69,6 +73,7 @@ private slots:
   void initTestCase()
   {
     SetUpApplication(*qApp);  // the program's style sheet
+    fCapture.emplace();
     TMainForm::SetGreetingDelay(0);
   }
 
