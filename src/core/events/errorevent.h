@@ -21,18 +21,27 @@ public:
   // The request may have been acted on: a booking that failed so must be
   // checked before it is booked again.
   bool MayHaveReachedServer() const { return Reach() == TFailureReach::MayHaveReached; }
+  // It failed for want of a connection: it could not connect, got no answer
+  // in time, or was held back because the terminal is offline
+  // (TConnectionState::IsConnectionFailure). Keys typed while it was waited
+  // for are dropped then: nothing typed in a dead spot is sent later.
+  virtual bool NoConnection() const = 0;
 };
 
 class TErrorEvent final : public TValueEvent<QString>, public IErrorEvent
 {
 public:
-  TErrorEvent(const QObject *sender, const QString &value, TFailureReach reach = TFailureReach::Refused)
+  TErrorEvent(const QObject *sender, const QString &value, TFailureReach reach = TFailureReach::Refused,
+              bool noConnection = false)
     : TValueEvent<QString>(sender, value)
     , fReach(reach)
+    , fNoConnection(noConnection)
   {}
 
   TFailureReach Reach() const override { return fReach; }
+  bool NoConnection() const override { return fNoConnection; }
 
 private:
   const TFailureReach fReach;
+  const bool fNoConnection;
 };

@@ -3,6 +3,7 @@
 
 #include "events/busyevent.h"
 #include "events/client.h"
+#include "events/connectionstate.h"
 #include "events/errorevent.h"
 #include "events/eventbus.h"
 #include "events/exceptiontext.h"
@@ -130,7 +131,8 @@ void TTask::ServerTask(const QObject *sender, const std::function<void()> &work,
     const std::exception_ptr failure = std::current_exception();
     const QString message = ExceptionText(failure);
     try {
-      Bus().Post<IErrorEvent>(std::make_shared<TErrorEvent>(sender, message, Reach(failure)));
+      Bus().Post<IErrorEvent>(
+        std::make_shared<TErrorEvent>(sender, message, Reach(failure), TConnectionState::IsConnectionFailure(failure)));
     } catch (...) {
       TUiQueue::Post([message] { TErrorReport::Report(message); });
     }

@@ -39,7 +39,8 @@ public:
   // every event posted here. On the pool thread it posts
   //   busy (true); runs `work`; busy (false); runs `followUp`.
   // If `work` throws: busy (false), then an error event with its
-  // ExceptionText and its Reach; `followUp` is skipped. If `followUp` throws:
+  // ExceptionText, its Reach and whether it failed for want of a connection
+  // (TConnectionState::IsConnectionFailure); `followUp` is skipped. If `followUp` throws:
   // an error event.
   //
   // A lookup or fetch posts its result inside `work` (busy on, result, busy

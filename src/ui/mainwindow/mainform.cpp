@@ -1,6 +1,8 @@
 #include "mainform.h"
 #include "base/errorreport.h"
 
+#include "events/connectionstate.h"
+#include "events/notsent.h"
 #include "events/uiqueue.h"
 #include "web/serveraddress.h"
 #include "shell/beeper.h"
@@ -21,13 +23,21 @@
 #include "settings/configurationform.h"
 #include "settings/config.h"
 #include "screens/scanform.h"
+#include "screens/bookingrecord.h"
+#include "screens/readback.h"
+#include "screens/shiftlog.h"
+#include "screens/shiftoutcomesform.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QGestureEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QInputMethod>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
 #include <QTapAndHoldGesture>
 #include <QTimer>
 
@@ -35,8 +45,12 @@ namespace {
 
 int gGreetingDelay = 5000;
 const QString kTitle = QStringLiteral("Tarnwick Scanner");
+// Two taps on the close button closer than this are one double tap.
+constexpr quint64 kDoubleTapMs = 600;
 
 }  // namespace
+
+const QString TMainForm::kOfflineBanner = QStringLiteral("NO CONNECTION");
 
 int TMainForm::SetGreetingDelay(int milliseconds)
 {
@@ -74,6 +88,21 @@ void TMainForm::FormCreate()
   ui->CloseButton->hide();
   ui->KeypadButton->hide();
 
+  // The status slot: right of the title, which it replaces while it shows,
+  // taking the bar's free width (the spacer after it then gets none).
+  fStatusBanner = new QLabel(ui->Layout1);
+  fStatusBanner->setObjectName(QStringLiteral("StatusBanner"));
+  fStatusBanner->setTextFormat(Qt::PlainText);
+  fStatusBanner->setAlignment(Qt::AlignCenter);
+  fStatusBanner->setFocusPolicy(Qt::NoFocus);
+  fStatusBanner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+  fStatusBanner->hide();
+  static_cast<QBoxLayout *>(ui->Layout1->layout())->insertWidget(1, fStatusBanner, 1);
+  connect(&TConnectionState::Instance(), &TConnectionState::Changed, this,
+          [this](bool online) { TUiQueue::Guard([this, online] { ConnectionChanged(online); }); });
+  if (TConnectionState::IsOffline())
+    ShowStatus(QStringLiteral("offline"), kOfflineBanner);
+
   connect(ui->ProductLookupButton, &QPushButton::clicked, this, &TMainForm::ProductLookupButtonClick);
   connect(ui->ScannerLinkButton, &QPushButton::clicked, this, &TMainForm::ScannerLinkButtonClick);
   connect(ui->DeliverPurchaseOrderButton, &QPushButton::clicked, this, &TMainForm::DeliverPurchaseOrderButtonClick);
@@ -83,6 +112,26 @@ void TMainForm::FormCreate()
   connect(ui->ConfigurationButton, &QPushButton::clicked, this, &TMainForm::ConfigurationButtonClick);
   connect(ui->CloseButton, &QPushButton::clicked, this, &TMainForm::Button2Click);
   connect(ui->KeypadButton, &QPushButton::clicked, this, &TMainForm::KeypadButtonClick);
+
+  // The shift's outcomes: a button of its own in the top bar, left of the
+  // keypad button, and the list it shows over the area below the bar.
+  fOutcomesButton = new QPushButton(ui->Layout1);
+  fOutcomesButton->setObjectName(QStringLiteral("OutcomesButton"));
+  fOutcomesButton->setFixedSize(36, 36);
+  fOutcomesButton->setFocusPolicy(Qt::NoFocus);
+  fOutcomesButton->setToolTip(QStringLiteral("This shift's bookings"));
+  fOutcomesButton->setProperty("styleLook", QStringLiteral("SmallButtonStyle"));
+  fOutcomesButton->setIconSize(QSize(28, 28));
+  fOutcomesButton->hide();
+  auto *topBar = static_cast<QBoxLayout *>(ui->Layout1->layout());
+  topBar->insertWidget(topBar->indexOf(ui->KeypadButton), fOutcomesButton);
+  connect(fOutcomesButton, &QPushButton::clicked, this, &TMainForm::OutcomesButtonClick);
+  fShiftOutcomes = new TShiftOutcomesForm(this);
+  TTypeAhead::HoldWhileVisible(fShiftOutcomes);
+  connect(&TShiftLog::Instance(), &TShiftLog::Unseen, this,
+          [this](const std::shared_ptr<const TBookingRecord> &record) {
+            TUiQueue::Guard([this, &record] { ShowUnseen(record); });
+          });
 
   // Long tap (or a mouse press held still) shows the magnifier.
   QTapAndHoldGesture::setTimeout(500);
@@ -138,11 +187,26 @@ void TMainForm::ConfigurationButtonClick()
 
 void TMainForm::Button2Click()
 {
+  // Over an open list the close button closes the list, nothing else.
+  if (fShiftOutcomes && fShiftOutcomes->isVisible()) {
+    fCloseTap.reset();
+    TUiQueue::Guard([this] { fShiftOutcomes->CloseListButtonClick(); });
+    return;
+  }
   TUiQueue::Guard([this] {
-    if (fLayers->IsEmpty())
-      close();
-    else
+    // A double tap closes the task and no more: its second tap lands on the
+    // menu, where the same button would end the program. The taps are timed
+    // by their events, so a busy moment between them changes nothing.
+    const std::optional<quint64> tap = std::exchange(fCloseTap, std::nullopt);
+    if (fLayers->IsEmpty()) {
+      const bool secondOfDouble = tap && fTaskClosingTap && *tap - *fTaskClosingTap < kDoubleTapMs;
+      fTaskClosingTap.reset();
+      if (!secondOfDouble)
+        close();
+    } else {
       fLayers->RemoveAll();
+      fTaskClosingTap = tap;
+    }
   });
 }
 
@@ -159,6 +223,37 @@ void TMainForm::KeypadButtonClick()
   });
 }
 
+void TMainForm::OutcomesButtonClick()
+{
+  TUiQueue::Guard([this] {
+    if (fShiftOutcomes->isVisible()) {
+      fShiftOutcomes->CloseListButtonClick();
+      return;
+    }
+    PlaceShiftOutcomes();
+    fShiftOutcomes->Open();
+  });
+}
+
+void TMainForm::PlaceShiftOutcomes()
+{
+  // Everything below the top bar, over the stack and the menu.
+  const int top = ui->Layout1->geometry().bottom() + 1;
+  fShiftOutcomes->setGeometry(0, top, width(), height() - top);
+}
+
+void TMainForm::ShowUnseen(const std::shared_ptr<const TBookingRecord> &record)
+{
+  if (!record)
+    return;
+  const TReadBack::TLineText text = TReadBack::LineText(*record);
+  const QString task = record->Task().isEmpty() ? QString() : record->Task() + QStringLiteral(": ");
+  fUnseenOutcome = task + TOutcomeLine::Mark(text.Kind) + QLatin1Char(' ') + text.Text;
+  fUnseenShown = false;
+  if (fLayers->IsEmpty())
+    ShowSession();
+}
+
 void TMainForm::LayersChanged(TLayers *sender)
 {
   ui->ButtonsLayout->setVisible(sender->IsEmpty());
@@ -171,6 +266,11 @@ void TMainForm::LayersChanged(TLayers *sender)
   TScreen *task = qobject_cast<TMessageForm *>(top) ? nullptr : top;
   fTypeAhead->SetScope(task ? task->Body() : nullptr);
 
+  // An outcome the menu has shown goes once a task opens.
+  if (task && fUnseenShown) {
+    fUnseenOutcome.clear();
+    fUnseenShown = false;
+  }
   ui->SessionLabel->setVisible(sender->IsEmpty());
   // After the step that releases the screen just removed: the Configuration
   // screen saves the settings as it goes.
@@ -204,21 +304,72 @@ void TMainForm::ShowSession()
   QString host = TServerAddress::Host(address);
   if (host.isEmpty())
     host = address;
-  ui->SessionLabel->setText(QStringLiteral("User ") + shown(userCode) + QStringLiteral(" \u00B7 Branch ") +
-                            shown(branchCode) + QStringLiteral(" \u00B7 ") + shown(host));
+  QString text = QStringLiteral("User ") + shown(userCode) + QStringLiteral(" \u00B7 Branch ") + shown(branchCode) +
+    QStringLiteral(" \u00B7 ") + shown(host);
+  if (!fUnseenOutcome.isEmpty()) {
+    text += QLatin1Char('\n') + fUnseenOutcome;
+    fUnseenShown = true;
+  }
+  ui->SessionLabel->setText(text);
 }
 
 void TMainForm::TypeAheadOverflow()
+{
+  WarnOnTask(TTypeAhead::kOverflowMessage);
+}
+
+// ---------------------------------------------------------------- state
+
+void TMainForm::ShowStatus(const QString &state, const QString &text)
+{
+  fStatusBanner->setText(text);
+  fStatusBanner->setProperty("status", state);
+  fStatusBanner->style()->unpolish(fStatusBanner);
+  fStatusBanner->style()->polish(fStatusBanner);
+  const bool shown = !text.isEmpty();
+  ui->TitleLabel->setVisible(!shown);
+  fStatusBanner->setVisible(shown);
+}
+
+void TMainForm::ConnectionChanged(bool online)
+{
+  if (online) {
+    ShowStatus(QString(), QString());
+    TBeeper::Play(TBeepType::Notify);
+    return;
+  }
+  ShowStatus(QStringLiteral("offline"), kOfflineBanner);
+  TBeeper::Play(TBeepType::Bad);
+  // After the events already queued: the screen whose request failed drops
+  // the kept scans itself and says how many on its error; whatever is still
+  // kept then goes here.
+  TUiQueue::Post([window = QPointer<TMainForm>(this)] {
+    if (window)
+      window->DropKeptOffline();
+  });
+}
+
+void TMainForm::DropKeptOffline()
+{
+  const int dropped = fTypeAhead->DropKept();
+  if (dropped == 0)
+    return;
+  WarnOnTask(QString::fromUtf8(ENotSent(TNotSentReason::Offline).what()) + QLatin1Char('\n') +
+             (dropped == 1 ? QStringLiteral("1 scan typed meanwhile was dropped.")
+                           : QStringLiteral("%1 scans typed meanwhile were dropped.").arg(dropped)));
+}
+
+void TMainForm::WarnOnTask(const QString &message)
 {
   // On the open task's own stack, like its other warnings; a task without
   // one reports it in a message box.
   TScreen *top = fLayers ? fLayers->GetLayer() : nullptr;
   if (auto *scan = qobject_cast<TScanForm *>(top); scan && scan->Layers()) {
-    scan->Layers()->Add(TMessageForm::Warning(scan, TTypeAhead::kOverflowMessage));
+    scan->Layers()->Add(TMessageForm::Warning(scan, message));
     return;
   }
   TBeeper::Play(TBeepType::Bad);
-  TErrorReport::Report(TTypeAhead::kOverflowMessage);
+  TErrorReport::Report(message);
 }
 
 // ---------------------------------------------------------------- greeting
@@ -254,6 +405,7 @@ void TMainForm::GreetingFinished()
   fLayers->Remove(fGreeting);
   fGreeting = nullptr;
   LoadTopBarIcons();
+  fOutcomesButton->show();
   ui->CloseButton->show();
 }
 
@@ -263,6 +415,7 @@ void TMainForm::LoadTopBarIcons()
   // SVG icon loads Qt's SVG icon plugin: done here, off the first frame.
   ui->KeypadButton->setIcon(QIcon(QStringLiteral(":/icons/keypad.svg")));
   ui->CloseButton->setIcon(QIcon(QStringLiteral(":/icons/cross.svg")));
+  fOutcomesButton->setIcon(QIcon(QStringLiteral(":/icons/outcomes.svg")));
 }
 
 // ---------------------------------------------------------------- magnifier
@@ -306,6 +459,10 @@ bool TMainForm::InThisWindow(QObject *object) const
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+  // The time of the tap that clicks the close button (its click handler
+  // runs while this release is delivered).
+  if (watched == ui->CloseButton && event->type() == QEvent::MouseButtonRelease)
+    fCloseTap = static_cast<QMouseEvent *>(event)->timestamp();
   // The window's children take the mouse and touch events; the magnifier
   // follows the finger wherever it is in this window.
   switch (event->type()) {

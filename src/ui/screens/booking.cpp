@@ -71,8 +71,13 @@ public:
     if (uncertain) {
       Record->Report(TBookingOutcome::Uncertain, QStringLiteral("May have been booked: check before booking again"));
     } else {
+      // Never left: for want of a connection the sentence says just that
+      // (the error overlay has the details).
+      const QString sentence = event.NoConnection() && event.Reach() == TFailureReach::NotSent
+        ? kNoConnection
+        : QStringLiteral("Not booked: ") + event.Value();
       Record->Report(event.Reach() == TFailureReach::NotSent ? TBookingOutcome::NotSent : TBookingOutcome::Refused,
-                     QStringLiteral("Not booked: ") + event.Value());
+                     sentence);
     }
     Show(Record, Outcomes, Task);
     End();
@@ -116,6 +121,8 @@ TScreen *TaskScreen(const TScanForm *form)
 
 }  // namespace
 
+const QString TBooking::kNoConnection = QStringLiteral("Not booked: no connection");
+
 TBooking::TBooking(const TScanForm *form) : fForm(form) {}
 
 TBooking::~TBooking() = default;
@@ -125,7 +132,7 @@ bool TBooking::InFlight() const
   return fFlight && fFlight->InFlight;
 }
 
-bool TBooking::Start(QLineEdit *field, TRequest request, const QString &nextCode)
+bool TBooking::Start(QLineEdit *field, TRequest request, const QString &nextCode, TClient::TTimePoint pressedAt)
 {
   if (InFlight())
     return false;
@@ -157,8 +164,8 @@ bool TBooking::Start(QLineEdit *field, TRequest request, const QString &nextCode
   // The follow-up closes a card, or takes a screen to its next step; the
   // booking is over once that has been handled.
   TScanWorker::Record(
-    fForm, [record, write = std::move(request.Write)](IWebMobileClient &client) { write(client, *record); }, nextCode,
-    [flight] { flight->Succeeded(); });
+    fForm, pressedAt, [record, write = std::move(request.Write)](IWebMobileClient &client) { write(client, *record); },
+    nextCode, [flight] { flight->Succeeded(); });
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "bookingrecord.h"
 
+#include "events/client.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,9 +24,19 @@ class TScanForm;
 // reports its outcome there: Booked once its follow-up has been handled,
 // else Refused, NotSent or Uncertain as its error event says (the error's
 // Reach). It shows the same outcome on the task's outcome line (the done
-// sentence, "Not booked: <message>", or "May have been booked: check before
-// booking again"), and after a failure gives the field that sent it the
-// focus back, so its text is selected and the next scan replaces it.
+// sentence; "Not booked: no connection" when it certainly never left for
+// want of a connection, else "Not booked: <message>"; or "May have been
+// booked: check before booking again"), and after a failure gives the field
+// that sent it the focus back, so its text is selected and the next scan
+// replaces it.
+//
+// A booking is sent only in answer to the key press (or touch) that asked
+// for it: Start takes the time of that press and the request runner sends it
+// only while the terminal is online, no outage has ended since the press and
+// its time-out has not passed (TClient::ExecuteBooking); nothing kept, queued
+// or retried books late. A booking that fails is never sent again by itself:
+// the user presses Enter again. While the terminal is offline a booking is
+// not started at all (TScanForm refuses it; no record is made).
 //
 // From Start until its outcome the booking is in flight: Start refuses
 // another one (nothing is sent) and the field is read-only; it keeps the
@@ -62,9 +74,14 @@ public:
 
   // Starts a booking; false (and nothing sent) while one is in flight.
   // `field` is the field whose Enter sent it (may be null); `nextCode`, when
-  // not empty, is looked up after success (see NextProductCode).
-  bool Start(QLineEdit *field, TRequest request, const QString &nextCode);
+  // not empty, is looked up after success (see NextProductCode);
+  // `pressedAt` is TClient::Now() at the key press that asked for it.
+  bool Start(QLineEdit *field, TRequest request, const QString &nextCode, TClient::TTimePoint pressedAt);
   bool InFlight() const;
+
+  // The outcome line's sentence of a booking that certainly never left for
+  // want of a connection.
+  static const QString kNoConnection;
 
   // The error overlay's text for an error event of the form: a booking in
   // flight whose request may have reached the server adds "It may have been

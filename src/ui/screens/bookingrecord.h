@@ -85,8 +85,8 @@ public:
     qint32 PLUCode = 0;
     QString Location;
     TCurrency Quantity;
-    TCurrency PickedBefore;         // the line's Picked before it
-    TCurrency ProductPickedBefore;  // Picked of all lines of the product before it
+    TCurrency PickedBefore;              // the line's Picked before it
+    TCurrency ProductPickedBefore;       // Picked of all lines of the product before it
     std::weak_ptr<TOrderLedger> Ledger;  // the open list's ledger (see above)
   };
   struct TNewBarcode

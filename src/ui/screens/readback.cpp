@@ -110,10 +110,10 @@ TVerdict Read(IWebMobileClient &client, const TBookingRecord::TPurchaseOrderDeli
     return {TBookingCheck::Booked, kBooked};
   if (line->Delivery == sent.TotalBefore)
     return {TBookingCheck::NotBooked, kNotBooked, true};
-  return {TBookingCheck::Unclear, QStringLiteral("The server shows ") + Packs(line->Delivery) +
-                                    QStringLiteral(" delivered on ") + lineName + QStringLiteral(" (") +
-                                    Number(sent.TotalBefore) + QStringLiteral(" before, ") + Number(sent.TotalSent) +
-                                    QStringLiteral(" sent)") + kCheckAgain};
+  return {TBookingCheck::Unclear,
+          QStringLiteral("The server shows ") + Packs(line->Delivery) + QStringLiteral(" delivered on ") + lineName +
+            QStringLiteral(" (") + Number(sent.TotalBefore) + QStringLiteral(" before, ") + Number(sent.TotalSent) +
+            QStringLiteral(" sent)") + kCheckAgain};
 }
 
 TVerdict Read(IWebMobileClient &client, const TBookingRecord::TPick &sent)
@@ -145,11 +145,11 @@ TVerdict Read(IWebMobileClient &client, const TBookingRecord::TPick &sent)
     return {TBookingCheck::Booked, kBooked};
   if (total == sent.ProductPickedBefore)
     return {TBookingCheck::NotBooked, kNotBooked};
-  return {TBookingCheck::Unclear, QStringLiteral("The server shows ") + Number(total) +
-                                    QStringLiteral(" picked of PLU ") + QString::number(sent.PLUCode) +
-                                    QStringLiteral(" on ") + name + QStringLiteral(" (") +
-                                    Number(sent.ProductPickedBefore) + QStringLiteral(" before, ") +
-                                    Number(sent.Quantity) + QStringLiteral(" sent)") + kCheckAgain};
+  return {TBookingCheck::Unclear,
+          QStringLiteral("The server shows ") + Number(total) + QStringLiteral(" picked of PLU ") +
+            QString::number(sent.PLUCode) + QStringLiteral(" on ") + name + QStringLiteral(" (") +
+            Number(sent.ProductPickedBefore) + QStringLiteral(" before, ") + Number(sent.Quantity) +
+            QStringLiteral(" sent)") + kCheckAgain};
 }
 
 TVerdict Read(IWebMobileClient &client, const TBookingRecord::TNewBarcode &sent)
@@ -159,9 +159,10 @@ TVerdict Read(IWebMobileClient &client, const TBookingRecord::TNewBarcode &sent)
     return {TBookingCheck::NotBooked, kNotBooked};
   if (product->PLUCode == sent.PLUCode)
     return {TBookingCheck::Booked, kBooked};
-  return {TBookingCheck::Unclear, QStringLiteral("The server finds ") + sent.Barcode + QStringLiteral(" on PLU ") +
-                                    QString::number(product->PLUCode) + QStringLiteral(", not on PLU ") +
-                                    QString::number(sent.PLUCode) + kCheckAgain};
+  return {TBookingCheck::Unclear,
+          QStringLiteral("The server finds ") + sent.Barcode + QStringLiteral(" on PLU ") +
+            QString::number(product->PLUCode) + QStringLiteral(", not on PLU ") + QString::number(sent.PLUCode) +
+            kCheckAgain};
 }
 
 // The kinds without a read: what the check says at once.
@@ -176,8 +177,9 @@ std::optional<TVerdict> WithoutRead(const TFigures &figures)
         return TVerdict{TBookingCheck::NotCheckable,
                         QStringLiteral("Check the scanner list at the back office before booking again")};
       else if constexpr (std::is_same_v<T, TBookingRecord::TStockLocation>)
-        return TVerdict{TBookingCheck::NotCheckable, QStringLiteral("Check the stock at location ") + sent.Location +
-                                                       QStringLiteral(" at the back office before booking again")};
+        return TVerdict{TBookingCheck::NotCheckable,
+                        QStringLiteral("Check the stock at location ") + sent.Location +
+                          QStringLiteral(" at the back office before booking again")};
       else
         return std::nullopt;
     },
@@ -272,8 +274,9 @@ private:
       }
       return;
     }
-    Report({TBookingCheck::Unclear, QStringLiteral("Could not check with the server (") + ExceptionText(failure) +
-                                      QLatin1Char(')') + kCheckAgain});
+    Report(
+      {TBookingCheck::Unclear,
+       QStringLiteral("Could not check with the server (") + ExceptionText(failure) + QLatin1Char(')') + kCheckAgain});
   }
 
   void Wait()
@@ -366,29 +369,28 @@ std::optional<TReadBack::TOffer> TReadBack::Offer(const TBookingRecord &record)
     again.TotalSent = TCurrency();
     // As the line quantity card books: the new total formed inside the
     // request lock from the ledger (which the read-back set to the server's).
-    return TOffer{
-      QStringLiteral("Send Again"),
-      QStringLiteral("Deliver ") + Number(sent.Packs) + QStringLiteral(" Packs On Order ") +
-        QString::number(sent.PurchOrdNo) + QStringLiteral(", Line ") + QString::number(sent.Line) +
-        QStringLiteral(" Again?"),
-      kNotBooked + QStringLiteral("; sent again"),
-      {again,
-       [ledger, sent](IWebMobileClient &client, TBookingRecord &record) {
-         const TCurrency before = ledger->Total(sent.LedgerLine);
-         const TCurrency total = before + sent.Packs;
-         record.UpdateFigures<TDelivery>([&](TDelivery &figures) {
-           figures.TotalBefore = before;
-           figures.TotalSent = total;
-         });
-         TWebPurchaseOrderLine line;
-         line.Count = sent.Line;
-         line.PLUCode = sent.PLUCode;
-         client.DeliverPurchaseOrderLine(sent.PurchOrdNo, line, total);
-         ledger->Set(sent.LedgerLine, total);
-       },
-       [packs = sent.Packs, where](const TBookingRecord &) {
-         return Packs(packs) + QStringLiteral(" delivered on ") + where;
-       }}};
+    return TOffer{QStringLiteral("Send Again"),
+                  QStringLiteral("Deliver ") + Number(sent.Packs) + QStringLiteral(" Packs On Order ") +
+                    QString::number(sent.PurchOrdNo) + QStringLiteral(", Line ") + QString::number(sent.Line) +
+                    QStringLiteral(" Again?"),
+                  kNotBooked + QStringLiteral("; sent again"),
+                  {again,
+                   [ledger, sent](IWebMobileClient &client, TBookingRecord &record) {
+                     const TCurrency before = ledger->Total(sent.LedgerLine);
+                     const TCurrency total = before + sent.Packs;
+                     record.UpdateFigures<TDelivery>([&](TDelivery &figures) {
+                       figures.TotalBefore = before;
+                       figures.TotalSent = total;
+                     });
+                     TWebPurchaseOrderLine line;
+                     line.Count = sent.Line;
+                     line.PLUCode = sent.PLUCode;
+                     client.DeliverPurchaseOrderLine(sent.PurchOrdNo, line, total);
+                     ledger->Set(sent.LedgerLine, total);
+                   },
+                   [packs = sent.Packs, where](const TBookingRecord &) {
+                     return Packs(packs) + QStringLiteral(" delivered on ") + where;
+                   }}};
   }
   return std::nullopt;
 }

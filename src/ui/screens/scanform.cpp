@@ -3,6 +3,9 @@
 #include "readback.h"
 #include "shiftlog.h"
 
+#include "events/client.h"
+#include "events/connectionstate.h"
+#include "events/notsent.h"
 #include "events/uiqueue.h"
 #include "scan/gs1elementstring.h"
 #include "shell/beeper.h"
@@ -10,6 +13,7 @@
 #include "shell/editbehaviour.h"
 #include "shell/outcomeline.h"
 #include "shell/regional.h"
+#include "shell/typeahead.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -17,6 +21,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// What the overlay adds when scans the type-ahead kept were dropped.
+QString DroppedText(int scans)
+{
+  if (scans <= 0)
+    return QString();
+  return scans == 1 ? QStringLiteral("\n1 scan typed meanwhile was dropped.")
+                    : QStringLiteral("\n%1 scans typed meanwhile were dropped.").arg(scans);
+}
+
+}  // namespace
 
 TScanForm::TScanForm(QWidget *owner) : TScreen(owner)
 {
@@ -167,6 +184,18 @@ void TScanForm::ShowBookingOutcome(const std::shared_ptr<TBookingRecord> &record
       TBeeper::Play(*sound);
 }
 
+void TScanForm::ShowOutcomeText(TOutcomeKind kind, const QString &text)
+{
+  if (!fOutcomeLine)
+    return;
+  fOutcomeRecord.reset();
+  fShownCheck = TBookingCheck::None;
+  fOutcomeLine->Show(kind, text);
+  if (fOutcomeBar)
+    fOutcomeBar->setVisible(true);
+  UpdateOffer();
+}
+
 void TScanForm::ShowRecord(const std::shared_ptr<TBookingRecord> &record)
 {
   const TReadBack::TLineText text = TReadBack::LineText(*record);
@@ -212,8 +241,8 @@ void TScanForm::OfferButtonClick()
   // question, wherever it is on the stack, and asks the record again (the
   // offer may have ended meanwhile).
   auto question = std::make_shared<QPointer<TMessageForm>>();
-  *question = fLayers->Add(
-    TMessageForm::YesNo(this, offer->Question, [this, question, weak = fOutcomeRecord](bool yes) {
+  *question =
+    fLayers->Add(TMessageForm::YesNo(this, offer->Question, [this, question, weak = fOutcomeRecord](bool yes) {
       fLayers->Remove(question->data());
       const std::shared_ptr<TBookingRecord> record = weak.lock();
       const std::optional<TReadBack::TOffer> again = record ? TReadBack::Offer(*record) : std::nullopt;
@@ -249,12 +278,14 @@ bool TScanForm::SubmitCode(QLineEdit *edit, const TEntry &entry, TEmptyFocus emp
       DelayedSetFocus(edit);
     return false;
   }
+  auto scan = std::make_shared<const TGs1Result>(TGs1ElementString::Read(entry.Text, QDate::currentDate()));
+  const QString warning = scan->Warning();
+  if (warning.isEmpty() && RefusedOffline(edit))
+    return false;
   // The last outcome stays beside a not-found or warning overlay; the next
   // product's card ends it.
   if (TScanForm *outcomes = OutcomeForm())
     outcomes->fClearOutcomeOnCard = true;
-  auto scan = std::make_shared<const TGs1Result>(TGs1ElementString::Read(entry.Text, QDate::currentDate()));
-  const QString warning = scan->Warning();
   if (!warning.isEmpty()) {
     ShowWarning(warning);
     edit->selectAll();
@@ -270,7 +301,7 @@ std::optional<qint32> TScanForm::SubmitNumber(QLineEdit *edit, const TEntry &ent
 {
   const std::optional<qint32> number = TRegional::ParseInteger(entry.Text);
   if (number && *number != 0)
-    return number;
+    return RefusedOffline(edit) ? std::nullopt : number;
   if (!number)
     ShowWarning(invalid);
   DelayedSetFocus(edit);
@@ -317,12 +348,64 @@ void TScanForm::ErrorEvent(const TEventPtr<IErrorEvent> &event)
 {
   if (!IsOwnEvent(*event))
     return;
-  ShowError(fBooking.ErrorText(*event));
+  // The keys typed while the request was waited for belong to a dead spot:
+  // sent later they would go long after the user walked on.
+  const int dropped = event->NoConnection() ? DropKeptScans() : 0;
+  ShowError(fBooking.ErrorText(*event) + DroppedText(dropped));
 }
 
 bool TScanForm::Book(QLineEdit *field, TBooking::TRequest request, const QString &nextCode)
 {
-  return fBooking.Start(field, std::move(request), nextCode);
+  // The time of the key press (or touch) this handler answers.
+  const TClient::TTimePoint pressedAt = TClient::Now();
+  if (IsBooking() || RefuseBookingOffline(field))
+    return false;
+  return fBooking.Start(field, std::move(request), nextCode, pressedAt);
+}
+
+bool TScanForm::RefuseBookingOffline(QLineEdit *field)
+{
+  if (!RefusedOffline(field))
+    return false;
+  if (TScanForm *outcomes = OutcomeForm())
+    outcomes->ShowOutcomeText(TOutcomeKind::Refused, TBooking::kNoConnection);
+  return true;
+}
+
+int TScanForm::DropKeptScans() const
+{
+  const QWidget *top = window();
+  auto *typeAhead = top ? top->findChild<TTypeAhead *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+  return typeAhead ? typeAhead->DropKept() : 0;
+}
+
+bool TScanForm::RefusedOffline(QLineEdit *field)
+{
+  if (!TConnectionState::IsOffline())
+    return false;
+  // The keys kept now go at once, before anything could type them; the
+  // warning comes in a step of its own, after whatever this handler posted
+  // (a screen that clears its stack at the end of a booking's start).
+  const int dropped = DropKeptScans();
+  TUiQueue::Post([form = QPointer<TScanForm>(this), field = QPointer<QLineEdit>(field), dropped] {
+    if (form)
+      form->ShowRefusal(field.data(), dropped);
+  });
+  return true;
+}
+
+void TScanForm::ShowRefusal(QLineEdit *field, int dropped)
+{
+  if (!fLayers)
+    return;
+  // One warning at a time: a scan refused again replaces the last one.
+  if (fRefusal)
+    fLayers->Remove(fRefusal.data());
+  fRefusal = ShowWarning(QString::fromUtf8(ENotSent(TNotSentReason::Offline).what()) + DroppedText(dropped));
+  if (field) {
+    field->selectAll();
+    DelayedSetFocus(field);
+  }
 }
 
 TMessageForm *TScanForm::ShowNotFound()

@@ -22,6 +22,7 @@
 class QLineEdit;
 class TBookingRecord;
 class TOutcomeLine;
+enum class TOutcomeKind;
 
 // When the end of work gives the field the focus back.
 enum class TBusyFocus {
@@ -52,8 +53,18 @@ enum class TEmptyFocus {
 //   stack), the field gets it here. Then NotFoundShown, for a screen that
 //   does more.
 // - ErrorEvent: the error overlay with the event's message; a booking of
-//   the form in flight adds its warning (TBooking::ErrorText).
+//   the form in flight adds its warning (TBooking::ErrorText). A request
+//   that failed for want of a connection drops the scans the type-ahead
+//   kept meanwhile, and the overlay says how many.
 // A screen subscribes to the rest of its events itself, with Subscribe.
+//
+// While the terminal is offline (TConnectionState) nothing that would call
+// the server is sent, now or later: SubmitCode, SubmitNumber and Book answer
+// at once with the warning "No connection: nothing was sent. Scan again when
+// the banner is gone." (and how many kept scans were dropped with it), the
+// field keeps its text, selected, and the focus. Lookups and fetches started
+// otherwise (a card's next code) are held back by the request runner and
+// end in an error like any other.
 //
 // A subclass, in its constructor (its FormCreate):
 //
@@ -199,7 +210,8 @@ protected:
   // order number): a whole 32-bit number, sign allowed, leading zeros
   // ignored ("007" is 7). Returns it when it is one and not 0; otherwise
   // nothing, and the field gets the focus back, after the warning `invalid`
-  // when the entry is no number.
+  // when the entry is no number. While offline a valid number is refused
+  // (see above) and nothing is returned.
   std::optional<qint32> SubmitNumber(QLineEdit *edit, const TEntry &entry, const QString &invalid);
 
   // Busy handling. If the busy overlay's presence on the stack already equals
@@ -214,10 +226,20 @@ protected:
   // Bookings: every write of a form to the server starts here (TBooking: one
   // at a time, a record in the shift log, the outcome on the task's outcome
   // line). `field` is the field whose Enter sent the booking; it is
-  // read-only until the outcome. Returns false, and sends nothing, while a
-  // booking of this form is in flight; the key handlers that lead to a
-  // booking ask IsBooking() first, so a second Enter never books twice.
+  // read-only until the outcome. Called in the handler of the key press (or
+  // touch) that asks for the booking: its time, taken here, goes with the
+  // booking, which is sent only while that press is recent and no outage
+  // came between (TClient::ExecuteBooking). Returns false, and sends
+  // nothing, while a booking of this form is in flight; the key handlers
+  // that lead to a booking ask IsBooking() first, so a second Enter never
+  // books twice. While offline it is refused (RefuseBookingOffline) and
+  // returns false.
   bool Book(QLineEdit *field, TBooking::TRequest request, const QString &nextCode = {});
+  // While offline: refuses the booking `field` would send (see above; no
+  // record is made, nothing was tried), the task's outcome line says "Not
+  // booked: no connection", and returns true. Online: false, nothing done.
+  // Book asks it; a card asks it earlier, before it changes anything.
+  bool RefuseBookingOffline(QLineEdit *field);
 
   // Push an overlay on this form's stack, owner this form. Each plays its own
   // sound (TMessageForm). Returns the overlay.
@@ -236,8 +258,18 @@ private:
   // above the stack's top, compact.
   void PlaceOutcomeBar();
   void ShowRecord(const std::shared_ptr<TBookingRecord> &record);
+  // An outcome that belongs to no booking record (a booking refused before
+  // it started).
+  void ShowOutcomeText(TOutcomeKind kind, const QString &text);
   void UpdateOffer();
   void ShiftLogChanged(const TBookingRecord *record);
+  // Drops the scans the window's type-ahead keeps now (TTypeAhead::DropKept)
+  // and returns how many; 0 in a window without one.
+  int DropKeptScans() const;
+  // While offline: refuses what `field` would send (see above) and returns
+  // true; online it returns false and does nothing.
+  bool RefusedOffline(QLineEdit *field);
+  void ShowRefusal(QLineEdit *field, int dropped);
 
   // Every subscription of the form, in the order made.
   std::vector<TEventSubscription> fSubscriptions;
@@ -250,10 +282,11 @@ private:
   TScanLabel fScanLabel{this};
   QPointer<QWidget> fEmptyArea;
   QPointer<TOutcomeLine> fOutcomeLine;
-  QPointer<QWidget> fOutcomeBar;      // the line and the offer button
+  QPointer<QWidget> fOutcomeBar;  // the line and the offer button
   QPointer<QPushButton> fOfferButton;
   std::weak_ptr<TBookingRecord> fOutcomeRecord;  // the booking the line shows
-  TBookingCheck fShownCheck{};                     // its check as last shown
-  bool fClearOutcomeOnCard = false;  // a code was submitted: the next card ends the outcome
+  TBookingCheck fShownCheck{};                   // its check as last shown
+  bool fClearOutcomeOnCard = false;              // a code was submitted: the next card ends the outcome
   QMetaObject::Connection fShiftLogConnection;
+  QPointer<TMessageForm> fRefusal;  // the last "No connection" warning shown
 };

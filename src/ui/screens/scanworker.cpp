@@ -12,11 +12,12 @@ void TScanWorker::LookupProduct(const QObject *sender, const QString &code)
     sender, [code](IWebMobileClient &client) { return client.GetProduct(code); });
 }
 
-void TScanWorker::Record(const QObject *sender, std::function<void(IWebMobileClient &)> write, const QString &nextCode,
+void TScanWorker::Record(const QObject *sender, TClient::TTimePoint pressedAt,
+                         std::function<void(IWebMobileClient &)> write, const QString &nextCode,
                          std::function<void()> afterFollowUp)
 {
   Run(
-    sender, [write = std::move(write)] { Execute(write); },
+    sender, [pressedAt, write = std::move(write)] { TClient::ExecuteBooking(pressedAt, write); },
     [sender, nextCode, afterFollowUp = std::move(afterFollowUp)] {
       if (!nextCode.isEmpty())
         Bus().Post<ICodeEvent>(std::make_shared<TCodeEvent>(sender, nextCode));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "events/client.h"
 #include "events/events.h"
 
 #include <QString>
@@ -48,13 +49,16 @@ public:
     });
   }
 
-  // A recording (a booking): `write` runs inside TClient::Execute; after the
-  // busy end a TCodeEvent with `nextCode` (see NextProductCode) when it is
-  // not empty, else a TFinishedEvent; `afterFollowUp`, if given, is queued on
-  // the UI thread behind that event. A failure is an error event like any
-  // other (its Reach says whether the request may have reached the server).
-  // The forms book through TScanForm::Book (TBooking).
-  static void Record(const QObject *sender, std::function<void(IWebMobileClient &)> write, const QString &nextCode = {},
+  // A recording (a booking) asked for by the key press at `pressedAt`
+  // (TClient::Now() then): `write` runs inside TClient::ExecuteBooking, so it
+  // is sent only while that press is recent and no outage came between;
+  // after the busy end a TCodeEvent with `nextCode` (see NextProductCode)
+  // when it is not empty, else a TFinishedEvent; `afterFollowUp`, if given,
+  // is queued on the UI thread behind that event. A failure is an error
+  // event like any other (its Reach says whether the request may have
+  // reached the server). The forms book through TScanForm::Book (TBooking).
+  static void Record(const QObject *sender, TClient::TTimePoint pressedAt,
+                     std::function<void(IWebMobileClient &)> write, const QString &nextCode = {},
                      std::function<void()> afterFollowUp = {});
 
   // The general form (TTask::RunServerTask): busy on, `work`, busy off,

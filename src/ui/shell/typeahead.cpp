@@ -184,6 +184,38 @@ void TTypeAhead::Drop()
   fCheckTimer.stop();
 }
 
+int TTypeAhead::DropKept()
+{
+  int scans = 0;
+  bool open = false;  // a run has begun whose Enter has not been released
+  QSet<int> pressed;  // keys pressed among the kept ones
+  std::deque<std::unique_ptr<QKeyEvent>> stay;
+  for (std::unique_ptr<QKeyEvent> &key : fKept) {
+    if (key->type() == QEvent::KeyPress) {
+      pressed.insert(key->key());
+      open = true;
+      continue;
+    }
+    if (!pressed.contains(key->key()) && fLivePresses.contains(key->key())) {
+      stay.push_back(std::move(key));
+      continue;
+    }
+    if (IsEnter(*key) && open) {
+      ++scans;
+      open = false;
+    }
+  }
+  if (open) {
+    ++scans;
+    fDiscarding = true;
+  }
+  fKept = std::move(stay);
+  fKeptPresses = 0;
+  if (!fKept.empty())
+    ScheduleCheck();
+  return scans;
+}
+
 void TTypeAhead::ScheduleCheck()
 {
   if (!fCheckTimer.isActive())

@@ -68,6 +68,15 @@ public:
 
   // Key presses kept now.
   int KeptKeys() const { return fKeptPresses; }
+
+  // Drops the scans kept now, for the request they waited for failed for
+  // want of a connection (or the terminal went offline): nothing typed in a
+  // dead spot is sent later. A scan whose keys are still arriving goes
+  // whole: the rest of it, up to its Enter, is dropped as it comes. The
+  // release of a key whose press already went to a field stays, so the
+  // field sees both halves of that keystroke. Returns the number of scans
+  // dropped: runs of kept keys ended by Enter, and the unfinished one.
+  int DropKept();
   // Whether anything is kept, or a submitted scan is still being handled.
   bool IsHolding() const { return fHolding || !fKept.empty(); }
 

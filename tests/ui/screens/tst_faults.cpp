@@ -11,6 +11,7 @@
 #include "events/connectionstate.h"
 #include "events/uiqueue.h"
 #include "screens/orders/deliverpurchaseorderform.h"
+#include "screens/orders/orderprogresslist.h"
 #include "screens/orders/pickinglistform.h"
 #include "screens/orders/pickinglistitemform.h"
 #include "screens/orders/pickinglistitemlocationform.h"
@@ -29,14 +30,18 @@
 #include "screens/stock/scannerlinkitemform.h"
 #include "screens/bookingrecord.h"
 #include "screens/shiftlog.h"
+#include "screens/shiftoutcomesmodel.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
+#include "shell/lottieview.h"
 #include "shell/messageform.h"
 #include "shell/outcomeline.h"
+#include "web/webclienterror.h"
 #include "web/webmobileclient.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -45,8 +50,14 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
 #include <atomic>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -69,35 +80,122 @@ Q_DECLARE_METATYPE(TFlow)
 Q_DECLARE_METATYPE(TFaultServer::TFault)
 Q_DECLARE_METATYPE(TOutcomeKind)
 Q_DECLARE_METATYPE(TBookingOutcome)
+Q_DECLARE_METATYPE(TBookingCheck)
 
 namespace {
 
-const QByteArray kOrderJson =
-  R"({"PURCHORDNO":5002,"Line":[{"COUNT":3,"PLUCODE":101,"DELIVERY":0,"DELIVERED":8,"PACKQTY":12,)"
-  R"("QTY":10,"DESCR1":"Blue Pen","DESCR2":"Box"}]})";
+// What the server holds of picking list 7's line and order 5002's line
+// beyond what this terminal booked (another terminal's bookings).
+std::atomic<int> gServerPicked{0};
+std::atomic<int> gServerDelivery{0};
 
-const QByteArray kPickingListJson = R"({"Response":{"PICKNO":7,"Line":[{"PLUCode":101,"Qty":10,"Picked":0}]}})";
+// While set, the shop keeps what the bookings change, as a real server
+// would, so that reading it back finds them: the labels queued for U7's
+// PLU 101, the picked and delivered totals (on top of the figures above),
+// the barcodes added.
+std::atomic<bool> gKeepsBookings{false};
+struct TKept
+{
+  int Labels = 0;
+  double Picked = 0;
+  std::optional<double> Delivery;
+  QSet<QString> Barcodes;
+};
+std::mutex gKeptLock;
+TKept gKept;
+
+double JsonNumber(const QByteArray &body, const QString &key)
+{
+  return QJsonDocument::fromJson(body).object().value(key).toDouble();
+}
+
+// Keeps what a booking changes (see gKeepsBookings).
+void Keep(const TFaultServer::TRequest &r)
+{
+  if (!gKeepsBookings)
+    return;
+  const std::lock_guard lock(gKeptLock);
+  if (r.Method == "POST" && r.Path == "/api/labelprinting/U7/101")
+    gKept.Labels += int(JsonNumber(r.Body, u"Quantity"_s));
+  else if (r.Method == "DELETE" && r.Path == "/api/labelprinting/U7")
+    gKept.Labels = 0;
+  else if (r.Method == "PUT" && r.Path.startsWith("/picking/7/"))
+    gKept.Picked += JsonNumber(r.Body, u"Picked"_s);
+  else if (r.Method == "PUT" && r.Path == "/purchaseorder/5002/3")
+    gKept.Delivery = JsonNumber(r.Body, u"Delivery"_s);
+  else if (r.Method == "POST" && r.Path == "/barcode")
+    gKept.Barcodes.insert(QJsonDocument::fromJson(r.Body).object().value(u"BARCODE"_s).toString());
+}
+
+QByteArray Number(double value)
+{
+  return QByteArray::number(value, 'g', 12);
+}
+
+QByteArray PickingListJson()
+{
+  const std::lock_guard lock(gKeptLock);
+  return R"({"Response":{"PICKNO":7,"Line":[{"PLUCode":101,"Qty":10,"Picked":)" +
+    Number(gServerPicked.load() + gKept.Picked) + "}]}}";
+}
+
+QByteArray OrderJson()
+{
+  const std::lock_guard lock(gKeptLock);
+  return R"({"PURCHORDNO":5002,"Line":[{"COUNT":3,"PLUCODE":101,"DELIVERY":)" +
+    Number(gServerDelivery.load() + gKept.Delivery.value_or(0)) +
+    R"(,"DELIVERED":8,"PACKQTY":12,"QTY":10,"DESCR1":"Blue Pen","DESCR2":"Box"}]})";
+}
 
 // The healthy shop: product P1, order 5002, picking list 7, no labels queued,
 // every booking accepted.
 TFaultServer::TReply Shop(const TFaultServer::TRequest &r)
 {
+  Keep(r);
+  if (r.Method == "GET" && r.Path == "/api/labelprinting/U7/101") {
+    const std::lock_guard lock(gKeptLock);
+    if (gKept.Labels == 0)
+      return TRecordingServer::Status(404);
+    return TRecordingServer::Json(R"({"PLUCode":101,"Quantity":)" + QByteArray::number(gKept.Labels) +
+                                  R"(,"Price":0})");
+  }
   if (r.Method == "GET" && r.Path == "/picking/7")
-    return TRecordingServer::Json(kPickingListJson);
+    return TRecordingServer::Json(PickingListJson());
   if (r.Method == "PUT" && r.Path.startsWith("/picking/"))
     return TRecordingServer::Json(R"({"Result":{"Code":0,"Message":""}})");
   if (r.Method == "POST" || r.Method == "DELETE")
     return TRecordingServer::Json("{}");
   if (r.Method == "GET" && r.Path == "/product") {
     const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
-    return code == u"P1"_s ? TRecordingServer::Json(GuiTest::ProductJson({.Plu = 101, .StockCode = "P1"}))
-                           : TRecordingServer::Status(404);
+    bool added = false;
+    {
+      const std::lock_guard lock(gKeptLock);
+      added = gKept.Barcodes.contains(code);
+    }
+    return code == u"P1"_s || added ? TRecordingServer::Json(GuiTest::ProductJson({.Plu = 101, .StockCode = "P1"}))
+                                    : TRecordingServer::Status(404);
   }
   if (r.Method == "GET" && r.Path == "/purchaseorder/5002")
-    return TRecordingServer::Json(kOrderJson);
+    return TRecordingServer::Json(OrderJson());
   if (r.Method == "PUT")
     return TRecordingServer::Json("{}");
   return TRecordingServer::Status(404);
+}
+
+// The read of what the server holds after a booking of `flow` (none for a
+// flow without one).
+TFaultServer::TMatcher ReadBackRequest(TFlow flow)
+{
+  switch (flow) {
+  case TFlow::Pick: return TFaultServer::Matching("GET", "/picking/7");
+  case TFlow::DeliverLine: return TFaultServer::Matching("GET", "/purchaseorder/5002");
+  case TFlow::LabelRequest: return TFaultServer::Matching("GET", "/api/labelprinting/U7/101");
+  case TFlow::NewBarcode:
+    return [](const TFaultServer::TRequest &r) {
+      return r.Method == "GET" && r.Path == "/product" && r.Query.startsWith("code=NEW1&");
+    };
+  default: return [](const TFaultServer::TRequest &r) { return r.Method == "GET"; };
+  }
 }
 
 TFaultServer::TMatcher RequestUnderTest(TFlow flow)
@@ -176,16 +274,20 @@ QString RecordText(const TBookingRecord &record)
 }
 
 // Holds the request lock on a thread of its own until released (at the
-// latest when it goes), so that a booking waits for it.
+// latest when it goes), so that a booking waits for it. A holder made with
+// `noConnection` then fails as a request that could not connect: the
+// terminal goes offline with the booking still waiting.
 class TLockHolder
 {
 public:
-  TLockHolder()
-    : fThread([this] {
+  explicit TLockHolder(bool noConnection = false)
+    : fThread([this, noConnection] {
       try {
-        TClient::Execute([this](IWebMobileClient &) {
+        TClient::Execute([this, noConnection](IWebMobileClient &) {
           fHolding = true;
           fRelease.get_future().wait();
+          if (noConnection)
+            throw EWebClientError(TWebClientErrorKind::Unreachable, 7, "Could not connect to server");
         });
       } catch (...) {
       }
@@ -247,6 +349,9 @@ private:
   GuiTest::TScreenHost *fHost = nullptr;  // kept by fSession
   QPointer<TScanForm> fForm;
   TFlow fFlow = TFlow::Lookup;
+  // The request runner's clock while a test sets it (ticks of the steady
+  // clock), read on pool threads.
+  std::atomic<std::chrono::steady_clock::rep> fNow{0};
 
   // The screen that holds the code field the flow starts from and returns
   // to: the task screen, or the product scan screen of a picking list or
@@ -488,6 +593,48 @@ private:
     }
   }
 
+  // A request of the worker's own that cannot connect: the terminal goes
+  // offline. The server then takes connections again but answers nothing,
+  // so the probes keep it offline until ComeBack.
+  void GoOffline()
+  {
+    fServer->SetFault(TFault::Refused, {});
+    std::thread([] {
+      try {
+        TClient::Execute([](IWebMobileClient &client) { client.GetJson(u"/api/system"_s, {}); });
+      } catch (...) {
+      }
+    }).join();
+    QVERIFY(TConnectionState::IsOffline());
+    fServer->SetFault(TFault::Silent, {});
+    Settle();
+  }
+  // The server answers again: the first probe answered ends the outage.
+  void ComeBack()
+  {
+    fServer->ClearFault();
+    QTRY_VERIFY_WITH_TIMEOUT(!TConnectionState::IsOffline(), 15000);
+    Settle();
+  }
+  // The flow's request under test once more, the way a user tries again.
+  void SendAgain()
+  {
+    if (!HasCard())
+      CHECKED(Prepare());
+    CHECKED(Send(HasCard() ? QString() : Entry()));
+  }
+  static QString NoConnection() { return u"No connection: nothing was sent. Scan again when the banner is gone."_s; }
+  static QList<std::pair<TFlow, const char *>> Bookings()
+  {
+    return {{TFlow::LocateStock, "locate stock"},
+            {TFlow::ScannerLink, "scanner link"},
+            {TFlow::Pick, "pick"},
+            {TFlow::DeliverLine, "order line delivery"},
+            {TFlow::LabelRequest, "label request"},
+            {TFlow::ClearAll, "clear all"},
+            {TFlow::NewBarcode, "new barcode"}};
+  }
+
 private slots:
   void initTestCase()
   {
@@ -497,6 +644,13 @@ private slots:
 
   void init()
   {
+    gServerPicked = 0;
+    gServerDelivery = 0;
+    gKeepsBookings = false;
+    {
+      const std::lock_guard lock(gKeptLock);
+      gKept = TKept();
+    }
     fServer = fSession.Keep(std::make_unique<TFaultServer>(&Shop));
     GuiTest::ResetSettings(fServer->BaseURL());
     // The client is made at the first request, with the time-outs the row
@@ -511,12 +665,18 @@ private slots:
     // ends with the first probe answered: probe at once.
     TClient::TTimings timings;
     timings.ProbeIntervalMs = 50;
+    // A probe of a silent server gives up within a second or two.
+    timings.ShortLimits = {1000, 1000, 1000, 1024, 1000, 2000};
     TClient::SetTimings(timings);
     fHost = fSession.Open();
     fCapture.Clear();
   }
 
-  void cleanup() { fSession.End(); }
+  void cleanup()
+  {
+    TClient::SetClock({});
+    fSession.End();
+  }
 
   // One fault on the request under test of one flow. `shown` is a part of
   // the error the user sees, or empty when the server's answer counts as
@@ -620,7 +780,11 @@ private slots:
     QVERIFY2(NotActionable(message).isEmpty(), qPrintable(NotActionable(message)));
     QVERIFY(!ShowsDone());
     QCOMPARE(CodeEdit()->text(), IsBooking() ? codeBefore : Entry());
-    QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Bad});
+    // One Bad sound; where it may have been booked, the read-back's finding
+    // follows with its own.
+    QCOMPARE(fCapture.Sounds.value(0), TBeepType::Bad);
+    const bool mayHaveBeenBooked = message.contains(u"may have been booked"_s, Qt::CaseInsensitive);
+    QVERIFY(fCapture.Sounds.size() == 1 || (mayHaveBeenBooked && fCapture.Sounds.size() == 2));
     QVERIFY(Field()->isEnabled());
     QTRY_COMPARE(QApplication::focusWidget(), Field());
 
@@ -648,22 +812,30 @@ private slots:
     QTest::addColumn<TOutcomeKind>("kind");
     QTest::addColumn<QString>("text");
 
-    const QList<std::tuple<TFlow, const char *, QString>> bookings{
-      {TFlow::LocateStock, "locate stock", u"\u2713 Booked 3 \u00D7 P1 Garden hose IN to A-01"_s},
-      {TFlow::ScannerLink, "scanner link", u"\u2713 3 \u00D7 P1 Garden hose added to the scanner list"_s},
-      {TFlow::Pick, "pick", u"\u2713 Picked 3 \u00D7 P1 at A-01 \u2014 1 line to go"_s},
+    // An answer lost: the terminal reads back what the server holds (this
+    // shop keeps nothing: not booked), or says where to check.
+    const TOutcomeKind notBooked = TOutcomeKind::Refused;
+    const TOutcomeKind uncertain = TOutcomeKind::Uncertain;
+    const QString checked = u"\u2717 Not booked (checked with the server)"_s;
+    const QList<std::tuple<TFlow, const char *, QString, TOutcomeKind, QString>> bookings{
+      {TFlow::LocateStock, "locate stock", u"\u2713 Booked 3 \u00D7 P1 Garden hose IN to A-01"_s, uncertain,
+       u"? May have been booked: check the stock at location A-01 at the back office before booking again"_s},
+      {TFlow::ScannerLink, "scanner link", u"\u2713 3 \u00D7 P1 Garden hose added to the scanner list"_s, uncertain,
+       u"? May have been booked: check the scanner list at the back office before booking again"_s},
+      {TFlow::Pick, "pick", u"\u2713 Picked 3 \u00D7 P1 at A-01 \u2014 1 line to go"_s, notBooked, checked},
       // 3 units of packs of 12, in the test's German locale.
-      {TFlow::DeliverLine, "order line delivery", u"\u2713 0,25 packs of P1 delivered on order 5002, line 3"_s},
-      {TFlow::LabelRequest, "label request", u"\u2713 3 labels queued for P1"_s},
-      {TFlow::ClearAll, "clear all", u"\u2713 All labels of U7 cleared"_s},
-      {TFlow::NewBarcode, "new barcode", u"\u2713 Barcode NEW1 added to 101 Blue Pen"_s},
+      {TFlow::DeliverLine, "order line delivery", u"\u2713 0,25 packs of P1 delivered on order 5002, line 3"_s,
+       notBooked, checked},
+      {TFlow::LabelRequest, "label request", u"\u2713 3 labels queued for P1"_s, notBooked, checked},
+      {TFlow::ClearAll, "clear all", u"\u2713 All labels of U7 cleared"_s, uncertain,
+       u"? May have been booked: clearing again does no harm until the next label request"_s},
+      {TFlow::NewBarcode, "new barcode", u"\u2713 Barcode NEW1 added to 101 Blue Pen"_s, notBooked, checked},
     };
-    for (const auto &[flow, name, done] : bookings) {
+    for (const auto &[flow, name, done, lostKind, lost] : bookings) {
       QTest::addRow("%s, done", name) << flow << TFault::None << TOutcomeKind::Success << done;
       QTest::addRow("%s, refused", name) << flow << TFault::Html500 << TOutcomeKind::Refused
                                          << u"\u2717 Not booked: HTTP Error 500 Internal Server Error"_s;
-      QTest::addRow("%s, answer lost", name) << flow << TFault::ResetMidReply << TOutcomeKind::Uncertain
-                                             << u"? May have been booked: check before booking again"_s;
+      QTest::addRow("%s, answer lost", name) << flow << TFault::ResetMidReply << lostKind << lost;
     }
   }
 
@@ -687,18 +859,20 @@ private slots:
     TOutcomeLine *line = host->OutcomeLine();
     QVERIFY(line);
     QVERIFY(line->HasOutcome());
+    QTRY_VERIFY2(line->FullText().startsWith(text), qPrintable(line->FullText()));
     QCOMPARE(line->Kind(), kind);
-    QVERIFY2(line->text().startsWith(text), qPrintable(line->text()));
-    // Shown exactly while the code field is alone on the screen.
-    QCOMPARE(line->isVisibleTo(fHost->Window()), host->Layers()->IsEmpty());
+    // Large while the code field is alone on the screen; compact above the
+    // error's overlay, and in view there too.
+    QVERIFY(line->isVisibleTo(fHost->Window()));
+    QCOMPARE(line->IsCompact(), !host->Layers()->IsEmpty());
 
     if (!host->Layers()->IsEmpty())
       return;
-    QVERIFY(line->isVisibleTo(fHost->Window()));
     fServer->ClearFault();
     QTRY_COMPARE(QApplication::focusWidget(), CodeEdit());
+    // The next product's card ends it.
     CHECKED(Enter(CodeEdit(), u"P1"_s));
-    QVERIFY(!line->HasOutcome());
+    QTRY_VERIFY(!line->HasOutcome());
     QVERIFY(!line->isVisibleTo(fHost->Window()));
     Settle();
   }
@@ -725,7 +899,7 @@ private slots:
       QTest::addRow("%s, refused", name) << flow << TFault::Html500 << TBookingOutcome::Refused
                                          << u"Not booked: HTTP Error 500 Internal Server Error"_s;
       QTest::addRow("%s, not sent", name)
-        << flow << TFault::Refused << TBookingOutcome::NotSent << u"Not booked: Cannot reach the server"_s;
+        << flow << TFault::Refused << TBookingOutcome::NotSent << u"Not booked: no connection"_s;
       QTest::addRow("%s, answer lost", name) << flow << TFault::ResetMidReply << TBookingOutcome::Uncertain
                                              << u"May have been booked: check before booking again"_s;
     }
@@ -761,6 +935,435 @@ private slots:
     QVERIFY2(record->Sentence().startsWith(sentence) && !record->Sentence().isEmpty(), qPrintable(record->Sentence()));
     QCOMPARE(RecordText(*record), ExpectedRecord(flow));
     QCOMPARE(TShiftLog::Instance().Records().front(), record);
+  }
+
+  // A booking whose answer was lost (the server applied it, then closed the
+  // connection) or came back as bytes that are not HTTP: the terminal reads
+  // back once, by itself, what the server holds where a read exists, and
+  // the outcome line and the shift's list say what it found. The write
+  // reaches the server exactly once.
+  void readBack_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<TFault>("fault");
+    QTest::addColumn<bool>("applied");  // the server keeps what was sent
+    QTest::addColumn<TBookingCheck>("check");
+    QTest::addColumn<TOutcomeKind>("kind");
+    QTest::addColumn<QString>("line");  // the outcome line's sentence
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<QString>("offer");  // the offer button's text, if any
+
+    const QString booked = u"Booked (checked with the server)"_s;
+    const QString notBooked = u"Not booked (checked with the server)"_s;
+    const QList<std::pair<TFault, const char *>> faults{{TFault::ClosedBeforeReply, "lost"},
+                                                        {TFault::NotHttp, "garbled"}};
+    for (const auto &[fault, answer] : faults) {
+      for (const auto &[flow, name] : Bookings()) {
+        switch (flow) {
+        case TFlow::LocateStock:
+          QTest::addRow("%s, %s", name, answer)
+            << flow << fault << true << TBookingCheck::NotCheckable << TOutcomeKind::Uncertain
+            << u"May have been booked: check the stock at location A-01 at the back office before booking again"_s << 0
+            << QString();
+          break;
+        case TFlow::ScannerLink:
+          QTest::addRow("%s, %s", name, answer)
+            << flow << fault << true << TBookingCheck::NotCheckable << TOutcomeKind::Uncertain
+            << u"May have been booked: check the scanner list at the back office before booking again"_s << 0
+            << QString();
+          break;
+        case TFlow::ClearAll:
+          QTest::addRow("%s, %s", name, answer)
+            << flow << fault << true << TBookingCheck::NotCheckable << TOutcomeKind::Uncertain
+            << u"May have been booked: clearing again does no harm until the next label request"_s << 0
+            << u"Clear All Again"_s;
+          break;
+        default:
+          QTest::addRow("%s, %s, booked", name, answer)
+            << flow << fault << true << TBookingCheck::Booked << TOutcomeKind::Success << booked << 1 << QString();
+          QTest::addRow("%s, %s, not booked", name, answer)
+            << flow << fault << false << TBookingCheck::NotBooked << TOutcomeKind::Refused << notBooked << 1
+            << (flow == TFlow::DeliverLine ? u"Send Again"_s : QString());
+        }
+      }
+    }
+  }
+
+  void readBack()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(TFault, fault);
+    QFETCH(bool, applied);
+    QFETCH(TBookingCheck, check);
+    QFETCH(TOutcomeKind, kind);
+    QFETCH(QString, line);
+    QFETCH(int, reads);
+    QFETCH(QString, offer);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    CHECKED(Prepare());
+    gKeepsBookings = applied;
+    const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
+    const TFaultServer::TMatcher readBack = ReadBackRequest(flow);
+    const int readsBefore = fServer->Count(readBack);
+    fServer->SetFault(fault, underTest);
+    TShiftLog::Instance().Clear();
+    fCapture.Sounds.clear();
+
+    CHECKED(Send(Entry()));
+    QTRY_COMPARE(TShiftLog::Instance().Records().size(), size_t(1));
+    const std::shared_ptr<const TBookingRecord> record = TShiftLog::Instance().Records().front();
+    QTRY_COMPARE(record->Check(), check);
+    Settle();
+
+    QCOMPARE(record->Outcome(), TBookingOutcome::Uncertain);
+    QCOMPARE(fServer->Count(underTest), 1);
+    QCOMPARE(fServer->Count(readBack) - readsBefore, reads);
+    // Shown on the task's outcome line (compact beside the error's overlay
+    // while that is up), with the sound of what was found.
+    TScanForm *outcomes = Host()->OutcomeForm();
+    QVERIFY(outcomes);
+    TOutcomeLine *shown = outcomes->OutcomeLine();
+    QVERIFY(shown->HasOutcome());
+    QCOMPARE(shown->Kind(), kind);
+    QCOMPARE(shown->Sentence(), line);
+    if (check == TBookingCheck::Booked)
+      QCOMPARE(fCapture.Sounds.last(), TBeepType::Good);
+    else
+      QCOMPARE(fCapture.Sounds.last(), TBeepType::Bad);
+    QCOMPARE(outcomes->OfferButton()->isVisibleTo(fHost->Window()), !offer.isEmpty());
+    if (!offer.isEmpty())
+      QCOMPARE(outcomes->OfferButton()->text(), offer);
+    // Listed the same way, in place.
+    const QString listed = TShiftOutcomesModel::Text(*record);
+    QVERIFY2(listed.contains(u"May have been booked"_s), qPrintable(listed));
+    const QString checked = check == TBookingCheck::NotCheckable ? u"Not checkable: "_s : u"Check: "_s;
+    QVERIFY2(listed.contains(checked), qPrintable(listed));
+    QVERIFY2(listed.contains(record->CheckSentence()), qPrintable(listed));
+  }
+
+  // An order line found not booked, or a Clear All whose answer was lost:
+  // sent again only when the worker says so, after a question, once. A
+  // later label request ends the offer of the Clear All.
+  void sendAgainOnlyWhenAsked_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("order line delivery") << TFlow::DeliverLine << u"Deliver 0,25 Packs On Order 5002, Line 3 Again?"_s;
+    QTest::newRow("clear all") << TFlow::ClearAll << u"Clear All Labels?"_s;
+  }
+
+  void sendAgainOnlyWhenAsked()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(QString, question);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    CHECKED(Prepare());
+    const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
+    fServer->SetFault(TFault::ClosedBeforeReply, underTest);
+    TShiftLog::Instance().Clear();
+    CHECKED(Send(Entry()));
+    TScanForm *outcomes = Host()->OutcomeForm();
+    QTRY_VERIFY(outcomes->OfferButton()->isVisibleTo(fHost->Window()));
+    fServer->ClearFault();
+    Settle();
+    QCOMPARE(fServer->Count(underTest), 1);  // nothing by itself
+
+    // Clear the error's overlay first, as a worker would.
+    while (!Host()->Layers()->IsEmpty()) {
+      if (auto *card = qobject_cast<TScanForm *>(Host()->Layers()->GetLayer());
+          card && card->Layers() && !card->Layers()->IsEmpty())
+        card->Layers()->RemoveAll();
+      else
+        Host()->Layers()->RemoveAll();
+    }
+    Settle();
+    QTest::mouseClick(outcomes->OfferButton(), Qt::LeftButton);
+    auto *asked = GuiTest::Top<TMessageForm>(outcomes->Layers());
+    QVERIFY(asked);
+    QCOMPARE(asked->Message(), question);
+    asked->NoButtonClick();
+    Settle();
+    QCOMPARE(fServer->Count(underTest), 1);
+    QVERIFY(outcomes->OfferButton()->isVisibleTo(fHost->Window()));
+
+    QTest::mouseClick(outcomes->OfferButton(), Qt::LeftButton);
+    asked = GuiTest::Top<TMessageForm>(outcomes->Layers());
+    QVERIFY(asked);
+    asked->YesButtonClick();
+    Settle();
+    QCOMPARE(fServer->Count(underTest), 2);
+    QVERIFY(!outcomes->OfferButton()->isVisibleTo(fHost->Window()));
+    QCOMPARE(outcomes->OutcomeLine()->Kind(), TOutcomeKind::Success);
+    if (flow == TFlow::DeliverLine)
+      QCOMPARE(RecordText(*TShiftLog::Instance().Records().front()),
+               u"Deliver Purchase Order: delivery order 5002 line 3 PLU 101 packs 0.25 before 0 sent 0.25"_s);
+  }
+
+  // A label request after a Clear All whose answer was lost ends the offer
+  // to clear again: clearing would now delete the new labels.
+  void clearAllOfferEndsWithALabelRequest()
+  {
+    CHECKED(Open(TFlow::ClearAll));
+    CHECKED(Prepare());
+    fServer->SetFault(TFault::ClosedBeforeReply, RequestUnderTest(TFlow::ClearAll));
+    TShiftLog::Instance().Clear();
+    CHECKED(Send(QString()));
+    TScanForm *outcomes = Host()->OutcomeForm();
+    QTRY_VERIFY(outcomes->OfferButton()->isVisibleTo(fHost->Window()));
+    const std::shared_ptr<const TBookingRecord> cleared = TShiftLog::Instance().Records().front();
+    fServer->ClearFault();
+    fForm->Layers()->RemoveAll();
+    Settle();
+
+    fFlow = TFlow::LabelRequest;
+    CHECKED(Reach());
+    CHECKED(Send(Entry()));
+    Settle();
+    QCOMPARE(TShiftLog::Instance().Records().size(), size_t(2));
+    QVERIFY(!cleared->ResendOffered());
+    QCOMPARE(cleared->CheckSentence(), u"Check the label list at the back office before clearing again"_s);
+    QVERIFY(!outcomes->OfferButton()->isVisibleTo(fHost->Window()));
+    QVERIFY(TShiftOutcomesModel::Text(*cleared).contains(cleared->CheckSentence()));
+  }
+
+  // While the terminal is offline, a scan or Enter that would call the
+  // server is answered at once with the warning and nothing is sent, now or
+  // when the connection is back; the field keeps its entry and the focus.
+  // Once the banner is gone, the user's next try goes through once.
+  void refusedWhileOffline_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::newRow("lookup") << TFlow::Lookup;
+    QTest::newRow("fetch order") << TFlow::FetchOrder;
+    for (const auto &[flow, name] : Bookings())
+      QTest::newRow(name) << flow;
+  }
+
+  void refusedWhileOffline()
+  {
+    QFETCH(TFlow, flow);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    CHECKED(Prepare());
+    const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
+    QPointer<TScanForm> sender = Sender();
+    const size_t records = TShiftLog::Instance().Records().size();
+    CHECKED(GoOffline());
+    fCapture.Sounds.clear();
+
+    CHECKED(Send(Entry()));
+    Settle();
+
+    QCOMPARE(fServer->Count(underTest), 0);
+    QCOMPARE(BusyOverlays(), 0);
+    QVERIFY(sender);
+    QCOMPARE(OverlayText(sender), NoConnection());
+    // A warning of the screen's own, not a request that failed.
+    QCOMPARE(GuiTest::Top<TMessageForm>(sender->Layers())->Image()->Source(), u":/lottie/WarningLottie.json"_s);
+    QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Bad});
+    QCOMPARE(TShiftLog::Instance().Records().size(), records);  // nothing was tried
+    if (IsBooking()) {
+      TOutcomeLine *line = Host()->OutcomeLine();
+      QVERIFY(line && line->HasOutcome());
+      QCOMPARE(line->Kind(), TOutcomeKind::Refused);
+      QCOMPARE(line->Sentence(), u"Not booked: no connection"_s);
+    }
+    if (!Entry().isEmpty() && flow != TFlow::NewBarcode) {
+      QCOMPARE(Field()->text(), Entry());
+      QVERIFY(Field()->isEnabled());
+      QTRY_COMPARE(QApplication::focusWidget(), Field());
+      QTRY_COMPARE(Field()->selectedText(), Entry());
+    }
+
+    CHECKED(ComeBack());
+    QCOMPARE(fServer->Count(underTest), 0);  // nothing late
+    CHECKED(SendAgain());
+    Settle();
+    QCOMPARE(fServer->Count(underTest), 1);
+    QVERIFY2(ShowsDone(), qPrintable(OverlayText(Sender())));
+  }
+
+  // A booking whose request fails in a dead spot: "Not booked: no
+  // connection" where it certainly never left (no connection came about),
+  // "May have been booked" where it went out and no answer came. Either way
+  // it is not sent again when the connection is back; the user's next Enter
+  // books once more.
+  void bookingInAnOutage_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<TFault>("fault");
+    QTest::addColumn<TBookingOutcome>("outcome");
+    QTest::addColumn<QString>("sentence");
+    for (const auto &[flow, name] : Bookings()) {
+      QTest::addRow("%s, no connection", name)
+        << flow << TFault::Refused << TBookingOutcome::NotSent << u"Not booked: no connection"_s;
+      QTest::addRow("%s, no answer", name) << flow << TFault::Silent << TBookingOutcome::Uncertain
+                                           << u"May have been booked: check before booking again"_s;
+    }
+  }
+
+  void bookingInAnOutage()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(TFault, fault);
+    QFETCH(TBookingOutcome, outcome);
+    QFETCH(QString, sentence);
+
+    fTimeouts = kShort;
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    CHECKED(Prepare());
+    const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
+    fServer->SetFault(fault, {});
+    TShiftLog::Instance().Clear();
+    CHECKED(Send(Entry()));
+    QTRY_VERIFY_WITH_TIMEOUT(TConnectionState::IsOffline(), 15000);
+    QTRY_COMPARE(TShiftLog::Instance().Records().size(), size_t(1));
+    const std::shared_ptr<const TBookingRecord> record = TShiftLog::Instance().Records().front();
+    QTRY_VERIFY_WITH_TIMEOUT(record->Outcome() != TBookingOutcome::Pending, 15000);
+    Settle();
+    QCOMPARE(record->Outcome(), outcome);
+    QCOMPARE(record->Sentence(), sentence);
+    TOutcomeLine *line = Host()->OutcomeLine();
+    QVERIFY(line && line->HasOutcome());
+    // Where it may have been booked, the line says what the terminal does
+    // about it: it checks with the server once the connection is back, or
+    // says where to check.
+    if (outcome == TBookingOutcome::Uncertain)
+      QVERIFY2(line->Sentence().startsWith(u"May have been booked: "_s), qPrintable(line->Sentence()));
+    else
+      QCOMPARE(line->Sentence(), sentence);
+    const int arrived = fault == TFault::Silent ? 1 : 0;
+    QCOMPARE(fServer->Count(underTest), arrived);
+
+    CHECKED(ComeBack());
+    QCOMPARE(fServer->Count(underTest), arrived);  // not sent again
+    // Back online, the check of what may have been booked is made.
+    if (record->Check() != TBookingCheck::None && record->Check() != TBookingCheck::NotCheckable) {
+      QTRY_VERIFY(record->Check() != TBookingCheck::Checking);
+      QVERIFY2(record->Check() != TBookingCheck::Unclear, qPrintable(record->CheckSentence()));
+    }
+    CHECKED(SendAgain());
+    Settle();
+    QCOMPARE(fServer->Count(underTest), arrived + 1);
+    QVERIFY2(ShowsDone(), qPrintable(OverlayText(Sender())));
+  }
+
+  // A booking carries the time of the key press that asked for it and
+  // leaves only in answer to it: one that has waited behind another request
+  // past its time, or behind a request that found no connection, is not
+  // sent, then or when the connection is back.
+  void bookingNeverLeavesLate_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<bool>("outage");  // else: too late after its key press
+    QTest::addColumn<QString>("sentence");
+    for (const auto &[flow, name] : Bookings()) {
+      QTest::addRow("%s, late", name)
+        << flow << false << u"Not booked: Nothing was sent: the server took too long after the key was pressed."_s;
+      QTest::addRow("%s, outage", name) << flow << true << u"Not booked: no connection"_s;
+    }
+  }
+
+  void bookingNeverLeavesLate()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(bool, outage);
+    QFETCH(QString, sentence);
+
+    fNow = std::chrono::steady_clock::now().time_since_epoch().count();
+    TClient::SetClock(
+      [this] { return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(fNow.load())); });
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    CHECKED(Prepare());
+    const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
+    TShiftLog::Instance().Clear();
+    {
+      TLockHolder holder(outage);
+      QTRY_VERIFY(holder.Holding());
+      CHECKED(Send(Entry()));
+      QTRY_COMPARE(TClient::Waiting(), 1);  // the booking, behind the holder
+      if (!outage)
+        fNow += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::milliseconds(TClient::Timings().BookingWindowMs + 1))
+                  .count();
+    }
+    QTRY_COMPARE(TShiftLog::Instance().Records().size(), size_t(1));
+    const std::shared_ptr<const TBookingRecord> record = TShiftLog::Instance().Records().front();
+    QTRY_VERIFY(record->Outcome() != TBookingOutcome::Pending);
+    QTRY_VERIFY_WITH_TIMEOUT(!TConnectionState::IsOffline(), 15000);
+    Settle();
+
+    QCOMPARE(fServer->Count(underTest), 0);
+    QCOMPARE(record->Outcome(), TBookingOutcome::NotSent);
+    QVERIFY2(record->Sentence().startsWith(sentence), qPrintable(record->Sentence()));
+    QVERIFY(Field()->isEnabled() && !Field()->isReadOnly());
+
+    CHECKED(SendAgain());
+    Settle();
+    QCOMPARE(fServer->Count(underTest), 1);
+    QVERIFY2(ShowsDone(), qPrintable(OverlayText(Sender())));
+  }
+
+  // Back from an outage with a picking list or purchase order open: it is
+  // fetched once more in the background, and what the server now holds
+  // (here another terminal's booking of the line) shows in place: in the
+  // line the open cards point into, their figures, and the progress list.
+  // The card stays as the user left it, the quantity typed in its field.
+  void orderFetchedAgainAfterAnOutage_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<QString>("figure");    // the open card's figure of the line
+    QTest::addColumn<QString>("progress");  // the line in the progress list
+    QTest::newRow("picking list") << TFlow::Pick << u"3"_s << u"P1 Garden hose: 3 / 10"_s;
+    // Delivered before and now, in units of the pack of 12; packs in the list.
+    QTest::newRow("purchase order") << TFlow::DeliverLine << u"108"_s << u"101 Blue Pen: 9 / 10"_s;
+  }
+
+  void orderFetchedAgainAfterAnOutage()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(QString, figure);
+    QFETCH(QString, progress);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    QPointer<TScanForm> card = Card();
+    QTest::keyClicks(Field(), u"5"_s);  // typed, not entered
+    const TFaultServer::TMatcher order = flow == TFlow::Pick ? TFaultServer::Matching("GET", "/picking/7")
+                                                             : TFaultServer::Matching("GET", "/purchaseorder/5002");
+    CHECKED(GoOffline());
+    (flow == TFlow::Pick ? gServerPicked : gServerDelivery) = flow == TFlow::Pick ? 3 : 1;
+    const int fetches = fServer->Count(order);
+
+    CHECKED(ComeBack());
+    QCOMPARE(fServer->Count(order), fetches + 1);
+    QVERIFY(card);
+    QCOMPARE(Card(), card.data());
+    QCOMPARE(Field()->text(), u"5"_s);
+    QCOMPARE(QApplication::focusWidget(), Field());
+    if (flow == TFlow::Pick) {
+      auto *location = qobject_cast<TPickingListItemLocationForm *>(Host()->Layers()->GetLayer());
+      QVERIFY(location);
+      QCOMPARE(location->PickedLabel()->text(), figure);
+      QCOMPARE(qobject_cast<TPickingListForm *>(fForm)->Ledger()->PickingListLine(0).Picked, TCurrency::FromInt(3));
+    } else {
+      QCOMPARE(qobject_cast<TPurchaseOrderItemInfoForm *>(card)->PreviousLabel()->text(), figure);
+      QCOMPARE(qobject_cast<TPurchaseOrderItemForm *>(Host())->Ledger()->PurchaseOrderLine(0).Delivery,
+               TCurrency::FromInt(1));
+    }
+    // The progress list, once the card is closed.
+    Host()->Layers()->RemoveAll();
+    Settle();
+    TOrderProgressList *list = flow == TFlow::Pick ? qobject_cast<TPickingListItemForm *>(Host())->Progress()
+                                                   : qobject_cast<TPurchaseOrderItemForm *>(Host())->Progress();
+    QCOMPARE(list->RowTexts(), QStringList{progress});
   }
 
   // The quantity rule, card by card: each of the five quantity cards refuses,

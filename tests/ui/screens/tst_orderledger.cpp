@@ -5,6 +5,7 @@
 #include "web/webpickinglist.h"
 #include "web/webpurchaseorder.h"
 
+#include <QObject>
 #include <QTest>
 
 #include <thread>
@@ -150,6 +151,32 @@ private slots:
     QCOMPARE(ledger.Total(0), Qty("3"));
     QCOMPARE(ledger.Total(1), Qty("3"));
     QCOMPARE(ledger.Total(2), Qty("4"));
+  }
+
+  // A copy fetched before a booking of the order was taken is older than
+  // the ledger: it changes nothing. The forms that show the order hear of
+  // a refresh that did change it, while they live.
+  void refreshOvertakenByABooking()
+  {
+    auto list = List({{101, "5", "0"}});
+    TOrderLedger ledger(list);
+    int shown = 0;
+    auto card = std::make_unique<QObject>();
+    ledger.OnRefreshed(card.get(), [&shown] { ++shown; });
+
+    const quint64 fetched = ledger.Changes();
+    ledger.Add(0, Qty("2"));  // booked after the fetch came
+    QVERIFY(!ledger.Refresh(*List({{101, "5", "1"}}), fetched));
+    QCOMPARE(ledger.Total(0), Qty("2"));
+    QCOMPARE(list->Lines[0].Picked, Qty("0"));
+    QCOMPARE(shown, 0);
+
+    QVERIFY(ledger.Refresh(*List({{101, "5", "3"}}), ledger.Changes()));
+    QCOMPARE(ledger.Total(0), Qty("3"));
+    QCOMPARE(shown, 1);
+    card.reset();
+    QVERIFY(ledger.Refresh(*List({{101, "5", "4"}})));
+    QCOMPARE(shown, 1);
   }
 
   void refreshMatchesOrderLinesByNumber()

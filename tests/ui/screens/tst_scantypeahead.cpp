@@ -1,18 +1,22 @@
 // Scans typed while the terminal waits for the server: the whole app window
-// with its tasks opened from the menu, a local server that answers late, and
-// keys typed the way the window system delivers a scanner's keys (to the
-// focused widget, or to the window when nothing has the focus).
+// with its tasks opened from the menu, a local server that answers late (or
+// not at all: a dead spot), and keys typed the way the window system
+// delivers a scanner's keys (to the focused widget, or to the window when
+// nothing has the focus).
+#include "faultserver.h"
 #include "guitestmain.h"
 #include "screenfixture.h"
 #include "recordingserver.h"
 
 #include "events/client.h"
+#include "events/connectionstate.h"
 #include "events/task.h"
 #include "events/uiqueue.h"
 #include "screens/orders/deliverpurchaseorderform.h"
 #include "screens/orders/purchaseorderiteminfoform.h"
 #include "screens/orders/purchaseorderitemform.h"
 #include "screens/stock/locatestockform.h"
+#include "screens/stock/locatestockitemform.h"
 #include "screens/productinfoform.h"
 #include "screens/stock/productlookupform.h"
 #include "settings/config.h"
@@ -21,11 +25,14 @@
 #include "mainwindow/mainform.h"
 #include "shell/messageform.h"
 #include "shell/typeahead.h"
+#include "web/webmobileclient.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrlQuery>
 
 #include <memory>
@@ -71,6 +78,7 @@ class TScanTypeAheadTest : public QObject
 private:
   GuiTest::TCapture fCapture;
   std::unique_ptr<TRecordingServer> fServer;
+  std::unique_ptr<TFaultServer> fFaultServer;  // a case with a dead spot
   std::unique_ptr<TMainForm> fWindow;
 
   template <class T> T *Task() const { return qobject_cast<T *>(fWindow->Layers()->GetLayer()); }
@@ -118,6 +126,11 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(TTask::Outstanding() == 0, 10000);
     fWindow.reset();
     TUiQueue::Drain();
+    QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 10000);
+    TClient::SetFactory({});
+    TClient::SetTimings({});
+    TUiQueue::Drain();
+    fFaultServer.reset();
     fServer.reset();
     QVERIFY2(fCapture.Reports.isEmpty(), qPrintable(fCapture.Reports.join(u'\n')));
   }
@@ -237,6 +250,83 @@ private slots:
     QTest::qWait(2 * kLate);
     QCOMPARE(Sent(*fServer), QStringList{Lookup(u"1111"_s)});
     QCOMPARE(form->CodeEdit()->text(), QString());
+  }
+
+  // A dead spot: a product, its location and a quantity scanned while the
+  // lookup gets no answer. The lookup gives up, the terminal goes offline
+  // and the two scans kept behind it are dropped (the error says so); a scan
+  // while offline is refused at once; the terminal probes and comes back by
+  // itself; nothing kept is booked, not then and not later. In order: given
+  // up, refused, probes, back, nothing late.
+  void deadSpotBooksNothingLate()
+  {
+    fFaultServer = std::make_unique<TFaultServer>([](const TFaultServer::TRequest &r) {
+      if (r.Method == "GET" && r.Path == "/product")
+        return TRecordingServer::Json(GuiTest::ProductJson({.Plu = 101, .StockCode = "SC"}));
+      return TRecordingServer::Json("{}");
+    });
+    TClient::SetFactory([url = fFaultServer->BaseURL()] {
+      return std::make_shared<TWebMobileClient>(url, QString(), QString(), TWebClientTimeouts{1000, 1000, 1000});
+    });
+    TClient::TTimings timings;
+    timings.ProbeIntervalMs = 50;
+    timings.ShortLimits = {500, 500, 500, 1024, 500, 1000};
+    TClient::SetTimings(timings);
+    const auto sent = [this](const QByteArray &method, const QByteArray &path) {
+      return fFaultServer->Count(TFaultServer::Matching(method, path));
+    };
+    Open(&TMainForm::LocateStockButtonClick,
+         [](TMainForm &w) { return static_cast<TLocateStockForm *>(w.Layers()->GetLayer())->CodeEdit(); });
+    auto *form = Task<TLocateStockForm>();
+    QLabel *banner = fWindow->StatusBanner();
+    const int probesBefore = TConnectionState::ProbesStarted();
+
+    fFaultServer->SetFault(TFaultServer::TFault::Silent, {});
+    Scan(u"4006381333931"_s);
+    Scan(u"B-07"_s);
+    Scan(u"3"_s);
+    QVERIFY(fWindow->TypeAhead()->KeptKeys() > 0);
+
+    // Given up: the lookup's error, the two kept scans dropped with it.
+    QTRY_VERIFY_WITH_TIMEOUT(GuiTest::OverlayText(form->Layers()).contains(u"did not answer in time"_s), 15000);
+    QVERIFY(TConnectionState::IsOffline());
+    QVERIFY(banner->isVisible());
+    QVERIFY2(GuiTest::OverlayText(form->Layers()).endsWith(u"\n2 scans typed meanwhile were dropped."_s),
+             qPrintable(GuiTest::OverlayText(form->Layers())));
+    QCOMPARE(fWindow->TypeAhead()->KeptKeys(), 0);
+    QTRY_VERIFY(Idle(*fWindow));
+    QCOMPARE(form->CodeEdit()->text(), u"4006381333931"_s);
+
+    // Refused: a scan while offline is answered at once, and not sent.
+    QTRY_COMPARE(Focused(), form->CodeEdit());
+    Scan(u"4006381333931"_s);
+    QTRY_COMPARE(GuiTest::OverlayText(form->Layers()),
+                 u"No connection: nothing was sent. Scan again when the banner is gone."_s);
+    QCOMPARE(sent("GET", "/product"), 1);
+
+    // Probes, then back: the first probe answered ends it.
+    QTRY_VERIFY_WITH_TIMEOUT(TConnectionState::ProbesStarted() > probesBefore, 10000);
+    fFaultServer->ClearFault();
+    QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 15000);
+    QTRY_VERIFY(Idle(*fWindow));
+    QCOMPARE(fCapture.Sounds, (QList<TBeepType>{TBeepType::Bad, TBeepType::Bad, TBeepType::Bad, TBeepType::Notify}));
+    QVERIFY(sent("GET", "/api/system") >= 1);
+
+    // Nothing late: the location and quantity typed in the dead spot never
+    // book, and the task is as it was (the code in its field, the refusal
+    // on the stack until the next scan).
+    QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
+    TUiQueue::Drain();
+    QCOMPARE(sent("PUT", "/stocklocation"), 0);
+    QCOMPARE(sent("GET", "/product"), 1);
+    QCOMPARE(form->CodeEdit()->text(), u"4006381333931"_s);
+
+    // The next scan goes, once.
+    QTRY_COMPARE(Focused(), form->CodeEdit());
+    Scan(u"4006381333931"_s);
+    QTRY_VERIFY(qobject_cast<TLocateStockItemForm *>(form->Layers()->GetLayer()));
+    QCOMPARE(sent("GET", "/product"), 2);
+    QCOMPARE(sent("PUT", "/stocklocation"), 0);
   }
 
   // More waiting keys than the bound: the scan that does not fit is dropped

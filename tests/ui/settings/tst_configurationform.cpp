@@ -440,7 +440,7 @@ private slots:
   }
 
   // A port that is no device path: said under the field at once, and on
-  // closing reported with nothing applied.
+  // closing reported; the saved port stays, the other edits are saved.
   void portNotADevicePath()
   {
     Open();
@@ -449,9 +449,10 @@ private slots:
     QCOMPARE(fForm->ScannerPortState()->text(), u"Not a device path such as /dev/ttyACM0"_s);
     QCOMPARE(fForm->SerialScanner()->State(), TSerialScanner::TState::NotSet);
     Close();
-    QCOMPARE(fReports, QStringList{u"'ttyACM0' is not a device path such as /dev/ttyACM0"_s});
-    QVERIFY(!QFile::exists(FilePath()));
-    QVERIFY(Config().UserCode().isEmpty());
+    QCOMPARE(fReports,
+             QStringList{u"Scanner Port was not saved: \u201CttyACM0\u201D is not a device path such as "
+                         u"/dev/ttyACM0. It stays empty; the other settings were saved."_s});
+    QCOMPARE(Config().UserCode(), u"NEW"_s);
     QVERIFY(Config().ScannerPort().isEmpty());
   }
 
@@ -522,39 +523,75 @@ private slots:
     QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
   }
 
-  void notAWholeNumber_data()
+  // Max Quantity takes a whole number, a sign allowed: letters and blanks
+  // are not taken as they are typed; a fraction stays visible and is named
+  // under the field. Applying a text that is no whole 32-bit number keeps
+  // the saved maximum, saves every other edit (the client is reset for them)
+  // and reports the value in plain words.
+  void maxQuantity_data()
   {
     QTest::addColumn<QString>("typed");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("fraction") << u"2.5"_s;
-    QTest::newRow("letters") << u"abc"_s;
-    QTest::newRow("beyond 32 bits") << u"2147483648"_s;
+    QTest::addColumn<QString>("shown");  // in the field
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<QString>("report");  // empty: none
+    const QString noLimit = u"0 = no limit"_s;
+    const QString notSaved = u"Max Quantity was not saved: \u201C%1\u201D is not a whole number from -2147483648 to "
+                             "2147483647. It stays 25; the other settings were saved."_s;
+    QTest::newRow("whole number") << u"40"_s << u"40"_s << noLimit << 40 << QString();
+    QTest::newRow("negative") << u"-5"_s << u"-5"_s << noLimit << -5 << QString();
+    QTest::newRow("signed") << u"+7"_s << u"+7"_s << noLimit << 7 << QString();
+    QTest::newRow("zero") << u"0"_s << u"0"_s << noLimit << 0 << QString();
+    QTest::newRow("letters not taken") << u"ten"_s << u"25"_s << noLimit << 25 << QString();
+    QTest::newRow("letters among digits") << u"1o0"_s << u"10"_s << noLimit << 10 << QString();
+    QTest::newRow("fraction") << u"2.5"_s << u"2.5"_s << u"Not a whole number"_s << 25 << notSaved.arg(u"2.5"_s);
+    QTest::newRow("sign alone") << u"-"_s << u"-"_s << u"Not a whole number"_s << 25 << notSaved.arg(u"-"_s);
+    QTest::newRow("beyond 32 bits") << u"2147483648"_s << u"2147483648"_s << u"Too large: at most 2147483647"_s << 25
+                                    << notSaved.arg(u"2147483648"_s);
+    QTest::newRow("below 32 bits") << u"-2147483649"_s << u"-2147483649"_s << u"Too small: at least -2147483648"_s << 25
+                                   << notSaved.arg(u"-2147483649"_s);
+    QTest::newRow("empty") << QString() << QString() << u"Enter a whole number (0 = no limit)"_s << 25
+                           << u"Max Quantity was not saved: the field was empty. It stays 25; the other settings "
+                              "were saved."_s;
   }
 
-  // Reported with the typed text; nothing saved, nothing applied, the client
-  // kept.
-  void notAWholeNumber()
+  void maxQuantity()
   {
+    if (!HaveSecretService())
+      QSKIP("needs the D-Bus session with a keyring that scripts/test.sh provides");
     QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, hint);
+    QFETCH(int, saved);
+    QFETCH(QString, report);
     TRecordingServer server;
     Config().SetServerAddress(server.BaseURL());
+    Config().SetMaxQuantity(25);
     Request();
     QCOMPARE(fClients, 1);
 
     Open();
-    Type(fForm->ServerAddressEdit(), u"http://127.0.0.1:1"_s);
     Type(fForm->UserCodeEdit(), u"NEW"_s);
-    fForm->MaxQuantityEdit()->clear();
-    Type(fForm->MaxQuantityEdit(), typed);
+    fForm->MaxQuantityEdit()->setFocus();
+    fForm->MaxQuantityEdit()->selectAll();
+    if (typed.isEmpty())
+      QTest::keyClick(fForm->MaxQuantityEdit(), Qt::Key_Backspace);
+    else
+      QTest::keyClicks(fForm->MaxQuantityEdit(), typed);
+    QCOMPARE(fForm->MaxQuantityEdit()->text(), shown);
+    QCOMPARE(fForm->MaxQuantityHint()->text(), hint);
+    QCOMPARE(fForm->MaxQuantityHint()->property("warning").toBool(), hint != u"0 = no limit"_s);
     Close();
 
-    QCOMPARE(fReports, QStringList{u"'%1' is not a valid integer value for Integer type"_s.arg(typed)});
-    QVERIFY(!QFile::exists(FilePath()));
-    QCOMPARE(Config().ServerAddress(), server.BaseURL());
-    QVERIFY(Config().UserCode().isEmpty());
+    QCOMPARE(fReports, report.isEmpty() ? QStringList() : QStringList{report});
+    QCOMPARE(Config().MaxQuantity(), saved);
+    QCOMPARE(Config().UserCode(), u"NEW"_s);  // the other edits were not lost
+    QVERIFY(QFile::exists(FilePath()));
+    TConfig::ResetInstance();
+    QCOMPARE(Config().MaxQuantity(), saved);
+    QCOMPARE(Config().UserCode(), u"NEW"_s);
     Request();
-    QCOMPARE(fClients, 1);  // not reset
-    QCOMPARE(server.RequestCount(), 2);
+    QCOMPARE(fClients, 2);  // reset for the new settings
     TClient::Reset();
   }
 
@@ -750,7 +787,9 @@ private slots:
     QTest::newRow("128.0.0.1") << u"http://128.0.0.1"_s << true;
     QTest::newRow("a name starting 127.0.0.1") << u"http://127.0.0.1.example.com"_s << true;
     QTest::newRow("a name starting localhost") << u"http://localhost.example.com"_s << true;
-    QTest::newRow("no scheme") << u"backoffice:8080"_s << false;
+    // Without a scheme the address is read as http://.
+    QTest::newRow("no scheme") << u"backoffice:8080"_s << true;
+    QTest::newRow("no scheme, this machine") << u"127.0.0.1:41447"_s << false;
     QTest::newRow("empty") << QString() << false;
   }
 
@@ -820,43 +859,133 @@ private slots:
   }
 
   // Test Connection against the development server in each login mode, with
-  // the values as typed and not saved; and against a port where nothing
-  // listens. The saved settings and the runner's client stay as they were.
+  // the values as typed and not saved: the login is checked, not only that
+  // something answers; an address without a scheme is read as http://; a
+  // port where nothing listens is named in one sentence. The saved settings
+  // and the runner's client stay as they were. The label shows the sentence
+  // (with the detail in brackets when it fits), the tool tip both.
   void testConnection_data()
   {
-    QTest::addColumn<QString>("mode");   // the server's --auth, or empty: nothing listens
-    QTest::addColumn<QString>("shown");  // a pattern of the answer
-    QTest::newRow("no login") << u"none"_s << u"^Connected: \\S.* \\S+, login None$"_s;
-    QTest::newRow("basic") << u"basic"_s << u"^Connected: \\S.* \\S+, login Basic$"_s;
-    QTest::newRow("token") << u"jwt"_s << u"^Connected: \\S.* \\S+, login Json Web Token$"_s;
-    QTest::newRow("closed port") << QString() << u"^Cannot reach the server"_s;
+    QTest::addColumn<QString>("mode");      // the server's --auth, or empty: nothing listens
+    QTest::addColumn<QString>("address");   // %1: the server's port
+    QTest::addColumn<QString>("password");  // typed
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("shown");  // a pattern of the answer (the tool tip)
+    const QString http = u"http://127.0.0.1:%1"_s;
+    const QString right = u"Pa55:word"_s;
+    const QString wrong = u"pa55:word"_s;
+    const QString refused = u"^Wrong user name or password \\(HTTP Error 401 Unauthorized\\)$"_s;
+    QTest::newRow("no login") << u"none"_s << http << right << true << u"^Connected: \\S.* \\S+, no login needed$"_s;
+    QTest::newRow("no login, any password") << u"none"_s << http << wrong << true << u", no login needed$"_s;
+    QTest::newRow("basic") << u"basic"_s << http << right << true << u"^Connected: \\S.* \\S+, login OK \\(Basic\\)$"_s;
+    QTest::newRow("basic, wrong password") << u"basic"_s << http << wrong << false << refused;
+    QTest::newRow("token") << u"jwt"_s << http << right << true
+                           << u"^Connected: \\S.* \\S+, login OK \\(Json Web Token\\)$"_s;
+    QTest::newRow("token, wrong password") << u"jwt"_s << http << wrong << false << refused;
+    QTest::newRow("no scheme") << u"basic"_s << u"127.0.0.1:%1"_s << right << true << u"login OK \\(Basic\\)$"_s;
+    QTest::newRow("closed port") << QString() << http << right << false
+                                 << u"^Cannot reach 127\\.0\\.0\\.1:\\d+: nothing answers on that port \\(.+\\)$"_s;
+    QTest::newRow("closed port, no scheme") << QString() << u" 127.0.0.1:%1 "_s << right << false
+                                            << u"^Cannot reach 127\\.0\\.0\\.1:\\d+: nothing answers on that port"_s;
+    QTest::newRow("no address") << QString() << u" "_s << right << false << u"^Enter the server's address first$"_s;
   }
 
   void testConnection()
   {
     QFETCH(QString, mode);
+    QFETCH(QString, address);
+    QFETCH(QString, password);
+    QFETCH(bool, connected);
     QFETCH(QString, shown);
 
     TDevServerProcess server;
     QVERIFY2(server.Start({u"--auth"_s, mode.isEmpty() ? u"none"_s : mode, u"--user"_s, u"anna"_s, u"--password"_s,
                            u"Pa55:word"_s}),
              qPrintable(TDevServerProcess::Program()));
-    const QString address = server.BaseURL();
+    const QString typed = address.contains(u"%1"_s) ? address.arg(server.Port()) : address;
     if (mode.isEmpty())
       QCOMPARE(server.Stop(), 0);
 
     Config().SetServerAddress(u"https://saved.example"_s);
     Open();
-    Type(fForm->ServerAddressEdit(), address);
+    QLabel *label = fForm->ConnectionLabel();
+    const QRect room = label->geometry();
+    Type(fForm->ServerAddressEdit(), typed);
     Type(fForm->ServerUsernameEdit(), u"anna"_s);
-    Type(fForm->ServerPasswordEdit(), u"Pa55:word"_s);
+    Type(fForm->ServerPasswordEdit(), password);
     QTest::mouseClick(fForm->TestConnectionButton(), Qt::LeftButton);
     QVERIFY(!fForm->TestConnectionButton()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(fForm->TestConnectionButton()->isEnabled(), 60000);
-    const QString answer = fForm->ConnectionLabel()->text();
+    const QString answer = label->toolTip();
     QVERIFY2(QRegularExpression(shown).match(answer).hasMatch(), qPrintable(answer));
+    QCOMPARE(label->property("connected").toBool(), connected);
+    // The label shows the answer, or its sentence, or as much as fits.
+    const QString text = label->text();
+    QVERIFY2(text == answer || answer.startsWith(text.chopped(text.endsWith(QChar(0x2026)) ? 1 : 0)), qPrintable(text));
+    QCOMPARE(label->geometry(), room);  // the rows below did not move
     QCOMPARE(Config().ServerAddress(), u"https://saved.example"_s);
     QCOMPARE(fClients, 0);
+    fLayers->RemoveAll();
+    TUiQueue::Drain();
+    fReports.clear();
+  }
+
+  // An address typed without a scheme is saved with http:// and used so;
+  // one that names the saved server in another form is the saved server
+  // (its password stays).
+  void addressWithoutScheme()
+  {
+    if (!HaveSecretService())
+      QSKIP("needs the D-Bus session with a keyring that scripts/test.sh provides");
+    TRecordingServer server;
+    const QString bare = server.BaseURL().mid(QStringLiteral("http://").size());
+    Open();
+    Type(fForm->ServerAddressEdit(), bare);
+    QVERIFY(!fForm->ServerAddressHint()->isVisibleTo(fForm->Body()));  // this machine: no warning
+    Type(fForm->ServerUsernameEdit(), u"clerk"_s);
+    Type(fForm->ServerPasswordEdit(), u"pw"_s);
+    Close();
+    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+    QCOMPARE(Config().ServerAddress(), server.BaseURL());
+    Request();
+    QCOMPARE(server.RequestCount(), 1);
+
+    // The same server typed without its scheme keeps the password.
+    Open();
+    Type(fForm->ServerAddressEdit(), bare);
+    QCOMPARE(fForm->ServerPasswordEdit()->text(), u"pw"_s);
+    Close();
+    QCOMPARE(Config().ServerAddress(), server.BaseURL());
+    QCOMPARE(Config().ServerPassword(), u"pw"_s);
+    // Leave no password in the keyring for the next test.
+    Config().SetServerPassword(QString());
+    Config().Save();
+    TClient::Reset();
+  }
+
+  // A field that does not have the focus shows the start of its text: a
+  // long location mask its beginning, also after it was edited.
+  void fieldsShowTheirStart()
+  {
+    const QString mask = u"^(?:[A-F][0-9]{2}-[0-9]{2}|[G-K][0-9]{3}|ZONE-[0-9]+)$"_s;
+    Config().SetLocationMask(mask);
+    Open();
+    QLineEdit *edit = fForm->LocationMaskEdit();
+    QTRY_VERIFY(edit->isVisible());
+    QVERIFY(edit->fontMetrics().horizontalAdvance(mask) > edit->width());  // longer than the field
+    QCOMPARE(edit->cursorPosition(), 0);
+    edit->setFocus();
+    QTRY_COMPARE(edit->selectedText(), mask);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, u"|X"_s);
+    fForm->UserCodeEdit()->setFocus();
+    QTRY_VERIFY(!edit->hasFocus());
+    QCOMPARE(edit->cursorPosition(), 0);
+    QVERIFY(!edit->hasSelectedText());
+    QCOMPARE(edit->text(), mask + u"|X"_s);
+    // What is painted is the start: the text's first character sits at the
+    // left of the field.
+    QVERIFY(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < edit->width() / 4);
     fLayers->RemoveAll();
     TUiQueue::Drain();
     fReports.clear();
@@ -886,6 +1015,15 @@ private slots:
       window.Button2Click();
       QTRY_COMPARE(window.SessionLabel()->text(), u"User U9 \u00B7 Branch B1 \u00B7 ::1"_s);
       QVERIFY(window.SessionLabel()->isVisibleTo(&window));
+
+      // An address without a scheme names its host too.
+      window.ConfigurationButtonClick();
+      form = qobject_cast<TConfigurationForm *>(window.Layers()->GetLayer());
+      QVERIFY(form);
+      Type(form->ServerAddressEdit(), u"backoffice.example:8081"_s);
+      window.Button2Click();
+      QTRY_COMPARE(window.SessionLabel()->text(), u"User U9 \u00B7 Branch B1 \u00B7 backoffice.example"_s);
+      QCOMPARE(Config().ServerAddress(), u"http://backoffice.example:8081"_s);
     }
     TMainForm::SetGreetingDelay(greeting);
     TUiQueue::Drain();
@@ -909,10 +1047,12 @@ private slots:
   // and the window waits until the user has closed it.
   void failureSeenBeforeTheWindowGoes()
   {
+    if (!HaveSecretService())
+      QSKIP("needs the D-Bus session with a keyring that scripts/test.sh provides");
     const TErrorReport::TReport testReport = TErrorReport::Set({});
     InstallErrorReport();
     Open();
-    Type(fForm->MaxQuantityEdit(), u"lots"_s);
+    Type(fForm->MaxQuantityEdit(), u"1.5"_s);
 
     QString shown;
     bool windowStillThere = false;
@@ -932,10 +1072,12 @@ private slots:
     user.stop();
     TErrorReport::Set(testReport);
 
-    QCOMPARE(shown, u"'lots' is not a valid integer value for Integer type"_s);
+    QCOMPARE(shown,
+             u"Max Quantity was not saved: \u201C1.5\u201D is not a whole number from -2147483648 to "
+             "2147483647. It stays 0; the other settings were saved."_s);
     QVERIFY(windowStillThere);
     QVERIFY(!fWindow->isVisible());
-    QVERIFY(!QFile::exists(FilePath()));
+    QVERIFY(QFile::exists(FilePath()));
     Close();
     QVERIFY(fReports.isEmpty());  // reported once, not again when the screen goes
   }

@@ -192,6 +192,26 @@ private slots:
     QCOMPARE(fField->text(), QString());
   }
 
+  // Dropping what is kept (the request it waited for found no connection)
+  // counts the scans, the unfinished one too, and drops that one whole: the
+  // rest of it, still to come, never reaches a field, and the next scan
+  // arrives as it was typed.
+  void dropKeptDropsWholeScans()
+  {
+    fField->setEnabled(false);
+    Scan(u"111"_s);
+    Scan(u"222"_s);
+    QTest::keyClicks(nullptr, u"33"_s);  // a scan still arriving
+    QCOMPARE(fTypeAhead->DropKept(), 3);
+    QCOMPARE(fTypeAhead->KeptKeys(), 0);
+    Scan(u"3"_s);  // its rest
+    fField->setEnabled(true);
+    fField->setFocus();
+    Scan(u"444"_s);
+    QTRY_COMPARE(fSubmitted, QStringList{u"444"_s});
+    QCOMPARE(fTypeAhead->DropKept(), 0);
+  }
+
   // A scan started before the terminal stopped taking keys keeps its order:
   // the keys typed live stay in the field, the rest follows them.
   void scanSplitByBusyStaysWhole()

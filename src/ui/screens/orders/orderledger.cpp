@@ -4,6 +4,7 @@
 #include "web/webpickinglist.h"
 #include "web/webpurchaseorder.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
@@ -80,6 +81,7 @@ TCurrency TOrderLedger::Add(int line, TCurrency quantity)
   TLine &entry = fLines.at(static_cast<size_t>(line));
   const TCurrency before = entry.Total;
   entry.Total = before + quantity;
+  ++fChanges;
   return before;
 }
 
@@ -89,6 +91,7 @@ TCurrency TOrderLedger::Set(int line, TCurrency total)
   TLine &entry = fLines.at(static_cast<size_t>(line));
   const TCurrency before = entry.Total;
   entry.Total = total;
+  ++fChanges;
   return before;
 }
 
@@ -117,6 +120,12 @@ std::vector<TOrderLedger::TLine> TOrderLedger::Lines() const
 {
   const std::lock_guard lock(fLock);
   return fLines;
+}
+
+quint64 TOrderLedger::Changes() const
+{
+  const std::lock_guard lock(fLock);
+  return fChanges;
 }
 
 qint32 TOrderLedger::OrderNo() const
@@ -159,7 +168,8 @@ template <class TLineRecord> std::vector<TOrderLedger::TName> TOrderLedger::Name
 }
 
 template <class TLineRecord, class TCopy>
-bool TOrderLedger::RefreshLines(std::vector<TLineRecord> &lines, const std::vector<TLineRecord> &fresh, TCopy copy)
+bool TOrderLedger::RefreshLines(std::vector<TLineRecord> &lines, const std::vector<TLineRecord> &fresh,
+                                std::optional<quint64> changesSeen, TCopy copy)
 {
   const std::vector<TName> names = Names(lines);
   std::map<std::pair<qint32, int>, size_t> freshLines;
@@ -168,34 +178,60 @@ bool TOrderLedger::RefreshLines(std::vector<TLineRecord> &lines, const std::vect
     freshLines.emplace(std::pair(freshNames[j].Key, freshNames[j].Occurrence), j);
 
   bool same = lines.size() == fresh.size();
-  const std::lock_guard lock(fLock);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const auto match = freshLines.find(std::pair(names[i].Key, names[i].Occurrence));
-    if (match == freshLines.end()) {
-      same = false;
-      continue;
+  bool changed = false;
+  {
+    const std::lock_guard lock(fLock);
+    // Overtaken by a booking: the ledger's totals are newer than the copy.
+    if (changesSeen && *changesSeen != fChanges)
+      return false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const auto match = freshLines.find(std::pair(names[i].Key, names[i].Occurrence));
+      if (match == freshLines.end()) {
+        same = false;
+        continue;
+      }
+      copy(lines[i], fresh[match->second]);
+      fLines[i] = Figures(lines[i]);
+      changed = true;
     }
-    copy(lines[i], fresh[match->second]);
-    fLines[i] = Figures(lines[i]);
   }
+  if (changed)
+    Refreshed();
   return same;
 }
 
-bool TOrderLedger::Refresh(const TWebPickingList &fresh)
+void TOrderLedger::OnRefreshed(QObject *context, std::function<void()> refreshed)
+{
+  fWatchers.erase(std::remove_if(fWatchers.begin(), fWatchers.end(), [](const auto &w) { return !w.first; }),
+                  fWatchers.end());
+  fWatchers.emplace_back(context, std::move(refreshed));
+}
+
+void TOrderLedger::Refreshed()
+{
+  // A watcher may add another (a card it opens): call the ones there now.
+  const auto watchers = fWatchers;
+  for (const auto &[context, refreshed] : watchers)
+    if (context && refreshed)
+      refreshed();
+}
+
+bool TOrderLedger::Refresh(const TWebPickingList &fresh, std::optional<quint64> changesSeen)
 {
   if (!fPickingList)
     return false;
-  return RefreshLines(fPickingList->Lines, fresh.Lines, [](TWebPickingListLine &line, const TWebPickingListLine &from) {
-    line.Qty = from.Qty;
-    line.Picked = from.Picked;
-  });
+  return RefreshLines(fPickingList->Lines, fresh.Lines, changesSeen,
+                      [](TWebPickingListLine &line, const TWebPickingListLine &from) {
+                        line.Qty = from.Qty;
+                        line.Picked = from.Picked;
+                      });
 }
 
-bool TOrderLedger::Refresh(const TWebPurchaseOrder &fresh)
+bool TOrderLedger::Refresh(const TWebPurchaseOrder &fresh, std::optional<quint64> changesSeen)
 {
   if (!fPurchaseOrder)
     return false;
-  return RefreshLines(fPurchaseOrder->Lines, fresh.Lines,
+  return RefreshLines(fPurchaseOrder->Lines, fresh.Lines, changesSeen,
                       [](TWebPurchaseOrderLine &line, const TWebPurchaseOrderLine &from) {
                         line.PLUCode = from.PLUCode;
                         line.Delivery = from.Delivery;

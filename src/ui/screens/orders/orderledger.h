@@ -2,8 +2,13 @@
 
 #include "values/currency.h"
 
+#include <QPointer>
+
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class TWebPickingList;
@@ -31,7 +36,8 @@ class TWebPurchaseOrderLine;
 // an aliasing pointer) alive; the screens, their cards and the bookings in
 // flight share the ledger (std::shared_ptr), so a booking that ends after the
 // screens have gone still writes to a live ledger. The order's records are
-// for the UI thread (PickingListLine, PurchaseOrderLine, Refresh).
+// for the UI thread (PickingListLine, PurchaseOrderLine, Refresh), and so
+// are its watchers (OnRefreshed).
 class TOrderLedger final
 {
 public:
@@ -72,10 +78,16 @@ public:
   bool AllPicked() const { return LinesToGo() == 0; }
   // Every line's figures at one moment.
   std::vector<TLine> Lines() const;
+  // How many times a total has been changed (Add, Set) since the ledger was
+  // made. A fetch of the order reads it inside the request lock, right after
+  // the order came: a booking of the order sent after the fetch changes it
+  // before the fetch reaches the UI thread.
+  quint64 Changes() const;
 
   // UI thread.
-  // The order's number (PickNo or PurchOrdNo).
+  // The order's number (PickNo or PurchOrdNo), and which kind it is.
   qint32 OrderNo() const;
+  bool IsPickingList() const { return fPickingList != nullptr; }
   // The record of a line; only for the kind of order the ledger holds.
   const TWebPickingListLine &PickingListLine(int line) const;
   const TWebPurchaseOrderLine &PurchaseOrderLine(int line) const;
@@ -91,8 +103,17 @@ public:
   // two do not have the same lines (a line left unmatched keeps its figures,
   // a new line is not added) or the order is of the other kind; the totals
   // then matched are updated all the same.
-  bool Refresh(const TWebPickingList &fresh);
-  bool Refresh(const TWebPurchaseOrder &fresh);
+  //
+  // With `changesSeen` (Changes() as the fetch read it), a copy that a
+  // booking has overtaken since is older than the ledger: nothing changes
+  // and the result is false. After a change the watchers are called.
+  bool Refresh(const TWebPickingList &fresh, std::optional<quint64> changesSeen = std::nullopt);
+  bool Refresh(const TWebPurchaseOrder &fresh, std::optional<quint64> changesSeen = std::nullopt);
+
+  // A form that shows figures of the order (`context`, a card or screen)
+  // hears of every Refresh that changed them and shows them again;
+  // `refreshed` is dropped with `context`.
+  void OnRefreshed(QObject *context, std::function<void()> refreshed);
 
 private:
   // What a line is called on the server, and which of the lines so called.
@@ -103,10 +124,15 @@ private:
   };
   template <class TLineRecord> static std::vector<TName> Names(const std::vector<TLineRecord> &lines);
   template <class TLineRecord, class TCopy>
-  bool RefreshLines(std::vector<TLineRecord> &lines, const std::vector<TLineRecord> &fresh, TCopy copy);
+  bool RefreshLines(std::vector<TLineRecord> &lines, const std::vector<TLineRecord> &fresh,
+                    std::optional<quint64> changesSeen, TCopy copy);
+  void Refreshed();
 
   std::shared_ptr<TWebPickingList> fPickingList;      // one of the two
   std::shared_ptr<TWebPurchaseOrder> fPurchaseOrder;  // is set
   mutable std::mutex fLock;
   std::vector<TLine> fLines;  // guarded by fLock (its size never changes)
+  quint64 fChanges = 0;       // guarded by fLock
+  // UI thread only.
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> fWatchers;
 };

@@ -2,6 +2,7 @@
 #include "ui_purchaseorderitemform.h"
 
 #include "orderprogresslist.h"
+#include "orderrefetch.h"
 
 #include "purchaseorderiteminfoform.h"
 #include "selectproductform.h"
@@ -54,7 +55,8 @@ void TPurchaseOrderItemForm::EmptyAreaChanged()
     } catch (const EArithmeticError &) {
       // A server's figure at the edge of the range: shown as it came.
     }
-    rows.push_back({QString::number(line.PLUCode), fLedger->PurchaseOrderLine(i).Descr1, delivered, line.Qty});
+    rows.push_back(
+      {QString::number(line.PLUCode), fLedger->PurchaseOrderLine(i).Descr1, delivered, line.Qty, line.PLUCode});
   }
   fProgress->SetRows(QStringLiteral("Delivered / ordered packs"), rows);
 }
@@ -68,6 +70,10 @@ void TPurchaseOrderItemForm::FormCreate()
 {
   CreateLayers(ui->SubLayout);
   ShowOutcomes();
+  // Back online after an outage: the order is fetched again, and its
+  // progress shows what the server has now.
+  new TOrderRefetch(this, fLedger);
+  fLedger->OnRefreshed(this, [this] { EmptyAreaChanged(); });
   fProgress = new TOrderProgressList(EmptyArea());
   // Under the outcome line, taking the rest of the area.
   static_cast<QVBoxLayout *>(EmptyArea()->layout())->insertWidget(1, fProgress, 1);
@@ -140,6 +146,9 @@ void TPurchaseOrderItemForm::PurchaseOrderLineEvent(const TEventPtr<IPurchaseOrd
   // line, and the line of another order may be gone already.
   const TWebPurchaseOrderLine &chosen = event->Value();
   if (fLedger->IndexOf(chosen) < 0 || IsBooking())
+    return;
+  // Offline: the list stays up for another try once the connection is back.
+  if (RefuseBookingOffline(ui->CodeEdit))
     return;
 
   fLayers->RemoveAll();

@@ -152,6 +152,9 @@ void TLabelPrintingItemForm::LabelPrintEvent(const TEventPtr<ILabelPrintEvent> &
     return;
   }
 
+  // Offline: the card stays as it is, its fields as typed.
+  if (RefuseBookingOffline(entry.Field))
+    return;
   const qint32 qty = entry.Request.Quantity;
   const TCurrency price = entry.Request.Price;
   ui->QuantityEdit->setText(QString::number(qty));
