@@ -32,6 +32,8 @@ const QString kChecking = QStringLiteral("Checking with the server\u2026");
 const QString kWaiting = QStringLiteral("Checks with the server once the connection is back");
 const QString kClearOffered = QStringLiteral("Clearing again does no harm until the next label request");
 const QString kClearWithdrawn = QStringLiteral("Check the label list at the back office before clearing again");
+const QString kOvertaken =
+  QStringLiteral("Booked again before the server could be asked: check at the back office before booking again");
 const QString kDeliveryWithdrawn = QStringLiteral("Not booked (checked with the server); the line was booked since");
 
 // What the read found.
@@ -208,6 +210,9 @@ class TCheck;
 // The checks waiting for the connection, and the records whose offer is
 // open (to end it when a later booking makes it unsafe). UI thread.
 std::vector<std::shared_ptr<TCheck>> gWaiting;
+// Every check that has not ended yet, to learn of a later booking of the
+// same figure (see TCheck::Overtaken).
+std::vector<std::weak_ptr<TCheck>> gActive;
 std::vector<std::weak_ptr<TBookingRecord>> gOffered;
 constexpr size_t kMaxOffered = 64;
 
@@ -229,8 +234,47 @@ public:
     , fChanged(std::move(changed))
   {}
 
+  // Whether a booking with `figures` writes the figure this check reads.
+  bool Reads(const TFigures &figures) const
+  {
+    const TFigures mine = fRecord->Figures();
+    if (mine.index() != figures.index())
+      return false;
+    if (const auto *a = std::get_if<TBookingRecord::TLabelRequest>(&mine)) {
+      const auto &b = std::get<TBookingRecord::TLabelRequest>(figures);
+      return a->PLUCode == b.PLUCode;
+    }
+    if (const auto *a = std::get_if<TBookingRecord::TPurchaseOrderDelivery>(&mine)) {
+      const auto &b = std::get<TBookingRecord::TPurchaseOrderDelivery>(figures);
+      return a->PurchOrdNo == b.PurchOrdNo && a->Line == b.Line;
+    }
+    if (const auto *a = std::get_if<TBookingRecord::TPick>(&mine)) {
+      const auto &b = std::get<TBookingRecord::TPick>(figures);
+      return a->PickNo == b.PickNo && a->PLUCode == b.PLUCode;
+    }
+    if (const auto *a = std::get_if<TBookingRecord::TNewBarcode>(&mine)) {
+      const auto &b = std::get<TBookingRecord::TNewBarcode>(figures);
+      return a->Barcode == b.Barcode;
+    }
+    return false;
+  }
+
+  // A later booking of the same figure started before the read's answer:
+  // the server's figure may then include it, and fits "booked" whether or
+  // not this one was. The check ends unclear instead of guessing.
+  void Overtaken() { fOvertaken = true; }
+  bool Ended() const
+  {
+    const TBookingCheck check = fRecord->Check();
+    return check == TBookingCheck::Booked || check == TBookingCheck::NotBooked || check == TBookingCheck::Unclear;
+  }
+
   void Run()
   {
+    if (fOvertaken) {
+      Report({TBookingCheck::Unclear, kOvertaken});
+      return;
+    }
     if (const std::optional<TVerdict> verdict = WithoutRead(fRecord->Figures())) {
       Report(*verdict);
       return;
@@ -256,6 +300,10 @@ public:
 private:
   void ReadDone(const TVerdict &verdict, const std::exception_ptr &failure)
   {
+    if (fOvertaken) {
+      Report({TBookingCheck::Unclear, kOvertaken});
+      return;
+    }
     if (!failure) {
       Report(verdict);
       return;
@@ -310,6 +358,7 @@ private:
   std::shared_ptr<TBookingRecord> fRecord;
   TReadBack::TChanged fChanged;
   int fReads = 0;
+  bool fOvertaken = false;
 };
 
 QString Capitalised(QString text)
@@ -332,7 +381,10 @@ void TReadBack::Start(std::shared_ptr<TBookingRecord> record, TChanged changed)
 {
   if (!record || record->Outcome() != TBookingOutcome::Uncertain || record->Check() != TBookingCheck::None)
     return;
-  std::make_shared<TCheck>(std::move(record), std::move(changed))->Run();
+  auto check = std::make_shared<TCheck>(std::move(record), std::move(changed));
+  std::erase_if(gActive, [](const std::weak_ptr<TCheck> &active) { return active.expired(); });
+  gActive.push_back(check);
+  check->Run();
 }
 
 int TReadBack::Waiting()
@@ -398,6 +450,10 @@ std::optional<TReadBack::TOffer> TReadBack::Offer(const TBookingRecord &record)
 void TReadBack::BookingStarted(const TBookingRecord &record)
 {
   const TFigures figures = record.Figures();
+  std::erase_if(gActive, [](const std::weak_ptr<TCheck> &active) { return active.expired(); });
+  for (const std::weak_ptr<TCheck> &weak : gActive)
+    if (const std::shared_ptr<TCheck> check = weak.lock(); check && !check->Ended() && check->Reads(figures))
+      check->Overtaken();
   const auto *delivery = std::get_if<TBookingRecord::TPurchaseOrderDelivery>(&figures);
   if (record.Kind() != TBookingKind::LabelRequest && !delivery)
     return;

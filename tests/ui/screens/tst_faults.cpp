@@ -47,6 +47,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -877,6 +878,37 @@ private slots:
     Settle();
   }
 
+  // The last outcome stays in view beside a not-found overlay (a quantity
+  // typed again after its booking, into the product field), compact, until
+  // the next product's card is shown.
+  void outcomeStaysBesideNotFound()
+  {
+    CHECKED(Open(TFlow::LocateStock));
+    CHECKED(Reach());
+    CHECKED(Send(Entry()));
+    Settle();
+    TOutcomeLine *line = Host()->OutcomeLine();
+    QVERIFY(line->HasOutcome());
+    QCOMPARE(line->Kind(), TOutcomeKind::Success);
+    const QString booked = line->FullText();
+    QVERIFY(!line->IsCompact());
+
+    QTRY_COMPARE(QApplication::focusWidget(), CodeEdit());
+    CHECKED(Enter(CodeEdit(), u"2"_s));
+    Settle();
+    QCOMPARE(OverlayText(Host()), u"Not Found"_s);
+    QCOMPARE(line->FullText(), booked);
+    QVERIFY(line->isVisibleTo(fHost->Window()));
+    QVERIFY(line->IsCompact());
+
+    Host()->Layers()->RemoveAll();
+    Settle();
+    QVERIFY(!line->IsCompact());
+    QTRY_COMPARE(QApplication::focusWidget(), CodeEdit());
+    CHECKED(Enter(CodeEdit(), u"P1"_s));
+    QTRY_VERIFY(!line->HasOutcome());
+  }
+
   // Every booking's record gets its outcome in the shift log, also when the
   // screen that made it has gone before the server answered: the request
   // lock is held until the screens are closed.
@@ -928,10 +960,14 @@ private slots:
     fHost->Layers()->RemoveAll();  // back to the menu
     TUiQueue::Drain();
     QVERIFY(!fForm);
+    QSignalSpy unseen(&TShiftLog::Instance(), &TShiftLog::Unseen);
     holder.Release();
     Settle();
 
     QCOMPARE(record->Outcome(), outcome);
+    // Nobody saw it on the task: told on, for the menu to show.
+    QVERIFY(!unseen.isEmpty());
+    QCOMPARE(unseen.first().first().value<std::shared_ptr<const TBookingRecord>>(), record);
     QVERIFY2(record->Sentence().startsWith(sentence) && !record->Sentence().isEmpty(), qPrintable(record->Sentence()));
     QCOMPARE(RecordText(*record), ExpectedRecord(flow));
     QCOMPARE(TShiftLog::Instance().Records().front(), record);
