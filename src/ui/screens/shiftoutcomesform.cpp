@@ -14,6 +14,9 @@ TShiftOutcomesForm::TShiftOutcomesForm(QWidget *parent)
   , ui(std::make_unique<Ui::TShiftOutcomesForm>())
 {
   ui->setupUi(this);
+  // Opaque: nothing of the task below shows through (the style sheet's
+  // background needs this on a plain QWidget).
+  setAttribute(Qt::WA_StyledBackground);
   fModel = new TShiftOutcomesModel(this);
   ui->OutcomesList->setModel(fModel);
   // A finger drags the list.

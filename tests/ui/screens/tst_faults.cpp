@@ -30,6 +30,7 @@
 #include "screens/stock/scannerlinkitemform.h"
 #include "screens/bookingrecord.h"
 #include "screens/shiftlog.h"
+#include "screens/readback.h"
 #include "screens/shiftoutcomesmodel.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
@@ -1077,6 +1078,38 @@ private slots:
     const QString checked = check == TBookingCheck::NotCheckable ? u"Not checkable: "_s : u"Check: "_s;
     QVERIFY2(listed.contains(checked), qPrintable(listed));
     QVERIFY2(listed.contains(record->CheckSentence()), qPrintable(listed));
+  }
+
+  // A check that waits for the connection, overtaken by a later booking of
+  // the same figure: the server's figure may then include the later one and
+  // prove nothing, so the check ends unclear without a read. A check of
+  // another figure is not touched.
+  void readBackOvertakenByALaterBooking()
+  {
+    CHECKED(Open(TFlow::Pick));
+    CHECKED(GoOffline());
+    const auto pick = [](qint32 plu) {
+      auto record =
+        std::make_shared<TBookingRecord>(TBookingRecord::TPick{7, 0, plu, u"A-01"_s, TCurrency::FromInt(3), {}, {}, {}},
+                                         u"Picking List"_s, QDateTime::currentDateTime());
+      record->Report(TBookingOutcome::Uncertain, u"May have been booked: check before booking again"_s);
+      return record;
+    };
+    const std::shared_ptr<TBookingRecord> overtaken = pick(101);
+    const std::shared_ptr<TBookingRecord> other = pick(102);
+    TReadBack::Start(overtaken, {});
+    TReadBack::Start(other, {});
+    QCOMPARE(overtaken->Check(), TBookingCheck::Checking);
+    TReadBack::BookingStarted(*pick(101));
+    const TFaultServer::TMatcher reads = ReadBackRequest(TFlow::Pick);
+    const int readsBefore = fServer->Count(reads);
+
+    CHECKED(ComeBack());
+    QTRY_COMPARE(other->Check(), TBookingCheck::NotBooked);
+    QCOMPARE(overtaken->Check(), TBookingCheck::Unclear);
+    QCOMPARE(overtaken->CheckSentence(),
+             u"Booked again before the server could be asked: check at the back office before booking again"_s);
+    QCOMPARE(fServer->Count(reads) - readsBefore, 1);
   }
 
   // An order line found not booked, or a Clear All whose answer was lost:
