@@ -1080,6 +1080,54 @@ private slots:
     QVERIFY2(listed.contains(record->CheckSentence()), qPrintable(listed));
   }
 
+  // Another terminal changed the same figure while the answer was lost: the
+  // figures fit neither booked nor not booked, and the check says what the
+  // server shows instead of guessing.
+  void readBackFindsAnotherTerminalsFigure_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("label request")
+      << TFlow::LabelRequest
+      << u"The server shows 5 labels queued for PLU 101 (0 before, 3 sent): check before booking again"_s;
+    QTest::newRow("pick") << TFlow::Pick
+                          << u"The server shows 5 picked of PLU 101 on picking list 7 (0 before, 3 sent): check "
+                             u"before booking again"_s;
+    QTest::newRow("order line delivery")
+      << TFlow::DeliverLine
+      << u"The server shows 2,25 packs delivered on order 5002, line 3 (0 before, 0,25 sent): check before booking "
+         u"again"_s;
+  }
+
+  void readBackFindsAnotherTerminalsFigure()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(QString, sentence);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    gKeepsBookings = true;
+    // Meanwhile, on another terminal.
+    gServerPicked = 2;
+    gServerDelivery = 2;
+    {
+      const std::lock_guard lock(gKeptLock);
+      gKept.Labels = 2;
+    }
+    fServer->SetFault(TFault::ClosedBeforeReply, RequestUnderTest(flow));
+    TShiftLog::Instance().Clear();
+    CHECKED(Send(Entry()));
+    QTRY_COMPARE(TShiftLog::Instance().Records().size(), size_t(1));
+    const std::shared_ptr<const TBookingRecord> record = TShiftLog::Instance().Records().front();
+    QTRY_COMPARE(record->Check(), TBookingCheck::Unclear);
+    Settle();
+    QCOMPARE(record->CheckSentence(), sentence);
+    TOutcomeLine *line = Host()->OutcomeForm()->OutcomeLine();
+    QCOMPARE(line->Kind(), TOutcomeKind::Uncertain);
+    QCOMPARE(line->Sentence(), sentence);
+    QCOMPARE(fServer->Count(RequestUnderTest(flow)), 1);
+  }
+
   // A check that waits for the connection, overtaken by a later booking of
   // the same figure: the server's figure may then include the later one and
   // prove nothing, so the check ends unclear without a read. A check of
