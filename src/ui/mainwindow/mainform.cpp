@@ -24,6 +24,10 @@
 #include "settings/configurationform.h"
 #include "settings/config.h"
 #include "screens/scanform.h"
+#include "screens/bookingrecord.h"
+#include "screens/readback.h"
+#include "screens/shiftlog.h"
+#include "screens/shiftoutcomesform.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -33,6 +37,7 @@
 #include <QInputMethod>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStyle>
 #include <QTapAndHoldGesture>
 #include <QTimer>
@@ -112,6 +117,26 @@ void TMainForm::FormCreate()
   connect(ui->CloseButton, &QPushButton::clicked, this, &TMainForm::Button2Click);
   connect(ui->KeypadButton, &QPushButton::clicked, this, &TMainForm::KeypadButtonClick);
 
+  // The shift's outcomes: a button of its own in the top bar, left of the
+  // keypad button, and the list it shows over the area below the bar.
+  fOutcomesButton = new QPushButton(ui->Layout1);
+  fOutcomesButton->setObjectName(QStringLiteral("OutcomesButton"));
+  fOutcomesButton->setFixedSize(36, 36);
+  fOutcomesButton->setFocusPolicy(Qt::NoFocus);
+  fOutcomesButton->setToolTip(QStringLiteral("This shift's bookings"));
+  fOutcomesButton->setProperty("styleLook", QStringLiteral("SmallButtonStyle"));
+  fOutcomesButton->setIconSize(QSize(28, 28));
+  fOutcomesButton->hide();
+  auto *topBar = static_cast<QBoxLayout *>(ui->Layout1->layout());
+  topBar->insertWidget(topBar->indexOf(ui->KeypadButton), fOutcomesButton);
+  connect(fOutcomesButton, &QPushButton::clicked, this, &TMainForm::OutcomesButtonClick);
+  fShiftOutcomes = new TShiftOutcomesForm(this);
+  TTypeAhead::HoldWhileVisible(fShiftOutcomes);
+  connect(&TShiftLog::Instance(), &TShiftLog::Unseen, this,
+          [this](const std::shared_ptr<const TBookingRecord> &record) {
+            TUiQueue::Guard([this, &record] { ShowUnseen(record); });
+          });
+
   // Long tap (or a mouse press held still) shows the magnifier.
   QTapAndHoldGesture::setTimeout(500);
   grabGesture(Qt::TapAndHoldGesture);
@@ -166,6 +191,12 @@ void TMainForm::ConfigurationButtonClick()
 
 void TMainForm::Button2Click()
 {
+  // Over an open list the close button closes the list, nothing else.
+  if (fShiftOutcomes && fShiftOutcomes->isVisible()) {
+    fCloseTap.reset();
+    TUiQueue::Guard([this] { fShiftOutcomes->CloseListButtonClick(); });
+    return;
+  }
   TUiQueue::Guard([this] {
     // A double tap closes the task and no more: its second tap lands on the
     // menu, where the same button would end the program. The taps are timed
@@ -196,6 +227,37 @@ void TMainForm::KeypadButtonClick()
   });
 }
 
+void TMainForm::OutcomesButtonClick()
+{
+  TUiQueue::Guard([this] {
+    if (fShiftOutcomes->isVisible()) {
+      fShiftOutcomes->CloseListButtonClick();
+      return;
+    }
+    PlaceShiftOutcomes();
+    fShiftOutcomes->Open();
+  });
+}
+
+void TMainForm::PlaceShiftOutcomes()
+{
+  // Everything below the top bar, over the stack and the menu.
+  const int top = ui->Layout1->geometry().bottom() + 1;
+  fShiftOutcomes->setGeometry(0, top, width(), height() - top);
+}
+
+void TMainForm::ShowUnseen(const std::shared_ptr<const TBookingRecord> &record)
+{
+  if (!record)
+    return;
+  const TReadBack::TLineText text = TReadBack::LineText(*record);
+  const QString task = record->Task().isEmpty() ? QString() : record->Task() + QStringLiteral(": ");
+  fUnseenOutcome = task + TOutcomeLine::Mark(text.Kind) + QLatin1Char(' ') + text.Text;
+  fUnseenShown = false;
+  if (fLayers->IsEmpty())
+    ShowSession();
+}
+
 void TMainForm::LayersChanged(TLayers *sender)
 {
   ui->ButtonsLayout->setVisible(sender->IsEmpty());
@@ -208,6 +270,11 @@ void TMainForm::LayersChanged(TLayers *sender)
   TScreen *task = qobject_cast<TMessageForm *>(top) ? nullptr : top;
   fTypeAhead->SetScope(task ? task->Body() : nullptr);
 
+  // An outcome the menu has shown goes once a task opens.
+  if (task && fUnseenShown) {
+    fUnseenOutcome.clear();
+    fUnseenShown = false;
+  }
   ui->SessionLabel->setVisible(sender->IsEmpty());
   // After the step that releases the screen just removed: the Configuration
   // screen saves the settings as it goes.
@@ -241,8 +308,13 @@ void TMainForm::ShowSession()
   QString host = TServerAddress::Host(address);
   if (host.isEmpty())
     host = address;
-  ui->SessionLabel->setText(QStringLiteral("User ") + shown(userCode) + QStringLiteral(" \u00B7 Branch ") +
-                            shown(branchCode) + QStringLiteral(" \u00B7 ") + shown(host));
+  QString text = QStringLiteral("User ") + shown(userCode) + QStringLiteral(" \u00B7 Branch ") + shown(branchCode) +
+    QStringLiteral(" \u00B7 ") + shown(host);
+  if (!fUnseenOutcome.isEmpty()) {
+    text += QLatin1Char('\n') + fUnseenOutcome;
+    fUnseenShown = true;
+  }
+  ui->SessionLabel->setText(text);
 }
 
 void TMainForm::TypeAheadOverflow()
@@ -345,6 +417,7 @@ void TMainForm::GreetingFinished()
   fLayers->Remove(fGreeting);
   fGreeting = nullptr;
   LoadTopBarIcons();
+  fOutcomesButton->show();
   ui->CloseButton->show();
 }
 
@@ -354,6 +427,7 @@ void TMainForm::LoadTopBarIcons()
   // SVG icon loads Qt's SVG icon plugin: done here, off the first frame.
   ui->KeypadButton->setIcon(QIcon(QStringLiteral(":/icons/keypad.svg")));
   ui->CloseButton->setIcon(QIcon(QStringLiteral(":/icons/cross.svg")));
+  fOutcomesButton->setIcon(QIcon(QStringLiteral(":/icons/outcomes.svg")));
 }
 
 // ---------------------------------------------------------------- magnifier

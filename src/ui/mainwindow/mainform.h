@@ -12,7 +12,10 @@ namespace Ui {
 class TMainForm;
 }
 class QLabel;
+class QPushButton;
+class TBookingRecord;
 class TLayers;
+class TShiftOutcomesForm;
 class TMagnifier;
 class TTypeAhead;
 
@@ -34,11 +37,20 @@ class TTypeAhead;
 //    takes the title's place, from the left margin to the buttons, at the
 //    bar's height, in large bold text of at least 4.5:1 contrast, and the
 //    title comes back when it goes. It shows one state at a time, the most
-//    urgent first: the offline banner ("NO CONNECTION"); below it the status
-//    line of outcomes that arrive after their task has closed;
+//    urgent first: the offline banner ("NO CONNECTION");
 //  - right, the buttons, 36 x 36, never taking the focus from the scan
 //    field: the shift's outcomes button (one touch from every task and the
 //    menu) left of the keypad button, then the close button, always last.
+//
+// The shift's outcomes (TShiftOutcomesForm) lie over everything below the
+// top bar while shown, without touching the stack: the open task stays
+// as it was, on top, with its focus; keys typed meanwhile wait for it
+// (TTypeAhead::HoldWhileVisible). The outcomes button or the close button
+// hides the list again (the close button then closes nothing else).
+//
+// An outcome that arrives after its task was closed (TShiftLog::Unseen)
+// shows on the menu's status line, below user, branch and server, until a
+// task opens after it has been shown there.
 // Nothing there changes the bar's height or the task area below it: a
 // state coming or going moves no field and takes no focus.
 //
@@ -70,6 +82,9 @@ public:
   // The status slot of the title bar (see above); hidden while there is no
   // state to show.
   QLabel *StatusBanner() const { return fStatusBanner; }
+  // The shift's outcomes: the top bar's button and the list it shows.
+  QPushButton *OutcomesButton() const { return fOutcomesButton; }
+  TShiftOutcomesForm *ShiftOutcomes() const { return fShiftOutcomes; }
 
   static const QString kOfflineBanner;
 
@@ -87,6 +102,8 @@ public:
   void Button2Click();
   // Show the on-screen keyboard, or hide it when it is showing.
   void KeypadButtonClick();
+  // Show the shift's outcomes over whatever is open, or hide them.
+  void OutcomesButtonClick();
 
   // Long tap: show the magnifier at the point (window coordinates).
   void FormGesture(const QPoint &point);
@@ -106,6 +123,8 @@ private:
   void FormShow();
   void LayersChanged(TLayers *sender);
   void ShowSession();
+  void ShowUnseen(const std::shared_ptr<const TBookingRecord> &record);
+  void PlaceShiftOutcomes();
   void TypeAheadOverflow();
   void ConnectionChanged(bool online);
   void ShowStatus(const QString &state, const QString &text);
@@ -120,6 +139,12 @@ private:
   TMagnifier *fMagnifier = nullptr;
   TTypeAhead *fTypeAhead = nullptr;
   QLabel *fStatusBanner = nullptr;
+  QPushButton *fOutcomesButton = nullptr;
+  TShiftOutcomesForm *fShiftOutcomes = nullptr;
+  // The last outcome that arrived after its task was closed, as the menu
+  // shows it, and whether the menu has shown it yet.
+  QString fUnseenOutcome;
+  bool fUnseenShown = false;
   QPointer<TMessageForm> fGreeting;
   bool fShown = false;
   bool fMousePressed = false;

@@ -69,6 +69,7 @@ private:
   std::unique_ptr<Ui::TLabelPrintingItemForm> ui;
   TEventSubscription fLabelPrintEventSubscription;
   TEventPtr<IProductEvent> fProductEvent;
+  qint32 fPreviousQuantity = 0;  // the labels queued before, as shown
   // The request behind each label print event posted here and not yet
   // handled (a next product code is taken from the text, not the value), and
   // the field whose Enter sent it.
