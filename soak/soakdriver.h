@@ -2,12 +2,14 @@
 
 #include "bookingledger.h"
 #include "processsample.h"
+#include "stallproxy.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLineEdit;
@@ -31,6 +33,20 @@ struct TSoakOptions
   int Pace = 0;
   int Burst = 20;
   QString ServerLog;
+  // Dead spots: the app talks to the server (UpstreamPort) through a proxy
+  // that goes silent on command (TStallProxy), with the program's own limits.
+  int UpstreamPort = 0;
+  // The outage timeline (TimelineSilentS > 0): one lookup sent as the
+  // server goes silent for this long, a scan refused in the middle, the
+  // probes, the way back and the next scan, each with its time.
+  int TimelineSilentS = 0;
+  // The outage soak (OutageMinutes > 0): Locate Stock and Scanner Link
+  // bookings for this many minutes, the server silent for OutageS seconds
+  // in every minute; every booking the app reported done must be on the
+  // server exactly once, none reported not sent there at all, an uncertain
+  // one at most once.
+  int OutageMinutes = 0;
+  int OutageS = 10;
 };
 
 // Drives the real main window like the scanner does: opens a task from the
@@ -51,6 +67,9 @@ public:
   int Run();
   // The paced mode (TSoakOptions::Pace); the exit status.
   int RunPaced();
+  // The outage timeline and the outage soak (TSoakOptions); the exit status.
+  int RunTimeline();
+  int RunOutages();
 
 private:
   enum class TTask { LocateStock, ScannerLink, ProductLookup };
@@ -87,7 +106,22 @@ private:
                              QPointer<TScanForm> messageCard, QLineEdit *quantityEdit, TEntry entry, int bookings,
                              const std::function<qint32()> &nextPlu, const QString &what);
 
+  // The outage soak: one booking of Locate Stock or Scanner Link, as far as
+  // the app lets it go; false when the run has failed.
+  bool OutageBooking(TTask task, int booking);
+  // A dead spot got in the way: a scan tried while offline (refused), then
+  // back to the task's start once the connection is back.
+  bool Recover(TTask task);
+  // Whether anything on the task's stacks is a message (an error, a
+  // warning), not the busy indicator; its text.
+  static QString ShownMessage(const TScanForm *form);
+  // Points the app at the proxy (before its first request).
+  void UseProxy();
+
   TMainForm &fWindow;
+  std::unique_ptr<TStallProxy> fProxy;
+  int fRefusals = 0;      // scans and Enters refused at once while offline
+  int fDisturbances = 0;  // bookings a dead spot got in the way of
   TSoakOptions fOptions;
   TBookingLedger fLedger;
   std::vector<TProcessSample> fSamples;

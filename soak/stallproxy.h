@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A TCP proxy on 127.0.0.1 in front of the development server that can go
+// silent on command: a dead spot as the terminal meets it. While silent,
+// connections are still taken and what the terminal sends still reaches the
+// server (requests arrive and bookings are done), but nothing the server
+// answers goes back. An answer held back that way is lost for good: its
+// connection stays mute until the terminal gives up on it and closes it.
+// Once the silence ends, other connections work as before.
+//
+// It notes when each request line it forwards passed (method and target),
+// so a run can tell when probes and scans reached the server, and whether
+// the proxy was silent then.
+//
+// Runs on a thread of its own (plain sockets and poll), so the driver's UI
+// thread neither slows nor stalls it. Thread-safe.
+class TStallProxy
+{
+public:
+  using TClock = std::chrono::steady_clock;
+
+  struct TRequest
+  {
+    TClock::time_point Time;
+    QByteArray Line;  // "GET /api/system"
+    bool Silent = false;
+  };
+
+  explicit TStallProxy(int upstreamPort);
+  ~TStallProxy();
+  TStallProxy(const TStallProxy &) = delete;
+  TStallProxy &operator=(const TStallProxy &) = delete;
+
+  // The port the terminal connects to.
+  int Port() const { return fPort; }
+
+  void SetSilent(bool silent);
+  bool Silent() const { return fSilent; }
+
+  // The request lines forwarded so far, in order.
+  std::vector<TRequest> Requests() const;
+
+private:
+  struct TPair;
+  void Run();
+  void Forward(TPair &pair, bool fromClient);
+  void Note(TPair &pair, const char *data, size_t size);
+
+  int fUpstreamPort;
+  int fListenFd = -1;
+  int fPort = 0;
+  int fWake[2] = {-1, -1};
+  QByteArray fOwnHost;       // the Host header the terminal sends
+  QByteArray fUpstreamHost;  // what the server wants instead
+  std::atomic<bool> fSilent{false};
+  std::atomic<bool> fStop{false};
+  mutable std::mutex fLock;
+  std::vector<TRequest> fRequests;  // guarded by fLock
+  std::thread fThread;
+};
