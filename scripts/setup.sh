@@ -9,6 +9,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
   qtkeychain-qt6-dev librlottie-dev libgl-dev
+  # serial scanners; the US keyboard layout that scanned keys are read with
+  qt6-serialport-dev libxkbcommon-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libmicrohttpd-dev libsqlite3-dev sqlite3
   libbenchmark-dev
   # runtime: QMediaPlayer crashes without plugins-base and cannot decode MP3 without plugins-good
@@ -16,8 +18,9 @@ PACKAGES=(
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
   # secret service for tests and desktops
   dbus dbus-x11 gnome-keyring libsecret-tools
-  # screenshots, driving the app
-  xvfb xauth x11-utils xdotool imagemagick
+  # screenshots, driving the app; the tests with real key events (keyboard
+  # layouts, XTest) and a serial port (a socat pseudo-terminal pair)
+  xvfb xauth x11-utils xdotool imagemagick x11-xkb-utils libxtst-dev socat
   # making our own sound clips
   sox libsox-fmt-mp3 lame
   # packages, their checks and icons (rsvg-convert); the hostile-client script

@@ -126,7 +126,7 @@ private slots:
     QVERIFY(client.GetJson(u"/scannerlink/E2E"_s, {}).contains(u"\"Qty\":5"_s));
     int status = 0;
     QCOMPARE(Failure([&] { client.PutScannerLink(u"E2E"_s, u"999999"_s, item); }, &status),
-             u"HTTP Error 404 Not Found"_s);
+             u"HTTP Error 404 Not Found: No product has the PLU code 999999"_s);
 
     // 3. and 5. Purchase orders: fetch, deliver a line.
     auto order = client.GetPurchaseOrder(5002);
@@ -141,12 +141,13 @@ private slots:
     TWebPurchaseOrderLine missing;
     missing.Count = 42;
     QCOMPARE(Failure([&] { client.DeliverPurchaseOrderLine(5002, missing, Units("1")); }, &status),
-             u"HTTP Error 404 Not Found"_s);
+             u"HTTP Error 404 Not Found: Purchase order 5002 has no line 42"_s);
 
     // 4. New barcode; one already used by another product is refused.
     client.PostBarcode(u"2000000000091"_s, 1005);
     QCOMPARE(client.GetProduct(u"2000000000091"_s)->PLUCode, 1005);
-    QCOMPARE(Failure([&] { client.PostBarcode(u"2000000000091"_s, 1006); }, &status), u"HTTP Error 409 Conflict"_s);
+    QCOMPARE(Failure([&] { client.PostBarcode(u"2000000000091"_s, 1006); }, &status),
+             u"HTTP Error 409 Conflict: The barcode 2000000000091 already belongs to product 1005"_s);
     QCOMPARE(status, 409);
 
     // 6. and 7. Picking lists: fetch, record picks, refusals with the server's message.
@@ -168,7 +169,7 @@ private slots:
     QVERIFY(client.GetJson(u"/stocklocation"_s, {TURLParam(u"plucode"_s, u"1001"_s)})
               .contains(u"{\"Location\":\"F08-04\",\"PLUCode\":1001,\"Quantity\":2}"_s));
     QCOMPARE(Failure([&] { client.PutStockLocation(1001, Units("-5"), u"F08-04"_s); }, &status),
-             u"HTTP Error 409 Conflict"_s);
+             u"HTTP Error 409 Conflict: Location F08-04 holds 2 of product 1001: cannot take away 5"_s);
 
     // 9. to 11. Label requests: add up, read back, clear.
     client.PostLabelPrint(u"E2E"_s, 1001, 3, Units("1.99"));
@@ -201,7 +202,8 @@ private slots:
     TWebMobileClient client(server.BaseURL(), u"anna"_s, u"guess"_s);
     int status = 0;
     // Refused at every step, the token request included.
-    QCOMPARE(Failure([&] { client.GetProduct(u"1001"_s); }, &status), u"HTTP Error 401 Unauthorized"_s);
+    QCOMPARE(Failure([&] { client.GetProduct(u"1001"_s); }, &status),
+             u"HTTP Error 401 Unauthorized: Wrong user name or password"_s);
     QCOMPARE(status, 401);
   }
 

@@ -55,10 +55,14 @@ QString ExceptionText(const std::exception_ptr &failure)
       return QStringLiteral("Login to the server failed (%1). Check the user name and password under Configuration.")
         .arg(e ? QString::fromUtf8(e->what()) : QString());
     } catch (const EHTTPException &e) {
-      const QString text = QString::fromUtf8(e.what());
-      if (e.StatusCode() == 401)
-        return text + QStringLiteral(": the server refused the user name or password. Check them under Configuration.");
-      return text;
+      // "HTTP Error <code> <reason>", with the server's own reason after it
+      // when it gave one.
+      if (e.StatusCode() == 401) {
+        const QString said = e.ServerMessage().isEmpty() ? QString() : QStringLiteral(" (") + e.ServerMessage() + u')';
+        return e.StatusText() + QStringLiteral(": the server refused the user name or password") + said +
+          QStringLiteral(". Check them under Configuration.");
+      }
+      return QString::fromUtf8(e.what());
     } catch (const EWebClientError &e) {
       return EngineText(e);
     } catch (const EJsonError &e) {

@@ -5,6 +5,7 @@
 #include "settings/elocationmaskerror.h"
 #include "settings/epasswordstoreerror.h"
 #include "settings/passwordstore.h"
+#include "values/econverterror.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,10 +15,13 @@
 #include <QRegularExpressionMatchIterator>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -35,6 +39,22 @@ const char *const kBranchCodeKey = "BranchCode";
 const char *const kUserCodeKey = "UserCode";
 const char *const kLocationMaskKey = "LocationMask";
 const char *const kMaxQuantityKey = "MaxQuantity";
+const char *const kScannerSuffixKey = "ScannerSuffix";
+const char *const kScannerKeyboardKey = "ScannerKeyboard";
+const char *const kScannerPortKey = "ScannerPort";
+
+// How the scanner settings are spelled in the file.
+template <class E> using TNames = std::array<std::pair<E, const char *>, 2>;
+constexpr TNames<TScannerSuffix> kSuffixNames{{{TScannerSuffix::Enter, "Enter"}, {TScannerSuffix::None, "None"}}};
+constexpr TNames<TScannerKeyboard> kKeyboardNames{{{TScannerKeyboard::Terminal, ""}, {TScannerKeyboard::Us, "US"}}};
+constexpr const TNames<TScannerSuffix> &NamesOf(TScannerSuffix)
+{
+  return kSuffixNames;
+}
+constexpr const TNames<TScannerKeyboard> &NamesOf(TScannerKeyboard)
+{
+  return kKeyboardNames;
+}
 
 // Highest price that may be entered: 9999.0000.
 constexpr TCurrency kMaxPrice = TCurrency::FromInt(9999);
@@ -187,6 +207,71 @@ void TConfig::SetMaxQuantity(qint32 value)
   fMaxQuantity = value;
 }
 
+TScannerSuffix TConfig::ScannerSuffix() const
+{
+  std::lock_guard lock(fLock);
+  return fScannerSuffix;
+}
+
+void TConfig::SetScannerSuffix(TScannerSuffix value)
+{
+  std::lock_guard lock(fLock);
+  fScannerSuffix = value;
+}
+
+TScannerKeyboard TConfig::ScannerKeyboard() const
+{
+  std::lock_guard lock(fLock);
+  return fScannerKeyboard;
+}
+
+void TConfig::SetScannerKeyboard(TScannerKeyboard value)
+{
+  std::lock_guard lock(fLock);
+  fScannerKeyboard = value;
+}
+
+QString TConfig::ScannerPort() const
+{
+  std::lock_guard lock(fLock);
+  return fScannerPort;
+}
+
+void TConfig::SetScannerPort(const QString &value)
+{
+  CheckScannerPort(value);
+  std::lock_guard lock(fLock);
+  fScannerPort = value;
+}
+
+void TConfig::CheckScannerPort(const QString &value)
+{
+  if (!IsValidScannerPort(value))
+    throw EConvertError(
+      QStringLiteral("'%1' is not a device path such as /dev/ttyACM0").arg(value.left(300)).toStdString());
+}
+
+bool TConfig::IsValidScannerPort(const QString &value)
+{
+  if (value.isEmpty())
+    return true;
+  constexpr qsizetype kMaxLength = 255;
+  if (value.size() > kMaxLength || !value.startsWith(u'/'))
+    return false;
+  const QStringList parts = value.mid(1).split(u'/');
+  for (const QString &part : parts) {
+    if (part.isEmpty() || part == u"." || part == u"..")
+      return false;
+    for (const QChar c : part) {
+      const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+        QStringView(u"._+-:=@#").contains(c);
+      if (!plain)
+        return false;
+    }
+  }
+  return true;
+}
+
 // --- File -------------------------------------------------------------------
 
 namespace {
@@ -267,6 +352,9 @@ template <class Self, class Visitor> void TConfig::Keys(Self &self, Visitor &&ke
   key(kUserCodeKey, self.fUserCode, TKeyKind::Plain);
   key(kLocationMaskKey, self.fLocationMask, TKeyKind::LocationMask);
   key(kMaxQuantityKey, self.fMaxQuantity, TKeyKind::Plain);
+  key(kScannerSuffixKey, self.fScannerSuffix, TKeyKind::Plain);
+  key(kScannerKeyboardKey, self.fScannerKeyboard, TKeyKind::Plain);
+  key(kScannerPortKey, self.fScannerPort, TKeyKind::ScannerPort);
 }
 
 template <class Document> void TConfig::CopyFrom(const Document &document)
@@ -279,11 +367,35 @@ template <class Document> void TConfig::CopyFrom(const Document &document)
       if (!it->is_string())
         ThrowReadError(fFilePath, QStringLiteral("\"%1\" is not a text").arg(QString::fromUtf8(name)));
       const QString value = QString::fromStdString(it->template get_ref<const std::string &>());
+      if (kind == TKeyKind::ScannerPort && !IsValidScannerPort(value))
+        ThrowReadError(fFilePath,
+                       QStringLiteral("\"%1\" is not a device path such as /dev/ttyACM0").arg(QString::fromUtf8(name)));
       std::lock_guard lock(fLock);
       if (kind == TKeyKind::LocationMask)
         SetLocationMaskLocked(value);
       else
         field = value;
+    } else if constexpr (std::is_enum_v<std::decay_t<decltype(field)>>) {
+      const auto &names = NamesOf(field);
+      const auto known = [&] {
+        if (it->is_string()) {
+          for (const auto &[value, spelling] : names) {
+            if (it->template get_ref<const std::string &>() == spelling)
+              return std::optional(value);
+          }
+        }
+        return std::optional<std::decay_t<decltype(field)>>();
+      }();
+      if (!known) {
+        QStringList spellings;
+        for (const auto &entry : names)
+          spellings << u'"' + QString::fromUtf8(entry.second) + u'"';
+        ThrowReadError(
+          fFilePath,
+          QStringLiteral("\"%1\" is not one of %2").arg(QString::fromUtf8(name), spellings.join(QStringLiteral(", "))));
+      }
+      std::lock_guard lock(fLock);
+      field = *known;
     } else {
       static_assert(std::is_same_v<std::decay_t<decltype(field)>, qint32>);
       const bool inRange = (it->is_number_integer() && !it->is_number_unsigned() &&
@@ -307,6 +419,11 @@ template <class Document> void TConfig::CopyToLocked(Document &document) const
     if constexpr (std::is_same_v<std::decay_t<decltype(field)>, QString>) {
       // The password is never written in clear text.
       document[name] = kind == TKeyKind::Password ? std::string() : field.toStdString();
+    } else if constexpr (std::is_enum_v<std::decay_t<decltype(field)>>) {
+      for (const auto &[value, spelling] : NamesOf(field)) {
+        if (value == field)
+          document[name] = spelling;
+      }
     } else {
       document[name] = field;
     }

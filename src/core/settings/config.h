@@ -8,9 +8,22 @@
 
 #include <mutex>
 
+// What a scanner sends after each scan ("ScannerSuffix").
+enum class TScannerSuffix {
+  Enter,  // "Enter" (the default): Enter ends a scan, and so does Tab
+  None,   // "None": nothing; in a code field a short silence ends a scan
+};
+
+// The layout a scanner's keys are read with ("ScannerKeyboard").
+enum class TScannerKeyboard {
+  Terminal,  // "" (the default): what the terminal's own layout says
+  Us,        // "US": scanned keys read by their position on the US layout
+};
+
 // The terminal's settings: how to reach and log in to the server, who the user
 // is, the branch, the location mask and the largest quantity that may be
-// entered; and the three entry rules built on them.
+// entered, and how the scanner is set up; and the three entry rules built on
+// them.
 //
 // There is one settings object per process, returned by Config(). It is read
 // from "Tarnscan.config" in the user's configuration folder on first use and
@@ -65,6 +78,23 @@ public:
   void SetLocationMask(const QString &value);
   qint32 MaxQuantity() const;
   void SetMaxQuantity(qint32 value);
+  TScannerSuffix ScannerSuffix() const;
+  void SetScannerSuffix(TScannerSuffix value);
+  TScannerKeyboard ScannerKeyboard() const;
+  void SetScannerKeyboard(TScannerKeyboard value);
+  // The serial port a scanner is read from ("/dev/ttyACM0"); empty: none.
+  // Setting a value that IsValidScannerPort refuses throws EConvertError.
+  QString ScannerPort() const;
+  void SetScannerPort(const QString &value);
+
+  // Throws EConvertError "'<value>' is not a device path such as
+  // /dev/ttyACM0" when IsValidScannerPort refuses the value.
+  static void CheckScannerPort(const QString &value);
+  // Empty, or a plain absolute device path: "/" and names of letters,
+  // digits and . _ + - : = @ # (what udev puts in /dev/serial/by-id), no
+  // empty, "." or ".." part, at most 255 characters. Opening the port checks
+  // the rest (see TSerialScanner).
+  static bool IsValidScannerPort(const QString &value);
 
   // Read the settings file. No file: the defaults stay, nothing is created.
   // An unreadable or unparseable file throws EConfigFileError; the settings
@@ -132,6 +162,7 @@ private:
     Plain,
     Password,      // read from an older file, always written as ""
     LocationMask,  // set through SetLocationMaskLocked (compiles the mask)
+    ScannerPort,   // must pass IsValidScannerPort
   };
 
   // What Save hands from the fields to the Secret Service step.
@@ -175,6 +206,9 @@ private:
   QString fUserCode;
   QString fLocationMask;
   qint32 fMaxQuantity = 0;
+  TScannerSuffix fScannerSuffix = TScannerSuffix::Enter;
+  TScannerKeyboard fScannerKeyboard = TScannerKeyboard::Terminal;
+  QString fScannerPort;
   QRegularExpression fLocationRegex;  // fLocationMask, compiled when it changes
   TStoreState fStoreState = TStoreState::Unknown;
   QString fStoredPassword;

@@ -3,6 +3,7 @@
 #include "eloginfailed.h"
 #include "httpexception.h"
 #include "httpnotfoundexception.h"
+#include "serveraddress.h"
 #include "web/systeminfo.h"
 #include "webclientengine.h"
 #include "webclientjson.h"
@@ -172,17 +173,7 @@ void TWebClient::ForgetConnection()
 
 QString TWebClient::NormaliseAddress(const QString &address)
 {
-  if (address.split(QLatin1Char(':')).size() != 2)
-    return address;
-  // Scheme and host only: the server's default port goes right after the
-  // host, also when a path follows ("http://server/" -> "http://server:8080/").
-  const qsizetype schemeEnd = address.indexOf(QStringLiteral("://"));
-  if (schemeEnd >= 0) {
-    const qsizetype slash = address.indexOf(QLatin1Char('/'), schemeEnd + 3);
-    if (slash >= 0)
-      return address.left(slash) + QStringLiteral(":8080") + address.mid(slash);
-  }
-  return address + QStringLiteral(":8080");
+  return TServerAddress::ForRequests(address);
 }
 
 QString TWebClient::JoinPath(const QString &base, const QString &resource)

@@ -54,8 +54,9 @@ public:
   using TBodyReader = std::function<void(const QByteArray &Body)>;
 
   // Address: scheme and host, with an optional port and base path
-  // ("https://server", "http://server:8081/tarnwick"). An address of scheme
-  // and host only gets the default port 8080.
+  // ("https://server", "http://server:8081/tarnwick"). An address without a
+  // scheme is read as http://, one without a port gets the default port 8080
+  // (TServerAddress).
   TWebClient(const QString &address, const QString &username, const QString &password,
              const TWebClientTimeouts &defaultTimeouts = TWebClientTimeouts{});
   ~TWebClient() override;
@@ -108,8 +109,9 @@ public:
   TAuthenticationType Authentication() const { return fAuthentication; }
   TWebClientTimeouts DefaultTimeouts() const { return fDefaultTimeouts; }
 
-  // URL building. NormaliseAddress adds ":8080" to an address of scheme and
-  // host only. JoinPath percent-encodes Resource segment by segment and puts
+  // URL building. NormaliseAddress reads the address as every part of the
+  // program does (TServerAddress::ForRequests: "http://" when it names no
+  // scheme, ":8080" when it names no port). JoinPath percent-encodes Resource segment by segment and puts
   // it under Base with exactly one "/" between them and none at the end.
   // BuildQuery encodes the non-empty parameters as "?k=v&k=v" (or "").
   static QString NormaliseAddress(const QString &address);

@@ -3,6 +3,7 @@
 #include "web/ejsonerror.h"
 
 #include "httpnotfoundexception.h"
+#include "servermessage.h"
 #include "webclientjson.h"
 #include "web/webrecords.h"
 
@@ -126,10 +127,11 @@ void TWebMobileClient::DeliverPickingListLine(qint32 pickNo, qint32 pluCode, TCu
   }
   if (code == 0)
     return;
-  // Refused: the server's own words, or at least its code.
+  // Refused: the server's own words (cleaned and bounded like every reason
+  // a server gives), or at least its code.
   QString message;
   try {
-    message = WebClientJson::StringMember(WebClientJson::Member(reply, "Result"), "Message");
+    message = TServerMessage::Clean(WebClientJson::StringMember(WebClientJson::Member(reply, "Result"), "Message"));
   } catch (const std::runtime_error &) {
   }
   if (message.isEmpty())

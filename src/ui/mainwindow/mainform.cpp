@@ -40,6 +40,8 @@ namespace {
 
 int gGreetingDelay = 5000;
 const QString kTitle = QStringLiteral("Tarnwick Scanner");
+// Two taps on the close button closer than this are one double tap.
+constexpr quint64 kDoubleTapMs = 600;
 
 }  // namespace
 
@@ -161,10 +163,19 @@ void TMainForm::ConfigurationButtonClick()
 void TMainForm::Button2Click()
 {
   TUiQueue::Guard([this] {
-    if (fLayers->IsEmpty())
-      close();
-    else
+    // A double tap closes the task and no more: its second tap lands on the
+    // menu, where the same button would end the program. The taps are timed
+    // by their events, so a busy moment between them changes nothing.
+    const std::optional<quint64> tap = std::exchange(fCloseTap, std::nullopt);
+    if (fLayers->IsEmpty()) {
+      const bool secondOfDouble = tap && fTaskClosingTap && *tap - *fTaskClosingTap < kDoubleTapMs;
+      fTaskClosingTap.reset();
+      if (!secondOfDouble)
+        close();
+    } else {
       fLayers->RemoveAll();
+      fTaskClosingTap = tap;
+    }
   });
 }
 
@@ -374,6 +385,10 @@ bool TMainForm::InThisWindow(QObject *object) const
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+  // The time of the tap that clicks the close button (its click handler
+  // runs while this release is delivered).
+  if (watched == ui->CloseButton && event->type() == QEvent::MouseButtonRelease)
+    fCloseTap = static_cast<QMouseEvent *>(event)->timestamp();
   // The window's children take the mouse and touch events; the magnifier
   // follows the finger wherever it is in this window.
   switch (event->type()) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TMainForm;
@@ -80,7 +81,9 @@ public:
   void PickingListButtonClick();
   void LabelPrintingButtonClick();
   void ConfigurationButtonClick();
-  // Close button: back to the menu, or on the menu end the program.
+  // Close button: back to the menu, or on the menu end the program; but the
+  // second tap of a double tap (two taps within 0.6 s) that closed a task
+  // does nothing on the menu.
   void Button2Click();
   // Show the on-screen keyboard, or hide it when it is showing.
   void KeypadButtonClick();
@@ -120,4 +123,8 @@ private:
   QPointer<TMessageForm> fGreeting;
   bool fShown = false;
   bool fMousePressed = false;
+  // Event times (ms) of the tap being handled on the close button, and of
+  // the tap that last closed a task.
+  std::optional<quint64> fCloseTap;
+  std::optional<quint64> fTaskClosingTap;
 };

@@ -7,38 +7,62 @@
 #include "web/webproduct.h"
 
 #include <QDate>
+#include <QLabel>
 #include <QStringList>
+#include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
-// A value as the card shows it: a date in the regional short form (marked
-// when past), a count or measure exactly with as many decimals as the label
-// gives, anything else as it stood.
-QString ShownValue(const TGs1Element &element, const QDate &today)
+QDate gToday;  // null: the real date
+
+// The dates that run out: best before (15), sell by (16), use by or expiry
+// (17). A production, packaging or due date is in the past by nature.
+bool RunsOut(const TGs1Element &element)
 {
+  return element.AI == u"15" || element.AI == u"16" || element.AI == u"17";
+}
+
+// One line of what the label said.
+struct TLabelLine
+{
+  QString Text;
+  bool Past = false;  // a date that has run out
+};
+
+// A value as the card shows it: a date in the regional short form (marked
+// when it has run out), a count or measure exactly with as many decimals as
+// the label gives, anything else as it stood.
+TLabelLine Shown(const QString &caption, const TGs1Element &element, const QDate &today)
+{
+  TLabelLine line;
   if (element.Date) {
-    QString value = TRegional::Locale().toString(*element.Date, QLocale::ShortFormat);
-    if (*element.Date < today)
-      value += QStringLiteral(" (Past)");
-    return value;
+    line.Text = caption + QStringLiteral(": ") + TRegional::Locale().toString(*element.Date, QLocale::ShortFormat);
+    line.Past = RunsOut(element) && *element.Date < today;
+    if (line.Past)
+      line.Text += QStringLiteral(" (Past)");
+  } else if (!element.Decimal.isEmpty()) {
+    line.Text =
+      caption + QStringLiteral(": ") + QString(element.Decimal).replace(u'.', TRegional::Locale().decimalPoint());
+  } else {
+    line.Text = caption + QStringLiteral(": ") + element.Value;
   }
-  if (!element.Decimal.isEmpty())
-    return QString(element.Decimal).replace(u'.', TRegional::Locale().decimalPoint());
-  return element.Value;
+  return line;
 }
 
 // What the label said, a line per value: the ones the shop uses under their
 // own captions first, then every other element under GS1's data title (the
 // product's own number is the card itself).
-QString ScanLabelText(const TGs1Result &label, const QDate &today)
+QList<TLabelLine> LabelLines(const TGs1Result &label, const QDate &today)
 {
-  QStringList lines;
+  QList<TLabelLine> lines;
   QList<const TGs1Element *> shown;
   const auto line = [&](const char *ai, const QString &caption) {
     const TGs1Element *element = label.Find(QString::fromLatin1(ai));
     if (!element)
       return;
-    lines << caption + QStringLiteral(": ") + ShownValue(*element, today);
+    lines << Shown(caption, *element, today);
     shown << element;
   };
   line("10", QStringLiteral("Lot"));
@@ -52,12 +76,17 @@ QString ScanLabelText(const TGs1Result &label, const QDate &today)
   for (const TGs1Element &element : label.Elements) {
     if (shown.contains(&element) || element.AI == u"01" || element.AI == u"02" || element.AI == u"03")
       continue;
-    lines << element.Title + QStringLiteral(": ") + ShownValue(element, today);
+    lines << Shown(element.Title, element, today);
   }
-  return lines.join(u'\n');
+  return lines;
 }
 
 }  // namespace
+
+QDate TProductInfoForm::SetToday(const QDate &today)
+{
+  return std::exchange(gToday, today);
+}
 
 TProductInfoForm::TProductInfoForm(QWidget *owner, const TWebProduct &product, const TGs1Result *scanLabel)
   : TScreen(owner)
@@ -75,8 +104,29 @@ TProductInfoForm::TProductInfoForm(QWidget *owner, const TWebProduct &product, c
   ui->StockLevelLabel->setText(TRegional::Number(product.BranchStockLevel(branchCode)));
   ui->WebPriceLabel->setText(TRegional::Currency(product.WebPrice));
   if (scanLabel) {
-    ui->ScanLabelLabel->setText(ScanLabelText(*scanLabel, QDate::currentDate()));
-    ui->ScanLabelLabel->setVisible(!ui->ScanLabelLabel->text().isEmpty());
+    auto *lines = new QVBoxLayout(ui->ScanLabelBox);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    for (const TLabelLine &line : LabelLines(*scanLabel, gToday.isNull() ? QDate::currentDate() : gToday)) {
+      auto *label = new QLabel(line.Text, ui->ScanLabelBox);
+      label->setTextFormat(Qt::PlainText);
+      label->setStyleSheet(QStringLiteral("font-size: 14px;"));
+      // The warning look of the style sheet: a date that has run out. The
+      // label is as wide as its text, so the look marks the line only; a
+      // line longer than the card wraps.
+      label->setProperty("warning", line.Past);
+      label->ensurePolished();
+      const QMargins margins = label->contentsMargins();
+      const bool wrap = label->fontMetrics().horizontalAdvance(line.Text) + margins.left() + margins.right() >
+        ui->ScanLabelBox->width();
+      label->setWordWrap(wrap);
+      if (!wrap)
+        label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+      lines->addWidget(label);
+      fScanLabelLines << label;
+    }
+    lines->addStretch();
+    ui->ScanLabelBox->setVisible(!fScanLabelLines.isEmpty());
   }
 }
 
@@ -110,7 +160,11 @@ QLabel *TProductInfoForm::StockLevelLabel() const
 {
   return ui->StockLevelLabel;
 }
-QLabel *TProductInfoForm::ScanLabelLabel() const
+QWidget *TProductInfoForm::ScanLabelBox() const
 {
-  return ui->ScanLabelLabel;
+  return ui->ScanLabelBox;
+}
+QList<QLabel *> TProductInfoForm::ScanLabelLines() const
+{
+  return fScanLabelLines;
 }

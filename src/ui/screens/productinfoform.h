@@ -2,11 +2,14 @@
 
 #include "shell/screen.h"
 
+#include <QList>
+
 #include <memory>
 
 namespace Ui {
 class TProductInfoForm;
 }
+class QDate;
 class QLabel;
 class TWebProduct;
 struct TGs1Result;
@@ -27,8 +30,10 @@ struct TGs1Result;
 // they are 0.
 //
 // With the GS1 label of the scan (Product Lookup), the card shows below its
-// figures what the label said: lot, serial, production, best before and
-// expiry dates (those already past marked "Past"), net weight and count.
+// figures what the label said, a line each: lot, serial, production, best
+// before and expiry dates, net weight and count, then every other element.
+// A best-before, sell-by or use-by date before today is marked "(Past)" and
+// shown in the style sheet's warning look (dynamic property "warning").
 class TProductInfoForm : public TScreen
 {
   Q_OBJECT
@@ -44,8 +49,15 @@ public:
   QLabel *RetailPriceLabel() const;
   QLabel *WebPriceLabel() const;
   QLabel *StockLevelLabel() const;
-  QLabel *ScanLabelLabel() const;
+  // What the scanned label said, a label per line (none without a label).
+  QWidget *ScanLabelBox() const;
+  QList<QLabel *> ScanLabelLines() const;
+
+  // The day cards take as today (a null date: the real one), for tests.
+  // Returns the previous value.
+  static QDate SetToday(const QDate &today);
 
 private:
   std::unique_ptr<Ui::TProductInfoForm> ui;
+  QList<QLabel *> fScanLabelLines;  // children of the box
 };

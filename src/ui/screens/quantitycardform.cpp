@@ -3,6 +3,7 @@
 #include "shell/delayed.h"
 #include "shell/editbehaviour.h"
 #include "shell/regional.h"
+#include "values/earithmeticerror.h"
 
 #include <QLineEdit>
 
@@ -63,4 +64,34 @@ void TQuantityCardForm::BookQuantity(TCurrency quantity, const QString &nextCode
   // card as it was, under the refusal.
   if (Book(fQuantityEdit, Booking(quantity), nextCode))
     fLayers->RemoveAll();
+}
+
+void TQuantityCardForm::BookUnlessOver(TCurrency quantity, TCurrency left, const QString &nextCode,
+                                       const TOverQuestion &question)
+{
+  if (quantity <= left) {
+    BookQuantity(quantity, nextCode);
+    return;
+  }
+  TCurrency over;
+  try {
+    over = quantity - left;
+  } catch (const EArithmeticError &) {
+    ShowWarning(QStringLiteral("Invalid Quantity"));
+    DelayedSetFocus(fQuantityEdit);
+    return;
+  }
+  // No further entry while the question is up.
+  fQuantityEdit->setEnabled(false);
+  const QString text = question.Before + TRegional::Number(over) + question.After;
+  fMsgForm = fLayers->Add(TMessageForm::YesNo(this, text, [this, quantity, nextCode](bool answer) {
+    fLayers->Remove(fMsgForm.data());
+    fQuantityEdit->setEnabled(true);
+    if (answer)
+      BookQuantity(quantity, nextCode);
+    else
+      // Nothing is booked, and a scanned code is not looked up; the entry
+      // is selected, so the next one replaces it.
+      DelayedSetFocus(fQuantityEdit);
+  }));
 }

@@ -3,6 +3,8 @@
 #include "quantityentry.h"
 #include "scanform.h"
 
+#include <QPointer>
+
 class QLineEdit;
 
 // Base of the cards that ask for one quantity and book it: the Locate Stock
@@ -29,6 +31,13 @@ class QLineEdit;
 // handling without a busy field) and the field is read-only; Enter books
 // nothing more until the outcome, so one entry books once.
 //
+// A card that books against what is left to book (a purchase order line's
+// packs, a picking list's product) asks before it books more than that
+// (BookUnlessOver): "Over Deliver By 1 Packs, Continue?", "Over Pick By 47,
+// Continue?". While the question is up the field is disabled; Yes books, No
+// books nothing (a code scanned into the field is not looked up either) and
+// gives the field the focus back with its text selected.
+//
 // Events: busy, not-found, error and quantity events only from this card.
 // UI thread only.
 class TQuantityCardForm : public TScanForm
@@ -42,6 +51,8 @@ public:
   void QuantityEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
   // Event handler (MainAsync): the quantity to book, from this card only.
   void QuantityEvent(const TEventPtr<IQuantityEvent> &event);
+  // The over-booking question, while it is shown.
+  TMessageForm *MsgForm() const { return fMsgForm.data(); }
 
 protected:
   explicit TQuantityCardForm(QWidget *owner);
@@ -58,6 +69,17 @@ protected:
   // Books Booking(quantity) from the field and clears the stack once it is
   // on its way.
   void BookQuantity(TCurrency quantity, const QString &nextCode);
+  // The words around the figure of the over-booking question: `Before` +
+  // the excess + `After`.
+  struct TOverQuestion
+  {
+    QString Before;  // "Over Pick By "
+    QString After;   // ", Continue?"
+  };
+  // Books `quantity` (BookQuantity) when it is at most `left`; otherwise
+  // asks `question` with the excess (quantity - left) first. The answer's
+  // handling is described above.
+  void BookUnlessOver(TCurrency quantity, TCurrency left, const QString &nextCode, const TOverQuestion &question);
   // The one thing the card books.
   virtual TBooking::TRequest Booking(TCurrency quantity) = 0;
 
@@ -66,5 +88,6 @@ private:
   // What was entered for each quantity event posted here and not yet
   // handled: the next product code is taken from the text, not the value.
   TQuantityEntry fQuantityEntry;
+  QPointer<TMessageForm> fMsgForm;
   TEventSubscription fQuantityEventSubscription;
 };

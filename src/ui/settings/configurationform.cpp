@@ -11,25 +11,90 @@
 #include "locationexample.h"
 #include "plainhttpwarning.h"
 #include "shell/regional.h"
+#include "shell/serialscanner.h"
+#include "shell/uskeymap.h"
 #include "settings/config.h"
 #include "ui_configurationform.h"
-#include "values/econverterror.h"
+#include "web/serveraddress.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScroller>
 #include <QStyle>
 #include <QTimer>
+#include <QValidator>
 
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
 
-TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std::make_unique<Ui::TConfigurationForm>())
+namespace {
+
+// Keys the Scan Test keeps for one entry; more (a key held down without end)
+// and the entry has no US reading.
+constexpr qsizetype kMaxScanTestKeys = 4096;
+
+const QString kNotADevicePath = QStringLiteral("Not a device path such as /dev/ttyACM0");
+
+template <class E> E Chosen(const QComboBox *combo)
+{
+  return static_cast<E>(combo->currentData().toInt());
+}
+
+template <class E> void Choose(QComboBox *combo, E value)
+{
+  combo->setCurrentIndex(std::max(0, combo->findData(int(value))));
+}
+
+const QString kNoLimit = QStringLiteral("0 = no limit");
+
+// Max Quantity: a sign, digits, and the decimal marks a person may type for
+// a fraction. Letters and blanks are refused as they are typed; a fraction
+// stays visible ("2.5", never "25" with the point dropped) and is named as
+// not a whole number. At most 12 characters.
+class TMaxQuantityValidator : public QValidator
+{
+public:
+  using QValidator::QValidator;
+
+  State validate(QString &input, int &) const override
+  {
+    static const QRegularExpression allowed(QStringLiteral("\\A[+-]?[0-9.,]{0,11}\\z"));
+    if (!allowed.match(input).hasMatch())
+      return Invalid;
+    return TRegional::ParseInteger(input) ? Acceptable : Intermediate;
+  }
+};
+
+// The look of a label from the style sheet's dynamic property.
+void Restyle(QWidget *widget, const char *property, const QVariant &value)
+{
+  widget->setProperty(property, value);
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+}
+
+}  // namespace
+
+TConfigurationForm::TConfigurationForm(QWidget *owner)
+  : TScreen(owner)
+  , ui(std::make_unique<Ui::TConfigurationForm>())
+  , fSerialScanner(new TSerialScanner(this))
 {
   ui->setupUi(this);
+  // Finger scrolling on a touch screen; the mouse wheel and the scroll bar
+  // work as ever.
+  QScroller::grabGesture(ui->ScrollArea->viewport(), QScroller::TouchGesture);
+  ui->ScrollArea->viewport()->setAutoFillBackground(false);
 
   TEditBehaviour::SetKeyboard(ui->ServerAddressEdit, TKeyboardKind::Url);
   TEditBehaviour::SetKeyboard(ui->ServerUsernameEdit, TKeyboardKind::Alphabetic);
@@ -40,15 +105,34 @@ TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std:
   TEditBehaviour::ForceUpperCase(ui->BranchCodeEdit);
   TEditBehaviour::SetKeyboard(ui->LocationMaskEdit, TKeyboardKind::Alphabetic);
   TEditBehaviour::SetKeyboard(ui->MaxQuantityEdit, TKeyboardKind::NumberPad);
+  TEditBehaviour::SetKeyboard(ui->ScannerPortEdit, TKeyboardKind::Url);
+  ui->ScannerKeyboardCombo->addItem(QStringLiteral("Terminal layout"), int(TScannerKeyboard::Terminal));
+  ui->ScannerKeyboardCombo->addItem(QStringLiteral("US"), int(TScannerKeyboard::Us));
+  ui->ScannerSuffixCombo->addItem(QStringLiteral("Enter or Tab"), int(TScannerSuffix::Enter));
+  ui->ScannerSuffixCombo->addItem(QStringLiteral("None"), int(TScannerSuffix::None));
+  ui->MaxQuantityEdit->setValidator(new TMaxQuantityValidator(ui->MaxQuantityEdit));
   for (QLineEdit *edit : {ui->ServerAddressEdit, ui->ServerUsernameEdit, ui->ServerPasswordEdit, ui->UserCodeEdit,
-                          ui->BranchCodeEdit, ui->LocationMaskEdit, ui->MaxQuantityEdit})
+                          ui->BranchCodeEdit, ui->LocationMaskEdit, ui->MaxQuantityEdit, ui->ScannerPortEdit}) {
     TEditBehaviour::Attach(edit)->OnEnter(this, &TConfigurationForm::EditSelectAll);
+    // Left, the field shows the start of its text again (eventFilter).
+    edit->installEventFilter(this);
+  }
+  // Room for the connection test's answer, whatever it is: the rows below
+  // never move when it comes.
+  ui->ConnectionLabel->ensurePolished();
+  const QMargins margins = ui->ConnectionLabel->contentsMargins();
+  const QString lines = QStringList(kResultLines, QStringLiteral("X")).join(u'\n');
+  ui->ConnectionLabel->setFixedHeight(
+    QFontMetrics(ui->ConnectionLabel->font()).boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, lines).height() +
+    margins.top() + margins.bottom());
   // Like every scan field: capitals, the GS separator kept.
   TEditBehaviour::SetKeyboard(ui->ScanTestEdit, TKeyboardKind::Alphabetic);
   TEditBehaviour::ForceUpperCase(ui->ScanTestEdit);
   TEditBehaviour::Attach(ui->ScanTestEdit)
     ->OnEnter(this, &TConfigurationForm::EditSelectAll)
     ->OnKeyUp(this, &TConfigurationForm::ScanTestEditKeyUp);
+  // The keys of the Scan Test, for their US reading and their timing.
+  ui->ScanTestEdit->installEventFilter(this);
 
   FormCreate();
 
@@ -59,10 +143,28 @@ TConfigurationForm::TConfigurationForm(QWidget *owner) : TScreen(owner), ui(std:
   connect(ui->ServerUsernameEdit, &QLineEdit::textChanged, this, &TConfigurationForm::LoginEdited);
   connect(ui->ServerAddressEdit, &QLineEdit::textChanged, this, &TConfigurationForm::ServerAddressChanged);
   connect(ui->LocationMaskEdit, &QLineEdit::textChanged, this, &TConfigurationForm::LocationMaskChanged);
+  connect(ui->MaxQuantityEdit, &QLineEdit::textChanged, this, &TConfigurationForm::MaxQuantityChanged);
   connect(ui->TestConnectionButton, &QPushButton::clicked, this,
           [this] { TUiQueue::Guard([this] { TestConnectionButtonClick(); }); });
+  connect(ui->ScannerPortEdit, &QLineEdit::textChanged, this, &TConfigurationForm::ScannerPortChanged);
+  connect(fSerialScanner, &TSerialScanner::StateChanged, this, &TConfigurationForm::ScannerStateChanged);
+  connect(fSerialScanner, &TSerialScanner::Scanned, this,
+          [this](const TEntry &entry) { TUiQueue::Guard([&] { ScanTestEntry(entry); }); });
+  connect(fSerialScanner, &TSerialScanner::ScanTooLong, this, [this] {
+    ui->ScanTestResultLabel->setText(QStringLiteral("Received: a scan longer than %1 bytes from the serial port, "
+                                                    "dropped")
+                                       .arg(TSerialScanner::kMaxScanBytes));
+  });
+  // A field that takes the focus (the Scan Test at the bottom) is scrolled
+  // into view (eventFilter).
+  for (QWidget *field : ui->ScrollContent->findChildren<QWidget *>()) {
+    if (field->focusPolicy() != Qt::NoFocus && field != ui->ScanTestEdit)
+      field->installEventFilter(this);
+  }
   ServerAddressChanged();
   LocationMaskChanged();
+  ScannerPortChanged();
+  MaxQuantityChanged();
 
   if (owner) {
     fWindow = owner->window();
@@ -87,6 +189,13 @@ void TConfigurationForm::FormCreate()
   ui->BranchCodeEdit->setText(config.BranchCode());
   ui->LocationMaskEdit->setText(config.LocationMask());
   ui->MaxQuantityEdit->setText(QString::number(config.MaxQuantity()));
+  Choose(ui->ScannerKeyboardCombo, config.ScannerKeyboard());
+  Choose(ui->ScannerSuffixCombo, config.ScannerSuffix());
+  ui->ScannerPortEdit->setText(config.ScannerPort());
+  // Each field shows the start of its text.
+  for (QLineEdit *edit : {ui->ServerAddressEdit, ui->ServerUsernameEdit, ui->ServerPasswordEdit, ui->UserCodeEdit,
+                          ui->BranchCodeEdit, ui->LocationMaskEdit, ui->MaxQuantityEdit, ui->ScannerPortEdit})
+    edit->setCursorPosition(0);
 }
 
 QLabel *TConfigurationForm::ServerAddressHint() const
@@ -122,21 +231,82 @@ void TConfigurationForm::LocationMaskChanged()
   ui->LocationMaskHint->setText(TLocationExample::Hint(ui->LocationMaskEdit->text()));
 }
 
+void TConfigurationForm::ScannerPortChanged()
+{
+  const QString port = ui->ScannerPortEdit->text();
+  if (!TConfig::IsValidScannerPort(port)) {
+    fSerialScanner->SetPort(QString());
+    ui->ScannerPortState->setText(kNotADevicePath);
+    return;
+  }
+  fSerialScanner->SetPort(port);
+  ScannerStateChanged();
+}
+
+void TConfigurationForm::ScannerStateChanged()
+{
+  if (TConfig::IsValidScannerPort(ui->ScannerPortEdit->text()))
+    ui->ScannerPortState->setText(fSerialScanner->StateText());
+}
+
+void TConfigurationForm::MaxQuantityChanged()
+{
+  const QString problem = MaxQuantityProblem(ui->MaxQuantityEdit->text());
+  ui->MaxQuantityHint->setText(problem.isEmpty() ? kNoLimit : problem);
+  Restyle(ui->MaxQuantityHint, "warning", !problem.isEmpty());
+}
+
+QString TConfigurationForm::MaxQuantityProblem(const QString &text)
+{
+  if (TRegional::ParseInteger(text))
+    return {};
+  if (text.isEmpty())
+    return QStringLiteral("Enter a whole number (0 = no limit)");
+  static const QRegularExpression digits(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+  if (digits.match(text).hasMatch())
+    return text.startsWith(u'-') ? QStringLiteral("Too small: at least -2147483648")
+                                 : QStringLiteral("Too large: at most 2147483647");
+  return QStringLiteral("Not a whole number");
+}
+
 void TConfigurationForm::TestConnectionButtonClick()
 {
   // One test at a time; the button comes back with the answer.
   ui->TestConnectionButton->setEnabled(false);
-  ui->ConnectionLabel->setProperty("connected", QVariant());
-  ui->ConnectionLabel->setText(QStringLiteral("Testing\u2026"));
+  ShowConnectionResult(QVariant(), QStringLiteral("Testing\u2026"), QString());
   TConnectionTest::Start(this, ui->ServerAddressEdit->text(), ui->ServerUsernameEdit->text(),
-                         ui->ServerPasswordEdit->text(), [this](bool connected, const QString &text) {
-                           constexpr int kMaxChars = 300;  // a server's name and version are its own to choose
-                           ui->ConnectionLabel->setText(text.size() > kMaxChars ? text.left(kMaxChars) : text);
-                           ui->ConnectionLabel->setProperty("connected", connected);
-                           ui->ConnectionLabel->style()->unpolish(ui->ConnectionLabel);
-                           ui->ConnectionLabel->style()->polish(ui->ConnectionLabel);
+                         ui->ServerPasswordEdit->text(), [this](const TConnectionTest::TResult &result) {
+                           ShowConnectionResult(result.Connected, result.Text, result.Detail);
                            ui->TestConnectionButton->setEnabled(true);
                          });
+}
+
+void TConfigurationForm::ShowConnectionResult(const QVariant &connected, const QString &text, const QString &detail)
+{
+  QLabel *label = ui->ConnectionLabel;
+  Restyle(label, "connected", connected);
+  const QString withDetail = detail.isEmpty() ? text : text + QStringLiteral(" (") + detail + u')';
+  label->setToolTip(withDetail);
+  // What fits the fixed room: the detail in brackets, else the sentence
+  // alone, else as much of it as fits, with "…".
+  const QRect room = label->contentsRect();
+  const QFontMetrics metrics(label->font());
+  const auto fits = [&](const QString &candidate) {
+    const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, candidate);
+    return needed.width() <= room.width() && needed.height() <= room.height();
+  };
+  QString shown = withDetail;
+  if (room.width() > 0 && !fits(shown)) {
+    shown = text;
+    qsizetype keep = text.size();
+    while (keep > 0 && !fits(shown)) {
+      --keep;
+      if (keep > 0 && text[keep - 1].isHighSurrogate())
+        --keep;
+      shown = text.left(keep).trimmed() + QChar(0x2026);
+    }
+  }
+  label->setText(shown);
 }
 
 void TConfigurationForm::FormDestroy()
@@ -146,9 +316,28 @@ void TConfigurationForm::FormDestroy()
 
 bool TConfigurationForm::eventFilter(QObject *watched, QEvent *event)
 {
+  // A field left shows the start of its text (the cursor there scrolls it
+  // back): a long location mask reads from its beginning.
+  if (event->type() == QEvent::FocusOut) {
+    if (auto *edit = qobject_cast<QLineEdit *>(watched))
+      edit->setCursorPosition(0);
+  }
   // The window is closing with this screen open: apply now, while a report
   // can still be seen. Once the window has gone the event loop has ended,
   // and a report shown from the destructor would never appear.
+  if (event->type() == QEvent::FocusIn && watched != fWindow)
+    ui->ScrollArea->ensureWidgetVisible(static_cast<QWidget *>(watched));
+  if (watched == ui->ScanTestEdit) {
+    if (event->type() == QEvent::KeyPress && ScanTestKeyPress(*static_cast<QKeyEvent *>(event)))
+      return true;
+    if (event->type() == QEvent::FocusIn) {
+      // A new entry starts here: the keys of an earlier one do not count.
+      fScanTestKeys.clear();
+      fScanTestKeysLost = false;
+      fScanTestBurst.Reset();
+    }
+    return TScreen::eventFilter(watched, event);
+  }
   if (watched == fWindow && event->type() == QEvent::Close) {
     // The wait for the report runs the event loop, which may release this
     // screen meanwhile.
@@ -208,7 +397,8 @@ void TConfigurationForm::ApplyOnce(bool waitForReport)
 void TConfigurationForm::LoginEdited()
 {
   TConfig &config = Config();
-  const bool otherLogin = !config.IsCurrentLogin(ui->ServerAddressEdit->text(), ui->ServerUsernameEdit->text());
+  const bool otherLogin =
+    !config.IsCurrentLogin(SavedFormOf(ui->ServerAddressEdit->text()), ui->ServerUsernameEdit->text());
   if (otherLogin && !fOtherLogin) {
     // The moment the login stops being the saved one the field empties, also
     // when something was typed into it before: text left in the field (the
@@ -224,27 +414,29 @@ void TConfigurationForm::LoginEdited()
 
 void TConfigurationForm::Apply()
 {
-  // Max Quantity is read first: a text that is not a whole number stops the
-  // apply step before anything has changed, so the settings in memory never
-  // differ from the saved file by half an edit.
-  const QString maxQuantity = ui->MaxQuantityEdit->text();
-  const std::optional<qint32> value = TRegional::ParseInteger(maxQuantity);
-  if (!value)
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value for %2 type")
-                          .arg(maxQuantity, QStringLiteral("Integer"))
-                          .toStdString());
-
   TConfig &config = Config();
   // A changed address or user name clears the password in the settings;
-  // only a password typed here is set after them.
-  config.SetServerAddress(ui->ServerAddressEdit->text());
+  // only a password typed here is set after them. The address is saved as
+  // it is read (with its scheme), unless it names the saved server.
+  config.SetServerAddress(SavedFormOf(ui->ServerAddressEdit->text()));
   config.SetServerUsername(ui->ServerUsernameEdit->text());
   if (fPasswordEdited)
     config.SetServerPassword(ui->ServerPasswordEdit->text());
   config.SetUserCode(ui->UserCodeEdit->text());
   config.SetBranchCode(ui->BranchCodeEdit->text());
   config.SetLocationMask(ui->LocationMaskEdit->text());
-  config.SetMaxQuantity(*value);
+  // A maximum that is no whole number, or a port that is no device path,
+  // keeps the saved value; the other edits are not lost for it.
+  const QString maxQuantity = ui->MaxQuantityEdit->text();
+  const std::optional<qint32> value = TRegional::ParseInteger(maxQuantity);
+  if (value)
+    config.SetMaxQuantity(*value);
+  config.SetScannerSuffix(Chosen<TScannerSuffix>(ui->ScannerSuffixCombo));
+  config.SetScannerKeyboard(Chosen<TScannerKeyboard>(ui->ScannerKeyboardCombo));
+  const QString scannerPort = ui->ScannerPortEdit->text();
+  const bool portIsDevice = TConfig::IsValidScannerPort(scannerPort);
+  if (portIsDevice)
+    config.SetScannerPort(scannerPort);
   // The settings in memory are the new ones now, whatever Save answers: the
   // next request must be made with them, not by the client of the old ones.
   try {
@@ -254,6 +446,38 @@ void TConfigurationForm::Apply()
     throw;
   }
   TClient::Reset();
+  QStringList notSaved;
+  if (!value)
+    notSaved << MaxQuantityNotSaved(maxQuantity, config.MaxQuantity());
+  if (!portIsDevice)
+    notSaved << ScannerPortNotSaved(scannerPort, config.ScannerPort());
+  if (!notSaved.isEmpty())
+    throw std::runtime_error(notSaved.join(u' ').toStdString());
+}
+
+QString TConfigurationForm::MaxQuantityNotSaved(const QString &text, qint32 kept)
+{
+  const QString what = text.isEmpty()
+    ? QStringLiteral("the field was empty")
+    : QStringLiteral("\u201C") + text + QStringLiteral("\u201D is not a whole number from -2147483648 to 2147483647");
+  return QStringLiteral("Max Quantity was not saved: ") + what + QStringLiteral(". It stays ") + QString::number(kept) +
+    QStringLiteral("; the other settings were saved.");
+}
+
+QString TConfigurationForm::ScannerPortNotSaved(const QString &text, const QString &kept)
+{
+  return QStringLiteral("Scanner Port was not saved: \u201C") + text.left(300) +
+    QStringLiteral("\u201D is not a device path such as /dev/ttyACM0. It stays ") +
+    (kept.isEmpty() ? QStringLiteral("empty") : QStringLiteral("\u201C") + kept + QStringLiteral("\u201D")) +
+    QStringLiteral("; the other settings were saved.");
+}
+
+QString TConfigurationForm::SavedFormOf(const QString &address) const
+{
+  // The saved text when the typed one names the same server (an address
+  // saved without a scheme before stays as it was, with its password).
+  const QString saved = Config().ServerAddress();
+  return TServerAddress::SameServer(address, saved) ? saved : TServerAddress::WithScheme(address);
 }
 
 void TConfigurationForm::EditSelectAll(QObject *sender)
@@ -299,11 +523,75 @@ QLabel *TConfigurationForm::ScanTestResultLabel() const
   return ui->ScanTestResultLabel;
 }
 
+QComboBox *TConfigurationForm::ScannerKeyboardCombo() const
+{
+  return ui->ScannerKeyboardCombo;
+}
+QComboBox *TConfigurationForm::ScannerSuffixCombo() const
+{
+  return ui->ScannerSuffixCombo;
+}
+QLineEdit *TConfigurationForm::ScannerPortEdit() const
+{
+  return ui->ScannerPortEdit;
+}
+QLabel *TConfigurationForm::ScannerPortState() const
+{
+  return ui->ScannerPortState;
+}
+QScrollArea *TConfigurationForm::ScrollArea() const
+{
+  return ui->ScrollArea;
+}
+
+bool TConfigurationForm::ScanTestKeyPress(const QKeyEvent &event)
+{
+  const int key = event.key();
+  if (TKeyBurst::IsModifierKey(key))
+    return false;
+  const bool tab = key == Qt::Key_Tab && !(event.modifiers() & ~Qt::KeypadModifier);
+  if (tab || key == Qt::Key_Return || key == Qt::Key_Enter) {
+    fScanTestBurst.Press(event.timestamp(), event.isAutoRepeat(), TKeyBurst::TKey::Terminator);
+    // Enter ends the entry with its key-up; a Tab (a scanner's suffix) ends
+    // it here instead of moving the focus away from the Scan Test.
+    if (tab)
+      TUiQueue::Guard([this] { ScanTestEnded(TEntryEnd::Tab); });
+    return tab;
+  }
+  fScanTestBurst.Press(event.timestamp(), event.isAutoRepeat());
+  if (fScanTestKeys.size() < kMaxScanTestKeys)
+    fScanTestKeys << TUsKeymap::KeyOf(event);
+  else
+    fScanTestKeysLost = true;
+  return false;
+}
+
 void TConfigurationForm::ScanTestEditKeyUp(QObject *, quint16 &key, QChar &, Qt::KeyboardModifiers)
 {
-  if (key != vkReturn)
-    return;
-  ui->ScanTestResultLabel->setText(TScanTest::Describe(ui->ScanTestEdit->text()));
+  if (key == vkReturn)
+    ScanTestEnded(TEntryEnd::Enter);
+}
+
+void TConfigurationForm::ScanTestEnded(TEntryEnd end)
+{
+  TEntry entry;
+  entry.Text = ui->ScanTestEdit->text();
+  entry.End = end;
+  entry.Kind = fScanTestBurst.Kind() == TKeyBurst::TKind::Scanned ? TEntryKind::Scanned : TEntryKind::Typed;
+  if (!fScanTestKeysLost)
+    entry.Keys = fScanTestKeys;
+  fScanTestKeys.clear();
+  fScanTestKeysLost = false;
+  fScanTestBurst.Reset();
+  ScanTestEntry(entry);
+}
+
+void TConfigurationForm::ScanTestEntry(const TEntry &entry)
+{
+  if (ui->ScanTestEdit->text() != entry.Text)
+    ui->ScanTestEdit->setText(entry.Text);
+  ui->ScanTestResultLabel->setText(TScanTest::Describe(entry, Chosen<TScannerKeyboard>(ui->ScannerKeyboardCombo)));
+  ui->ScrollArea->ensureWidgetVisible(ui->ScanTestResultLabel);
   // The next scan replaces this one.
   ui->ScanTestEdit->selectAll();
 }

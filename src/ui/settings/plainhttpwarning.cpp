@@ -1,5 +1,7 @@
 #include "plainhttpwarning.h"
 
+#include "web/serveraddress.h"
+
 #include <QHostAddress>
 #include <QUrl>
 
@@ -21,7 +23,8 @@ bool IsThisMachine(const QString &host)
 
 bool TPlainHttpWarning::Applies(const QString &address)
 {
-  const QUrl url(address.trimmed());
+  // Read as everywhere: without a scheme it is http://.
+  const QUrl url(TServerAddress::WithScheme(address));
   if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
     return false;
   const QString host = url.host();

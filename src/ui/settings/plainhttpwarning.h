@@ -12,7 +12,7 @@ public:
 
   static const QString kText;
 
-  // True for an http:// address (scheme in any case) whose host is not this
-  // machine.
+  // True for an http:// address (scheme in any case, or none: it is read as
+  // http://) whose host is not this machine.
   static bool Applies(const QString &address);
 };

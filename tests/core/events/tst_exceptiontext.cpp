@@ -22,11 +22,12 @@ std::exception_ptr Engine(TWebClientErrorKind kind, bool requestMayHaveLeft)
   return std::make_exception_ptr(EWebClientError(kind, 7, "engine detail", requestMayHaveLeft));
 }
 
-THTTPResponse Response(int status, const QString &reason)
+THTTPResponse Response(int status, const QString &reason, const QByteArray &body = {})
 {
   THTTPResponse response;
   response.StatusCode = status;
   response.ReasonPhrase = reason;
+  response.Body = body;
   return response;
 }
 
@@ -83,6 +84,21 @@ private slots:
     QTest::newRow("refused password")
       << std::make_exception_ptr(EHTTPException(Response(401, u"Unauthorized"_s)))
       << u"HTTP Error 401 Unauthorized: the server refused the user name or password. Check them under Configuration."_s
+      << false << false;
+    QTest::newRow("refused, the server's reason")
+      << std::make_exception_ptr(EHTTPException(
+           Response(409, u"Conflict"_s, R"({"error":"Conflict","message":"Location A01 holds 2 of product 7"})")))
+      << u"HTTP Error 409 Conflict: Location A01 holds 2 of product 7"_s << false << false;
+    QTest::newRow("refused password, the server's reason")
+      << std::make_exception_ptr(EHTTPException(Response(401, u"Unauthorized"_s, R"({"message":"Token expired"})")))
+      << u"HTTP Error 401 Unauthorized: the server refused the user name or password (Token expired). Check them under "
+         "Configuration."_s
+      << false << false;
+    QTest::newRow("login failed, the server's reason")
+      << std::make_exception_ptr(
+           ELoginFailed<EHTTPException>(Response(401, u"Unauthorized"_s, R"({"message":"Wrong password"})")))
+      << u"Login to the server failed (HTTP Error 401 Unauthorized: Wrong password). Check the user name and password "
+         "under Configuration."_s
       << false << false;
     QTest::newRow("login failed")
       << std::make_exception_ptr(ELoginFailed<EHTTPException>(Response(403, u"Forbidden"_s)))

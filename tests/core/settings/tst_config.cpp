@@ -12,6 +12,7 @@
 #include "settings/econfigfileerror.h"
 #include "settings/elocationmaskerror.h"
 #include "settings/passwordstore.h"
+#include "values/econverterror.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,8 +40,10 @@ using ConfigTest::WriteAll;
 
 namespace {
 
+// The seven keys of the server and the shop, then the scanner's three.
 const QByteArray kDefaultsJson =
-  R"({"ServerAddress":"","ServerUsername":"","ServerPassword":"","BranchCode":"","UserCode":"","LocationMask":"","MaxQuantity":0})";
+  R"({"ServerAddress":"","ServerUsername":"","ServerPassword":"","BranchCode":"","UserCode":"","LocationMask":"","MaxQuantity":0,)"
+  R"("ScannerSuffix":"Enter","ScannerKeyboard":"","ScannerPort":""})";
 
 }  // namespace
 
@@ -87,13 +90,16 @@ private slots:
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("mask");
     QTest::addColumn<int>("maxQuantity");
+    QTest::addColumn<bool>("scanner");  // no suffix, US keyboard, a port
     QTest::addColumn<QByteArray>("json");
 
-    QTest::newRow("defaults") << QString() << QString() << QString() << 0 << kDefaultsJson;
+    QTest::newRow("defaults") << QString() << QString() << QString() << 0 << false << kDefaultsJson;
     QTest::newRow("values")
-      << QStringLiteral("srv:8443/api") << QStringLiteral("ANNA") << QStringLiteral("^[A-Z]\\d{2}$") << -7
-      << QByteArray(R"({"ServerAddress":"srv:8443/api","ServerUsername":"","ServerPassword":"",)"
-                    R"("BranchCode":"","UserCode":"ANNA","LocationMask":"^[A-Z]\\d{2}$","MaxQuantity":-7})");
+      << QStringLiteral("srv:8443/api") << QStringLiteral("ANNA") << QStringLiteral("^[A-Z]\\d{2}$") << -7 << true
+      << QByteArray(
+           R"({"ServerAddress":"srv:8443/api","ServerUsername":"","ServerPassword":"",)"
+           R"("BranchCode":"","UserCode":"ANNA","LocationMask":"^[A-Z]\\d{2}$","MaxQuantity":-7,)"
+           R"("ScannerSuffix":"None","ScannerKeyboard":"US","ScannerPort":"/dev/serial/by-id/usb-X_1900-if00"})");
   }
 
   void savedFileHasExactTextKeyOrderAndBom()
@@ -102,6 +108,7 @@ private slots:
     QFETCH(QString, user);
     QFETCH(QString, mask);
     QFETCH(int, maxQuantity);
+    QFETCH(bool, scanner);
     QFETCH(QByteArray, json);
 
     const QString path = NewPath();
@@ -110,6 +117,11 @@ private slots:
     config.SetUserCode(user);
     config.SetLocationMask(mask);
     config.SetMaxQuantity(maxQuantity);
+    if (scanner) {
+      config.SetScannerSuffix(TScannerSuffix::None);
+      config.SetScannerKeyboard(TScannerKeyboard::Us);
+      config.SetScannerPort(QStringLiteral("/dev/serial/by-id/usb-X_1900-if00"));
+    }
     config.Save();
     QCOMPARE(ReadAll(path), kBom + json);
   }
@@ -128,7 +140,8 @@ private slots:
     WriteAll(path,
              prefix +
                R"({"ServerAddress":"a","ServerUsername":"bob","ServerPassword":"pw",)"
-               R"("BranchCode":"B1","UserCode":"U1","LocationMask":"^L","MaxQuantity":12})");
+               R"("BranchCode":"B1","UserCode":"U1","LocationMask":"^L","MaxQuantity":12,)"
+               R"("ScannerSuffix":"None","ScannerKeyboard":"US","ScannerPort":"/dev/ttyACM0"})");
     TConfig config(path, NewKey());
     config.Load();
     QCOMPARE(config.ServerAddress(), QStringLiteral("a"));
@@ -138,6 +151,9 @@ private slots:
     QCOMPARE(config.UserCode(), QStringLiteral("U1"));
     QCOMPARE(config.LocationMask(), QStringLiteral("^L"));
     QCOMPARE(config.MaxQuantity(), 12);
+    QCOMPARE(config.ScannerSuffix(), TScannerSuffix::None);
+    QCOMPARE(config.ScannerKeyboard(), TScannerKeyboard::Us);
+    QCOMPARE(config.ScannerPort(), QStringLiteral("/dev/ttyACM0"));
   }
 
   void missingKeysKeepDefaultsAndUnknownKeysAreIgnored_data()
@@ -162,6 +178,9 @@ private slots:
     QCOMPARE(config.BranchCode(), QString());
     QCOMPARE(config.LocationMask(), QString());
     QCOMPARE(config.MaxQuantity(), 0);
+    QCOMPARE(config.ScannerSuffix(), TScannerSuffix::Enter);
+    QCOMPARE(config.ScannerKeyboard(), TScannerKeyboard::Terminal);
+    QCOMPARE(config.ScannerPort(), QString());
   }
 
   void noFileGivesDefaultsAndCreatesNothing()
@@ -192,6 +211,22 @@ private slots:
     QTest::newRow("quantity with fraction")
       << QByteArray(R"({"ServerAddress":"kept","MaxQuantity":1.5})") << QStringLiteral("kept");
     QTest::newRow("text as number") << QByteArray(R"({"ServerAddress":"kept","UserCode":7})") << QStringLiteral("kept");
+    QTest::newRow("unknown suffix") << QByteArray(R"({"ServerAddress":"kept","ScannerSuffix":"Tab"})")
+                                    << QStringLiteral("kept");
+    QTest::newRow("suffix not a text") << QByteArray(R"({"ServerAddress":"kept","ScannerSuffix":0})")
+                                       << QStringLiteral("kept");
+    QTest::newRow("keyboard in small letters")
+      << QByteArray(R"({"ServerAddress":"kept","ScannerKeyboard":"us"})") << QStringLiteral("kept");
+    QTest::newRow("unknown keyboard") << QByteArray(R"({"ServerAddress":"kept","ScannerKeyboard":"DE"})")
+                                      << QStringLiteral("kept");
+    QTest::newRow("relative port") << QByteArray(R"({"ServerAddress":"kept","ScannerPort":"ttyACM0"})")
+                                   << QStringLiteral("kept");
+    QTest::newRow("port with ..") << QByteArray(R"({"ServerAddress":"kept","ScannerPort":"/dev/../etc/passwd"})")
+                                  << QStringLiteral("kept");
+    QTest::newRow("port with a blank") << QByteArray(R"({"ServerAddress":"kept","ScannerPort":"/dev/tty ACM0"})")
+                                       << QStringLiteral("kept");
+    QTest::newRow("port not a text") << QByteArray(R"({"ServerAddress":"kept","ScannerPort":null})")
+                                     << QStringLiteral("kept");
   }
 
   void badFileThrowsAndKeepsWhatWasRead()
@@ -209,6 +244,47 @@ private slots:
     }
     QCOMPARE(config.ServerAddress(), address);
     QCOMPARE(config.MaxQuantity(), 0);
+    QCOMPARE(config.ScannerSuffix(), TScannerSuffix::Enter);
+    QCOMPARE(config.ScannerKeyboard(), TScannerKeyboard::Terminal);
+    QCOMPARE(config.ScannerPort(), QString());
+  }
+
+  // The port is a setting the program opens: only plain device paths.
+  void scannerPort_data()
+  {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("none") << QString() << true;
+    QTest::newRow("ttyACM0") << QStringLiteral("/dev/ttyACM0") << true;
+    QTest::newRow("by-id link") << QStringLiteral("/dev/serial/by-id/usb-Hand_Held_1900g_14A0-if00:1@x#2+y=z") << true;
+    QTest::newRow("a link elsewhere") << QStringLiteral("/run/tarnscan/scanner") << true;
+    QTest::newRow("relative") << QStringLiteral("ttyACM0") << false;
+    QTest::newRow("folder") << QStringLiteral("/dev/") << false;
+    QTest::newRow("double slash") << QStringLiteral("/dev//ttyS0") << false;
+    QTest::newRow("dot") << QStringLiteral("/dev/./ttyS0") << false;
+    QTest::newRow("dot dot") << QStringLiteral("/dev/../ttyS0") << false;
+    QTest::newRow("blank") << QStringLiteral("/dev/ttyS0 ") << false;
+    QTest::newRow("control character") << QStringLiteral("/dev/tty\nS0") << false;
+    QTest::newRow("shell") << QStringLiteral("/dev/$(reboot)") << false;
+    QTest::newRow("not ASCII") << QStringLiteral("/dev/ttyÄ") << false;
+    QTest::newRow("255 characters") << u'/' + QString(254, u'x') << true;
+    QTest::newRow("256 characters") << u'/' + QString(255, u'x') << false;
+  }
+
+  void scannerPort()
+  {
+    QFETCH(QString, port);
+    QFETCH(bool, valid);
+    QCOMPARE(TConfig::IsValidScannerPort(port), valid);
+    TConfig config(NewPath(), NewKey());
+    config.SetScannerPort(QStringLiteral("/dev/ttyS1"));
+    if (valid) {
+      config.SetScannerPort(port);
+      QCOMPARE(config.ScannerPort(), port);
+    } else {
+      QVERIFY_THROWS_EXCEPTION(EConvertError, config.SetScannerPort(port));
+      QCOMPARE(config.ScannerPort(), QStringLiteral("/dev/ttyS1"));
+    }
   }
 
   void unreadableFileThrows()
@@ -312,7 +388,8 @@ private slots:
     QCOMPARE(ReadAll(SingletonPath()),
              kBom +
                QByteArray(R"({"ServerAddress":"","ServerUsername":"","ServerPassword":"","BranchCode":"",)"
-                          R"("UserCode":"FIRST","LocationMask":"","MaxQuantity":0})"));
+                          R"("UserCode":"FIRST","LocationMask":"","MaxQuantity":0,)"
+                          R"("ScannerSuffix":"Enter","ScannerKeyboard":"","ScannerPort":""})"));
   }
 
   void twoThreadsCallingFirstGetOneLoadedObject()

@@ -60,7 +60,8 @@ private slots:
     QCOMPARE(ReadAll(path),
              kBom +
                QByteArray(R"({"ServerAddress":"srv","ServerUsername":"","ServerPassword":"","BranchCode":"",)"
-                          R"("UserCode":"","LocationMask":"","MaxQuantity":0})"));
+                          R"("UserCode":"","LocationMask":"","MaxQuantity":0,)"
+                          R"("ScannerSuffix":"Enter","ScannerKeyboard":"","ScannerPort":""})"));
     QCOMPARE(config.ServerPassword(), QStringLiteral("only-in-memory"));
 
     // Saving again tries again (and fails again); the password is not lost.

@@ -186,7 +186,16 @@ private slots:
     QTest::newRow("scheme and host") << u"http://host"_s << u"http://host:8080"_s;
     QTest::newRow("https") << u"https://server"_s << u"https://server:8080"_s;
     QTest::newRow("with port") << u"http://host:8081"_s << u"http://host:8081"_s;
-    QTest::newRow("no scheme") << u"host"_s << u"host"_s;
+    // Without a scheme: http://, as everywhere the address is read.
+    QTest::newRow("no scheme") << u"host"_s << u"http://host:8080"_s;
+    QTest::newRow("no scheme, a port") << u"127.0.0.1:41447"_s << u"http://127.0.0.1:41447"_s;
+    QTest::newRow("no scheme, a path") << u"backoffice/tarnwick"_s << u"http://backoffice:8080/tarnwick"_s;
+    QTest::newRow("blanks around") << u" https://server:81 "_s << u"https://server:81"_s;
+    QTest::newRow("IPv6") << u"http://[::1]"_s << u"http://[::1]:8080"_s;
+    QTest::newRow("IPv6 with port") << u"http://[::1]:81/x"_s << u"http://[::1]:81/x"_s;
+    QTest::newRow("user information") << u"http://a:b@host"_s << u"http://a:b@host:8080"_s;
+    QTest::newRow("query") << u"http://host?x=1"_s << u"http://host:8080?x=1"_s;
+    QTest::newRow("empty") << QString() << QString();
     QTest::newRow("host and slash") << u"http://host/"_s << u"http://host:8080/"_s;
     QTest::newRow("host and path") << u"http://host/api"_s << u"http://host:8080/api"_s;
     QTest::newRow("port and slash") << u"http://host:81/"_s << u"http://host:81/"_s;

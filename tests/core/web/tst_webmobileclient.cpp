@@ -373,6 +373,12 @@ private slots:
                                       << u"Cannot convert JSON fractional number value 'Code' to integer"_s;
     QTest::newRow("code 2, no message") << QByteArray(R"({"Result":{"Code":2}})") << u"error"_s
                                         << u"The server refused the pick (code 2)"_s;
+    // The server's words are shown as every server text is: one line, no
+    // control or bidi characters (TServerMessage).
+    QTest::newRow("hostile message") << QByteArray(R"({"Result":{"Code":4,"Message":"Line\nbreak \u202eevil\u0007"}})")
+                                     << u"error"_s << u"Line break evil"_s;
+    QTest::newRow("blank message") << QByteArray(R"({"Result":{"Code":5,"Message":" \u200b "}})") << u"error"_s
+                                   << u"The server refused the pick (code 5)"_s;
   }
   void checksThePickingReport()
   {

@@ -271,6 +271,39 @@ private slots:
     QVERIFY(!fForm->isVisible());
   }
 
+  // A double tap on the close button (two taps within 0.6 s, timed by their
+  // events) closes the task and leaves the program running: its second tap
+  // does nothing on the menu. A later tap ends the program as always. (Qt's
+  // test clicks are 502 ms apart plus the delay given.)
+  void closeButtonDoubleTap_data()
+  {
+    QTest::addColumn<int>("pause");     // before the second tap, added to the 502 ms
+    QTest::addColumn<bool>("running");  // after the second tap
+    QTest::newRow("double tap") << 0 << true;
+    QTest::newRow("just within 0.6 s") << 90 << true;
+    QTest::newRow("two taps 0.6 s apart") << 98 << false;
+    QTest::newRow("two taps a second apart") << 500 << false;
+  }
+
+  void closeButtonDoubleTap()
+  {
+    QFETCH(int, pause);
+    QFETCH(bool, running);
+    ToMenu();
+    auto *close = fForm->findChild<QPushButton *>(QStringLiteral("CloseButton"));
+    fForm->Layers()->Add(new TTaskScreen(fForm.get(), QStringLiteral("Locate Stock")));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(fForm->Layers()->IsEmpty());
+    QTest::mouseClick(close, Qt::LeftButton, {}, QPoint(), pause);
+    QCOMPARE(fForm->isVisible(), running);
+    if (!running)
+      return;
+    QVERIFY(Shows("ButtonsLayout"));
+    // The tap after the double tap is a tap on the menu again.
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!fForm->isVisible());
+  }
+
   void greetingStepAfterTheWindowIsGone()
   {
     fForm->show();

@@ -1,6 +1,7 @@
 // The picking task: picking list screen, product scan screen, location and
 // quantity cards, typed into like a scanner against a local recording server.
 #include "events/client.h"
+#include "events/connectionstate.h"
 #include "events/events.h"
 #include "events/uiqueue.h"
 #include "guitestmain.h"
@@ -11,23 +12,36 @@
 #include "screens/orders/pickinglistitemqtyform.h"
 #include "screens/orders/orderledger.h"
 #include "screens/orders/orderprogresslist.h"
+#include "screens/orders/pickinglistnames.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
 #include "shell/messageform.h"
+#include "shell/entry.h"
 #include "shell/outcomeline.h"
 #include "shop.h"
+#include "web/webclienterror.h"
 #include "web/webpickinglist.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSet>
 #include <QTest>
+#include <QThread>
+#include <QTreeView>
+#include <QUrlQuery>
 
 #include <algorithm>
-
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -45,11 +59,21 @@ struct TLineSpec
   const char *Picked;
 };
 
-QByteArray ListJson(int pickNo, std::initializer_list<TLineSpec> lines)
+// Every PLU code put on a list in this run: the product scan screen fetches
+// their names in the background (GET /product?code=<PLU>). The worker's own
+// lookups in these tests never use one of them as their code.
+QSet<int> &ListedPLUs()
+{
+  static QSet<int> listed;
+  return listed;
+}
+
+QByteArray ListJson(int pickNo, const std::vector<TLineSpec> &lines)
 {
   QByteArray out = R"({"Response":{"PICKNO":)" + QByteArray::number(pickNo) + R"(,"Line":[)";
   bool first = true;
   for (const TLineSpec &line : lines) {
+    ListedPLUs().insert(line.PLUCode);
     if (!first)
       out += ',';
     first = false;
@@ -105,7 +129,81 @@ private:
   // The line's Picked as the list's ledger has it.
   TCurrency Picked(int index) const { return fForm->Ledger()->Total(index); }
 
-  QStringList Requests() const { return fShop->Lines(); }
+  // What the worker sent: every request but the background fetches of the
+  // names of the listed products.
+  QStringList Requests() const
+  {
+    QStringList lines = fShop->Lines();
+    lines.removeIf([](const QString &line) { return IsNameFetch(line); });
+    return lines;
+  }
+  static bool IsNameFetch(const QString &line)
+  {
+    for (const int plu : ListedPLUs())
+      if (line == GuiTest::Lookup(QString::number(plu)))
+        return true;
+    return false;
+  }
+  // The PLU codes whose names were fetched, in order.
+  QList<int> NameFetches() const
+  {
+    QList<int> plus;
+    for (const TRecordingServer::TRequest &request : fShop->Server().Requests()) {
+      const QString line = GuiTest::RequestLine(request);
+      if (IsNameFetch(line))
+        plus << QUrlQuery(QString::fromUtf8(request.Query)).queryItemValue(u"code"_s).toInt();
+    }
+    return plus;
+  }
+
+  // --- a shop of our own, for the background fetches ----------------------------
+
+  // Answers list 7 with `list`, a product lookup by its code from `products`
+  // (a code not there: 404) and every write as accepted; `first`, when
+  // given, is called with each request before it is answered (on a thread
+  // of the server).
+  using TProducts = QMap<QString, TReply>;
+  void Serve(const QByteArray &list, const TProducts &products,
+             std::function<void(const TRecordingServer::TRequest &)> first = {})
+  {
+    fShop->Server().SetHandler([list, products, first](const TRecordingServer::TRequest &r) {
+      if (first)
+        first(r);
+      if (r.Method != "GET")
+        return TRecordingServer::Json(kAccepted);
+      if (r.Path == "/picking/7")
+        return TRecordingServer::Json(list);
+      const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
+      return r.Path == "/product" ? products.value(code, TRecordingServer::Status(404)) : TRecordingServer::Status(404);
+    });
+  }
+  static TReply Product(int plu, const QByteArray &stockCode, const QByteArray &descr1)
+  {
+    return TRecordingServer::Json(ProductJson(plu, stockCode, descr1));
+  }
+  // A list of `count` lines of one product each, PLU codes from `firstPlu`
+  // on, each known to the server by its PLU code as "S<plu>" "Item <plu>".
+  static std::pair<QByteArray, TProducts> Lines(int firstPlu, int count)
+  {
+    std::vector<TLineSpec> lines;
+    TProducts products;
+    for (int plu = firstPlu; plu < firstPlu + count; ++plu) {
+      lines.push_back({plu, "1", "0"});
+      products.insert(QString::number(plu),
+                      Product(plu, "S" + QByteArray::number(plu), "Item " + QByteArray::number(plu)));
+    }
+    return {ListJson(7, lines), products};
+  }
+  // A name fetch: a product lookup by a listed PLU code.
+  static bool IsNameFetch(const TRecordingServer::TRequest &r) { return IsNameFetch(GuiTest::RequestLine(r)); }
+  // Waits (on the server's thread) until a request is waiting in the request
+  // runner.
+  static void WaitForWaitingRequest()
+  {
+    const QDeadlineTimer deadline(10000);
+    while (TClient::Waiting() == 0 && !deadline.hasExpired())
+      QThread::msleep(1);
+  }
 
   // --- driving -----------------------------------------------------------------
 
@@ -200,10 +298,197 @@ private slots:
     QCOMPARE(progress->RowTexts(), QStringList{u"43: 0 / 1"_s});
     QCOMPARE(Item()->OutcomeLine()->text(), u"\u2713 Picked 1.5 \u00D7 A100 at B01 \u2014 1 line to go"_s);
 
-    // Only the list, the lookups and the picks went to the server.
+    // Only the list, the lookups and the picks went to the server, besides
+    // one name fetch of each listed product (none known by its PLU code).
     const QStringList requests = Requests();
     QCOMPARE(requests.size(), 5);
+    QCOMPARE(NameFetches(), (QList<int>{42, 43}));
     QCOMPARE(requests.filter(u"GET /picking"_s).size(), 1);
+  }
+
+  // --- the names of the lines -------------------------------------------------------
+
+  // The lines are named by their products' stock codes and descriptions,
+  // fetched in the background by PLU code, each product once: a reply about
+  // another product is discarded, an unknown product keeps its PLU code, a
+  // failure shows nothing and pauses the fetching until the worker's next
+  // lookup has been answered; the failed product is not asked for again.
+  void namesInTheList()
+  {
+    Serve(ListJson(7, {{42, "3", "0"}, {43, "1", "0"}, {44, "2", "0"}, {45, "1", "0"}, {46, "2", "0"}, {42, "1", "0"}}),
+          {{u"42"_s, Product(42, "A100", "Blue Pen")},
+           {u"43"_s, Product(99, "Z900", "Not The One Asked For")},
+           {u"45"_s, TRecordingServer::Status(500)},
+           {u"46"_s, Product(46, "C300", "Red Pen")},
+           {u"A100"_s, Product(42, "A100", "Blue Pen")}});
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    Settle();
+    TOrderProgressList *progress = Item()->Progress();
+    QCOMPARE(progress->RowTexts(),
+             (QStringList{u"A100 Blue Pen: 0 / 3"_s, u"43: 0 / 1"_s, u"44: 0 / 2"_s, u"45: 0 / 1"_s, u"46: 0 / 2"_s,
+                          u"A100 Blue Pen: 0 / 1"_s}));
+    QCOMPARE(NameFetches(), (QList<int>{42, 43, 44, 45}));
+    QVERIFY(Item()->Names()->Paused());
+    QVERIFY(Item()->Layers()->IsEmpty());
+    QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Good});  // the list's own
+
+    // The worker's lookup is answered: the fetching goes on without 45.
+    CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
+    QTRY_VERIFY(Location());
+    Settle();
+    QCOMPARE(NameFetches(), (QList<int>{42, 43, 44, 45, 46}));
+    QCOMPARE(Item()->StockCode(46), u"C300"_s);
+    QCOMPARE(Item()->StockCode(43), u"43"_s);
+    QVERIFY(!Item()->Names()->Paused());
+  }
+
+  // A fetch is never ahead of a worker's lookup by more than the one on the
+  // wire, and never waits in the request runner beside another: a scan made
+  // while a fetch is under way is looked up next.
+  void namesNeverAheadOfTheWorker()
+  {
+    auto [list, products] = Lines(50, 10);
+    products.insert(u"A100"_s, Product(50, "A100", "Blue Pen"));
+    auto firstSeen = std::make_shared<std::atomic<bool>>(false);
+    auto mostWaiting = std::make_shared<std::atomic<int>>(0);
+    Serve(list, products, [firstSeen, mostWaiting](const TRecordingServer::TRequest &r) {
+      if (!IsNameFetch(r))
+        return;
+      // Nothing else of the list waits for its turn meanwhile.
+      mostWaiting->store(std::max(mostWaiting->load(), TClient::Waiting()));
+      // The first fetch stays on the wire until the scan's lookup waits.
+      if (!firstSeen->exchange(true))
+        WaitForWaitingRequest();
+    });
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    QTRY_COMPARE(NameFetches().size(), 1);
+    CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
+    QTRY_VERIFY(Location());
+    Settle();
+
+    const QStringList sent = fShop->Lines();
+    QCOMPARE(sent.size(), 12);
+    QCOMPARE(sent.indexOf(GuiTest::Lookup(u"A100"_s)), 2);  // the list, one fetch, the lookup
+    QCOMPARE(NameFetches().size(), 10);
+    QCOMPARE(mostWaiting->load(), 0);
+  }
+
+  // Closing the task ends the fetching: a fetch still waiting for its turn
+  // sends nothing.
+  void closingStopsTheFetches()
+  {
+    auto [list, products] = Lines(60, 10);
+    products.insert(u"A100"_s, Product(60, "A100", "Blue Pen"));
+    auto firstSeen = std::make_shared<std::atomic<bool>>(false);
+    auto gate = std::make_shared<QSemaphore>();
+    Serve(list, products, [firstSeen, gate](const TRecordingServer::TRequest &r) {
+      if (IsNameFetch(r) && !firstSeen->exchange(true))
+        WaitForWaitingRequest();
+      if (r.Query.contains("code=A100"))
+        gate->tryAcquire(1, 10000);  // the lookup stays on the wire
+    });
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    QTRY_COMPARE(NameFetches().size(), 1);
+    CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
+    // The lookup is on the wire, the next fetch waits behind it.
+    QTRY_COMPARE(fShop->Server().RequestCount(), 3);
+    QTRY_COMPARE(TClient::Waiting(), 1);
+
+    fHost->Layers()->RemoveAll();  // back to the menu
+    TUiQueue::Drain();
+    QVERIFY(!fForm);
+    gate->release();
+    Settle();
+    QCOMPARE(NameFetches().size(), 1);
+    QCOMPARE(fShop->Server().RequestCount(), 3);
+  }
+
+  // While the terminal is offline nothing is fetched; once it is back online
+  // the fetching goes on.
+  void namesWaitWhileOffline()
+  {
+    // No probe brings it back meanwhile: the test says when.
+    const TClient::TTimings timings = TClient::Timings();
+    TClient::TTimings noProbe = timings;
+    noProbe.ProbeIntervalMs = 3600 * 1000;
+    TClient::SetTimings(noProbe);
+    const auto restore = qScopeGuard([timings] {
+      TClient::SetTimings(timings);
+      TConnectionState::Forget();
+    });
+    const auto [list, products] = Lines(70, 5);
+    auto firstSeen = std::make_shared<std::atomic<bool>>(false);
+    auto gate = std::make_shared<QSemaphore>();
+    Serve(list, products, [firstSeen, gate](const TRecordingServer::TRequest &r) {
+      if (IsNameFetch(r) && !firstSeen->exchange(true))
+        gate->tryAcquire(1, 10000);
+    });
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    QTRY_COMPARE(NameFetches().size(), 1);
+
+    // A worker's request finds no connection while the first fetch is on the
+    // wire.
+    QVERIFY(TConnectionState::NoConnection(
+      std::make_exception_ptr(EWebClientError(TWebClientErrorKind::Unreachable, 7, "Could not connect"))));
+    gate->release();
+    Settle();
+    QCOMPARE(NameFetches().size(), 1);
+    QVERIFY(Item()->Names()->Paused());
+    QCOMPARE(Item()->Progress()->RowTexts().at(1), u"71: 0 / 1"_s);
+
+    TConnectionState::Answered();  // what a probe's answer does
+    Settle();
+    QCOMPARE(NameFetches().size(), 5);
+    QCOMPARE(Item()->Progress()->RowTexts().at(1), u"S71 Item 71: 0 / 1"_s);
+  }
+
+  // A long list: the first 200 lines to pick are named at once, the rest as
+  // they come into view, one fetch at a time.
+  void longListNamedAsItComesIntoView()
+  {
+    const auto [list, products] = Lines(1000, 300);
+    auto mostWaiting = std::make_shared<std::atomic<int>>(0);
+    Serve(list, products, [mostWaiting](const TRecordingServer::TRequest &r) {
+      if (IsNameFetch(r))
+        mostWaiting->store(std::max(mostWaiting->load(), TClient::Waiting()));
+    });
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    Settle();
+    TOrderProgressList *progress = Item()->Progress();
+    QList<int> first200;
+    for (int plu = 1000; plu < 1200; ++plu)
+      first200 << plu;
+    QList<int> fetched = NameFetches();
+    std::sort(fetched.begin(), fetched.end());
+    QCOMPARE(fetched, first200);
+    QCOMPARE(progress->RowTexts().first(), u"S1000 Item 1000: 0 / 1"_s);
+    QCOMPARE(progress->RowTexts().last(), u"1299: 0 / 1"_s);
+
+    progress->View()->scrollToBottom();
+    Settle();
+    const std::optional<std::pair<int, int>> inView = progress->RowsInView();
+    QVERIFY(inView);
+    QCOMPARE(inView->second, 299);
+    QVERIFY2(inView->first > 200, "the view shows 100 rows or more");
+    QList<int> expected = first200;
+    for (int row = inView->first; row <= inView->second; ++row)
+      expected << 1000 + row;
+    fetched = NameFetches();
+    std::sort(fetched.begin(), fetched.end());
+    QCOMPARE(fetched, expected);
+    QCOMPARE(progress->RowTexts().last(), u"S1299 Item 1299: 0 / 1"_s);
+    QCOMPARE(progress->RowTexts().at(200), u"1200: 0 / 1"_s);  // never in view
+    QCOMPARE(mostWaiting->load(), 0);
   }
 
   // --- the whole flow ------------------------------------------------------------
@@ -467,7 +752,7 @@ private slots:
     QTRY_VERIFY(Item());
     CHECKED(Enter(Item()->CodeEdit(), u""_s));
     Settle();
-    QCOMPARE(fShop->Server().RequestCount(), 1);
+    QCOMPARE(Requests().size(), 1);
     QVERIFY(Item()->Layers()->IsEmpty());
     QCOMPARE(QApplication::focusWidget(), Item()->CodeEdit());
   }
@@ -510,6 +795,86 @@ private slots:
     QCOMPARE(fForm->Layers()->Count(), 1);
     QVERIFY(Item()->Layers()->IsEmpty());
     QVERIFY(Item()->CodeEdit()->isEnabled());
+  }
+
+  // --- the previous location ---------------------------------------------------------
+
+  // The location card offers the location of the list's previous recorded
+  // pick, selected: a typed Enter accepts it, a scan replaces it, and an
+  // Enter that a scan brought without any text of its own (a scanner's extra
+  // Enter after the product code) is ignored.
+  void previousLocation_data()
+  {
+    QTest::addColumn<int>("entry");         // 0: keys typed (null: Enter only), 1: a scanned entry fed to the card
+    QTest::addColumn<QString>("text");      // what is typed or scanned
+    QTest::addColumn<QString>("location");  // the quantity card's location; empty: no quantity card
+    QTest::newRow("typed Enter accepts it") << 0 << QString() << u"B01"_s;
+    QTest::newRow("typed location replaces it") << 0 << u"c02"_s << u"C02"_s;
+    QTest::newRow("scanned location replaces it") << 1 << u"C03"_s << u"C03"_s;
+    QTest::newRow("scanned empty Enter is ignored") << 1 << QString() << QString();
+  }
+
+  void previousLocation()
+  {
+    QFETCH(int, entry);
+    QFETCH(QString, text);
+    QFETCH(QString, location);
+    CHECKED(OpenQuantityCard(ListJson(7, {{42, "10", "0"}})));
+    QCOMPARE(Qty()->Location(), u"B01"_s);
+    CHECKED(Enter(Qty()->QuantityEdit(), u"2"_s));
+    QTRY_VERIFY(Item() && Item()->Layers()->IsEmpty());
+    QCOMPARE(Item()->PreviousLocation(), u"B01"_s);
+
+    CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
+    QTRY_VERIFY(Location());
+    QLineEdit *edit = Location()->LocationEdit();
+    QCOMPARE(edit->text(), u"B01"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QTRY_COMPARE(edit->selectedText(), u"B01"_s);
+
+    if (entry == 0)
+      CHECKED(Enter(edit, text));
+    else
+      Location()->EnterLocation({text, TEntryKind::Scanned});
+    Settle();
+    if (location.isEmpty()) {
+      QVERIFY(!Qty());
+      QVERIFY(Location()->Layers()->IsEmpty());  // no warning either
+      QCOMPARE(edit->text(), u"B01"_s);
+      QTRY_COMPARE(QApplication::focusWidget(), edit);
+      QCOMPARE(edit->selectedText(), u"B01"_s);
+      // A typed Enter still accepts it.
+      CHECKED(Enter(edit, QString()));
+      location = u"B01"_s;
+    }
+    QTRY_VERIFY(Qty());
+    QCOMPARE(Qty()->Location(), location);
+  }
+
+  // The first card of a list has nothing to offer, and a refused pick
+  // offers nothing: only a recorded pick's location counts.
+  void onlyARecordedPickIsOffered()
+  {
+    fShop->SetRecord("/picking/7", ListJson(7, {{42, "10", "0"}}));
+    fShop->SetProduct(u"A100"_s, ProductJson(42, "A100", "Blue Pen"));
+    CHECKED(Open());
+    CHECKED(Enter(fForm->PickNoEdit(), u"7"_s));
+    QTRY_VERIFY(Item());
+    CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
+    QTRY_VERIFY(Location());
+    QVERIFY(Location()->LocationEdit()->text().isEmpty());
+    CHECKED(Enter(Location()->LocationEdit(), u"B01"_s));
+    QTRY_VERIFY(Qty());
+
+    fShop->QueueWrite(TRecordingServer::Json(R"({"Result":{"Code":3,"Message":"Line 42 is closed"}})"));
+    CHECKED(Enter(Qty()->QuantityEdit(), u"2"_s));
+    QTRY_COMPARE(OverlayText(Qty()), u"Line 42 is closed"_s);
+    Settle();
+    QVERIFY(Item()->PreviousLocation().isEmpty());
+
+    QTest::keyClick(Qty()->QuantityEdit(), Qt::Key_Return);  // again: recorded
+    QTRY_VERIFY(Item() && Item()->Layers()->IsEmpty());
+    QCOMPARE(Item()->PreviousLocation(), u"B01"_s);
   }
 
   // --- the location card ------------------------------------------------------------
@@ -598,7 +963,7 @@ private slots:
       Settle();
       QCOMPARE(OverlayText(card), warning);
       QTRY_COMPARE(QApplication::focusWidget(), card->QuantityEdit());
-      QCOMPARE(fShop->Server().RequestCount(), 0);
+      QVERIFY(Requests().isEmpty());
       QCOMPARE(ledger->Total(0), TCurrency());
       return;
     }
@@ -663,7 +1028,7 @@ private slots:
     QTest::keyClick(card->QuantityEdit(), Qt::Key_Return);
     QTRY_VERIFY(!card);
     QCOMPARE(Picked(0), TCurrency::FromInt(2));
-    QCOMPARE(fShop->Server().RequestCount(), 4);
+    QCOMPARE(Requests().size(), 4);
   }
 
   // Enter again while a recording runs, at once and while the server is still
@@ -676,14 +1041,14 @@ private slots:
     QLineEdit *edit = card->QuantityEdit();
     CHECKED(Enter(edit, u"2"_s));
     QTest::keyClick(edit, Qt::Key_Return);  // before the first Enter is handled
-    QTRY_COMPARE(fShop->Server().RequestCount(), 3);
+    QTRY_COMPARE(Requests().size(), 3);
     QVERIFY(edit->isReadOnly());
     QCOMPARE(QApplication::focusWidget(), edit);  // nothing typed goes elsewhere
     QTest::keyClick(edit, Qt::Key_Return);        // while the recording is on the wire
     Settle();
     QVERIFY(!card);
-    QCOMPARE(fShop->Server().RequestCount(), 3);
-    QCOMPARE(fShop->Server().Requests().at(2).Body, QByteArray(R"({"Picked":2,"Location":"B01"})"));
+    QCOMPARE(Requests().size(), 3);
+    QCOMPARE(Requests().at(2), uR"(PUT /picking/7/42 {"Picked":2,"Location":"B01"})"_s);
     QCOMPARE(Picked(0), TCurrency::FromInt(2));
     QVERIFY(Item() && Item()->Layers()->IsEmpty());
   }
@@ -696,7 +1061,7 @@ private slots:
     fShop->SetWriteDelay(400);
     std::weak_ptr<const IPickingListEvent> list = fForm->PickingListEvent();
     CHECKED(Enter(Qty()->QuantityEdit(), u"4"_s));
-    QTRY_COMPARE(fShop->Server().RequestCount(), 3);
+    QTRY_COMPARE(Requests().size(), 3);
 
     fHost->Layers()->RemoveAll();  // back to the menu
     TUiQueue::Drain();
@@ -704,7 +1069,74 @@ private slots:
     QVERIFY(!list.expired());  // held by the recording
     Settle();
     QVERIFY(list.expired());
-    QCOMPARE(fShop->Server().RequestCount(), 3);
+    QCOMPARE(Requests().size(), 3);
+  }
+
+  // --- picking more than is left -------------------------------------------------------
+
+  // More than is left of the product across all its lines asks first; No
+  // records nothing (nor looks up a code scanned into the field) and gives
+  // the field back with its text selected, Yes records it.
+  void overPick_data()
+  {
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("question");  // empty: recorded at once
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("recorded");  // "Picked" sent; empty: nothing
+
+    const QByteArray twoLines = ListJson(7, {{42, "2", "0"}, {43, "5", "0"}, {42, "3", "1"}});  // 4 left of 42
+    QTest::newRow("what is left of both lines") << twoLines << u"4"_s << QString() << true << u"4"_s;
+    QTest::newRow("one more, yes") << twoLines << u"5"_s << u"Over Pick By 1, Continue?"_s << true << u"5"_s;
+    QTest::newRow("one more, no") << twoLines << u"5"_s << u"Over Pick By 1, Continue?"_s << false << QString();
+    QTest::newRow("fraction over") << twoLines << u"6.5"_s << u"Over Pick By 2.5, Continue?"_s << true << u"6.5"_s;
+    QTest::newRow("negative") << twoLines << u"-1"_s << QString() << true << u"-1"_s;
+    const QByteArray firstDone = ListJson(7, {{42, "2", "2"}, {42, "3", "0"}});
+    QTest::newRow("first line picked, second open") << firstDone << u"3"_s << QString() << true << u"3"_s;
+    const QByteArray allDone = ListJson(7, {{42, "2", "2"}, {43, "1", "0"}});
+    QTest::newRow("nothing left, yes") << allDone << u"1"_s << u"Over Pick By 1, Continue?"_s << true << u"1"_s;
+    QTest::newRow("scanned code, no") << allDone << u"4006381333931"_s << u"Over Pick By 1, Continue?"_s << false
+                                      << QString();
+  }
+
+  void overPick()
+  {
+    QFETCH(QByteArray, list);
+    QFETCH(QString, typed);
+    QFETCH(QString, question);
+    QFETCH(bool, yes);
+    QFETCH(QString, recorded);
+    Config().SetMaxQuantity(20);
+    CHECKED(OpenQuantityCard(list));
+    const QStringList before = Requests();
+    QPointer<TPickingListItemQtyForm> card = Qty();
+    QLineEdit *edit = card->QuantityEdit();
+    CHECKED(Enter(edit, typed));
+    if (!question.isEmpty()) {
+      QTRY_VERIFY(card->MsgForm());
+      Settle();
+      QCOMPARE(card->MsgForm()->Message(), question);
+      QVERIFY(!edit->isEnabled());
+      QCOMPARE(Requests(), before);  // nothing before the answer
+      if (yes) {
+        card->MsgForm()->YesButtonClick();
+      } else {
+        card->MsgForm()->NoButtonClick();
+        Settle();
+        QVERIFY(card);
+        QVERIFY(!card->MsgForm());
+        QVERIFY(card->Layers()->IsEmpty());
+        QVERIFY(edit->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->selectedText(), edit->text());
+        QCOMPARE(Requests(), before);
+        QCOMPARE(Picked(0), fForm->Ledger()->Lines().at(0).Total);
+        return;
+      }
+    }
+    QTRY_VERIFY(!card);
+    Settle();
+    QCOMPARE(Requests().last(), uR"(PUT /picking/7/42 {"Picked":)"_s + recorded + uR"(,"Location":"B01"})"_s);
   }
 
   // --- the picked quantities ---------------------------------------------------------

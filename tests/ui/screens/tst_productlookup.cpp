@@ -5,6 +5,7 @@
 #include "events/uiqueue.h"
 #include "guitestmain.h"
 #include "session.h"
+#include "scan/gs1result.h"
 #include "screens/productinfoform.h"
 #include "shell/regional.h"
 #include "screens/stock/productlookupform.h"
@@ -61,6 +62,25 @@ QString Describe(TLayers *layers)
 TCurrency Money(const char *text)
 {
   return TCurrency::FromJsonNumber(text);
+}
+
+// What a card's label lines say, a line each, and the captions of the lines
+// in the warning look.
+QString LabelText(const TProductInfoForm *card)
+{
+  QStringList lines;
+  for (const QLabel *line : card->ScanLabelLines())
+    lines << line->text();
+  return lines.join(u'\n');
+}
+
+QStringList Warned(const TProductInfoForm *card)
+{
+  QStringList captions;
+  for (const QLabel *line : card->ScanLabelLines())
+    if (line->property("warning").toBool())
+      captions << line->text().section(u':', 0, 0);
+  return captions;
 }
 
 }  // namespace
@@ -360,11 +380,12 @@ private slots:
 
     auto *card = qobject_cast<TProductInfoForm *>(fForm->Layers()->GetLayer());
     const QLocale &locale = TRegional::Locale();
-    QCOMPARE(card->ScanLabelLabel()->text(),
+    QCOMPARE(LabelText(card),
              u"Lot: AB-12\nSerial: S7\nBest Before: "_s + locale.toString(QDate(2020, 1, 1), QLocale::ShortFormat) +
                u" (Past)\nExpiry: "_s + locale.toString(QDate(2049, 12, 31), QLocale::ShortFormat) +
                u"\nNet Weight kg: 1,250\nCOUNTRY - PROCESS.: 380"_s);
-    QVERIFY(card->ScanLabelLabel()->isVisibleTo(card));
+    QVERIFY(card->ScanLabelBox()->isVisibleTo(card));
+    QCOMPARE(Warned(card), QStringList{u"Best Before"_s});
 
     ScannerInput::Enter(Code(), u"SC-1"_s);
     QTRY_COMPARE(fShop->Server().RequestCount(), 2);
@@ -372,7 +393,47 @@ private slots:
     card = qobject_cast<TProductInfoForm *>(fForm->Layers()->GetLayer());
     QVERIFY(card);
     QCOMPARE(SentCode(1), u"SC-1"_s);
-    QVERIFY(!card->ScanLabelLabel()->isVisibleTo(card));
+    QVERIFY(!card->ScanLabelBox()->isVisibleTo(card));
+  }
+
+  // The dates that run out (best before, sell by, use by) are marked when
+  // they lie before today, in the warning look; today itself is not past,
+  // and a production or packaging date is past by nature.
+  void pastDates_data()
+  {
+    QTest::addColumn<QString>("ai");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("past");
+    const QDate today(2030, 6, 15);
+    QTest::newRow("best before, yesterday") << u"15"_s << today.addDays(-1) << true;
+    QTest::newRow("best before, today") << u"15"_s << today << false;
+    QTest::newRow("best before, tomorrow") << u"15"_s << today.addDays(1) << false;
+    QTest::newRow("sell by, past") << u"16"_s << today.addMonths(-2) << true;
+    QTest::newRow("use by, past") << u"17"_s << today.addYears(-1) << true;
+    QTest::newRow("use by, ahead") << u"17"_s << today.addYears(1) << false;
+    QTest::newRow("production date") << u"11"_s << today.addYears(-1) << false;
+    QTest::newRow("packaging date") << u"13"_s << today.addDays(-3) << false;
+  }
+
+  void pastDates()
+  {
+    QFETCH(QString, ai);
+    QFETCH(QDate, date);
+    QFETCH(bool, past);
+    const QDate real = TProductInfoForm::SetToday(QDate(2030, 6, 15));
+    TGs1Result label;
+    label.IsGs1 = true;
+    label.Elements.push_back({u"01"_s, u"05012345678900"_s, u"GTIN"_s, std::nullopt, {}});
+    label.Elements.push_back({ai, date.toString(u"yyMMdd"_s), u"DATE"_s, date, {}});
+    TWebProduct product;
+    TProductInfoForm card(fHost->Window(), product, &label);
+    TProductInfoForm::SetToday(real);
+
+    const QList<QLabel *> lines = card.ScanLabelLines();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0]->property("warning").toBool(), past);
+    QCOMPARE(lines[0]->text().endsWith(u" (Past)"_s), past);
+    QCOMPARE(lines[0]->textFormat(), Qt::PlainText);
   }
 
   // A label that names no product or cannot be read: its warning with the

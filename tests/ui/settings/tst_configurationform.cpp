@@ -5,8 +5,10 @@
 #include "devserverprocess.h"
 #include "base/errorreport.h"
 #include "guitestmain.h"
+#include "ptypair.h"
 #include "recordingserver.h"
 #include "scannerinput.h"
+#include "xserver.h"
 
 #include "events/client.h"
 #include "events/uiqueue.h"
@@ -16,12 +18,14 @@
 #include "shell/errorreport.h"
 #include "shell/beeper.h"
 #include "shell/layers.h"
+#include "shell/serialscanner.h"
 #include "mainwindow/mainform.h"
 #include "web/iwebmobileclient.h"
 #include "web/webmobileclient.h"
 #include "web/webproduct.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -29,9 +33,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -75,6 +82,38 @@ private:
   {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+  }
+
+  // An entry whose keys sit where `us` is on the US keyboard, and whose
+  // texts are what a terminal layout made of them (`arrived`, a character a
+  // key).
+  static TEntry UsEntry(const QString &us, const QString &arrived, TEntryKind kind, bool capsLock = false)
+  {
+    TEntry entry{arrived, kind, TEntryEnd::Enter, {}};
+    for (qsizetype i = 0; i < us.size(); ++i) {
+      const std::optional<TXServer::TUsKey> key = TXServer::UsKey(us[i]);
+      if (!key)
+        qFatal("no US key for %s", qPrintable(us.mid(i, 1)));
+      Qt::KeyboardModifiers modifiers;
+      if (key->Shift)
+        modifiers |= Qt::ShiftModifier;
+      if (key->Control)
+        modifiers |= Qt::ControlModifier;
+      entry.Keys << TEntryKey{key->Code, modifiers, capsLock, arrived.mid(i, 1)};
+    }
+    return entry;
+  }
+
+  // A key press and release with an X time stamp, as the xcb platform sends
+  // them.
+  static void TimedKey(QWidget *widget, int key, const QString &text, quint64 time)
+  {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    press.setTimestamp(time);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    release.setTimestamp(time + 1);
+    QApplication::sendEvent(widget, &release);
   }
 
   // One request through the runner; returns the server's request count.
@@ -155,26 +194,71 @@ private slots:
 
   // The two-column rows line up with the full-width fields: the screen's
   // stack is 340 wide (as in the main window), the columns 160 wide, the
-  // second starting at 180.
+  // second starting at 180. With a scroll bar (a shorter window) the columns
+  // share what is left the same way.
+  void twoColumnRowsLineUp_data()
+  {
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("all of it in view") << 1000 << false;
+    QTest::newRow("scrolled") << 400 << true;
+  }
+
   void twoColumnRowsLineUp()
   {
+    QFETCH(int, height);
+    QFETCH(bool, scrolls);
+    fWindow->resize(360, height);
     fWindow->layout()->setContentsMargins(10, 0, 10, 0);
     Open();
     QWidget *stack = fWindow->layout()->itemAt(0)->widget();  // what the screen is shown in
     QTRY_COMPARE(stack->width(), 340);
     QTRY_VERIFY(fForm->ScanTestEdit()->isVisible());
+    QTRY_COMPARE(fForm->ScrollArea()->verticalScrollBar()->isVisible(), scrolls);
+    const int full = scrolls ? 340 - fForm->ScrollArea()->verticalScrollBar()->width() : 340;
+    const int half = (full - 20) / 2;
     const auto span = [stack](QWidget *field) {
       const QPoint left = field->mapTo(stack, QPoint(0, 0));
       return QString::number(left.x()) + u'+' + QString::number(field->width());
     };
-    for (QLineEdit *full : {fForm->ServerAddressEdit(), fForm->ServerPasswordEdit(), fForm->ScanTestEdit()})
-      QCOMPARE(span(full), u"0+340"_s);
-    QCOMPARE(span(fForm->UserCodeEdit()), u"0+160"_s);
-    QCOMPARE(span(fForm->BranchCodeEdit()), u"180+160"_s);
-    QCOMPARE(span(fForm->LocationMaskEdit()), u"0+160"_s);
-    QCOMPARE(span(fForm->MaxQuantityEdit()), u"180+160"_s);
+    const QString fullSpan = u"0+"_s + QString::number(full);
+    const QString leftSpan = u"0+"_s + QString::number(half);
+    const QString rightSpan = QString::number(full - half) + u'+' + QString::number(half);
+    for (QWidget *field :
+         {static_cast<QWidget *>(fForm->ServerAddressEdit()), static_cast<QWidget *>(fForm->ServerPasswordEdit()),
+          static_cast<QWidget *>(fForm->ScannerPortEdit()), static_cast<QWidget *>(fForm->ScanTestEdit())})
+      QCOMPARE(span(field), fullSpan);
+    for (QWidget *field :
+         {static_cast<QWidget *>(fForm->UserCodeEdit()), static_cast<QWidget *>(fForm->LocationMaskEdit()),
+          static_cast<QWidget *>(fForm->ScannerKeyboardCombo())})
+      QCOMPARE(span(field), leftSpan);
+    for (QWidget *field :
+         {static_cast<QWidget *>(fForm->BranchCodeEdit()), static_cast<QWidget *>(fForm->MaxQuantityEdit()),
+          static_cast<QWidget *>(fForm->ScannerSuffixCombo())})
+      QCOMPARE(span(field), rightSpan);
+    if (!scrolls)
+      QCOMPARE(leftSpan + u' ' + rightSpan, u"0+160 180+160"_s);
     fLayers->RemoveAll();
     fReports.clear();  // without a Secret Service the save may report
+    TUiQueue::Drain();
+  }
+
+  // A field that takes the focus below what is in view is scrolled to, and
+  // so is the Scan Test's answer.
+  void scrollsToTheFocusedField()
+  {
+    fWindow->resize(360, 400);
+    Open();
+    QTRY_VERIFY(fForm->ScrollArea()->verticalScrollBar()->isVisible());
+    QCOMPARE(fForm->ScrollArea()->verticalScrollBar()->value(), 0);
+    QVERIFY(fForm->ScanTestEdit()->visibleRegion().isEmpty());
+    fForm->ScanTestEdit()->setFocus();
+    QTRY_VERIFY(!fForm->ScanTestEdit()->visibleRegion().isEmpty());
+    ScannerInput::TypeScan(fForm->ScanTestEdit(), u"4006381333931"_s);
+    QTest::keyClick(fForm->ScanTestEdit(), Qt::Key_Return);
+    QTRY_VERIFY(!fForm->ScanTestResultLabel()->visibleRegion().isEmpty());
+    fLayers->RemoveAll();
+    fReports.clear();
     TUiQueue::Drain();
   }
 
@@ -190,16 +274,19 @@ private slots:
          "0205012345678900"
          "10ab\x1d"
          "3724"_s
-      << u"Received: ]C1020501234567890010AB⟨GS⟩3724\nSymbology: GS1-128 (]C1)\n(02) CONTENT: 05012345678900\n"
-         "(10) BATCH/LOT: AB\n(37) COUNT: 24\nSent: 5012345678900"_s;
+      << u"Received: ]C1020501234567890010AB⟨GS⟩3724\nInput: Typed, ends with Enter\nSymbology: GS1-128 (]C1)\n"
+         "(02) CONTENT: 05012345678900\n(10) BATCH/LOT: AB\n(37) COUNT: 24\nSent: 5012345678900"_s;
     QTest::newRow("EAN-13 with identifier")
-      << u"]E05012345678900"_s << u"Received: ]E05012345678900\nSymbology: EAN-13/UPC-A (]E0)\nSent: 5012345678900"_s;
+      << u"]E05012345678900"_s
+      << u"Received: ]E05012345678900\nInput: Typed, ends with Enter\nSymbology: EAN-13/UPC-A (]E0)\n"
+         "Sent: 5012345678900"_s;
     QTest::newRow("separator missing")
       << u"]C1010501234567890010AB3724"_s
-      << u"Received: ]C1010501234567890010AB3724\nSymbology: GS1-128 (]C1)\n(01) GTIN: 05012345678900\n"
-         "(10) BATCH/LOT: AB3724\nSent: 5012345678900"_s;
+      << u"Received: ]C1010501234567890010AB3724\nInput: Typed, ends with Enter\nSymbology: GS1-128 (]C1)\n"
+         "(01) GTIN: 05012345678900\n(10) BATCH/LOT: AB3724\nSent: 5012345678900"_s;
     QTest::newRow("wrong check digit") << u"(01)05012345678901"_s
-                                       << u"Received: (01)05012345678901\nSymbology: GS1 (printed form)\n"
+                                       << u"Received: (01)05012345678901\nInput: Typed, ends with Enter\n"
+                                          "Symbology: GS1 (printed form)\n"
                                           "Not Sent: Invalid GS1 Code: Wrong Check Digit In (01)"_s;
   }
 
@@ -219,6 +306,179 @@ private slots:
     TUiQueue::Drain();
     QFile file(FilePath());
     QVERIFY(!file.open(QIODevice::ReadOnly) || !file.readAll().contains("5012345678900"));
+  }
+
+  // The Scan Test with keys: the US reading when it differs from what the
+  // terminal's layout made of them, which setting fixes it, what Scanner
+  // Keyboard US does with it, Caps Lock.
+  void scanTestKeyboard_data()
+  {
+    QTest::addColumn<QString>("keyboard");  // the choice on the screen
+    QTest::addColumn<TEntry>("entry");
+    QTest::addColumn<QString>("shown");
+    const QString us = u"]C10105012345678900\x1d"
+                       "10AB-YZ"_s;
+    const QString de = u"+C10105012345678900+10ABßZY"_s;
+    QTest::newRow("German layout")
+      << u"Terminal layout"_s << UsEntry(us, de, TEntryKind::Scanned)
+      << u"Received: +C10105012345678900+10ABßZY\nInput: Scanned, ends with Enter\nSymbology: None\n"
+         "Sent: +C10105012345678900+10ABßZY\nUS Keyboard: ]C10105012345678900⟨GS⟩10AB-YZ\n"
+         "Fix: if that is the code, set Scanner Keyboard to US"_s;
+    QTest::newRow("German layout, read as US")
+      << u"US"_s << UsEntry(us, de, TEntryKind::Scanned)
+      << u"Received: ]C10105012345678900⟨GS⟩10AB-YZ\nInput: Scanned, ends with Enter\nSymbology: GS1-128 (]C1)\n"
+         "(01) GTIN: 05012345678900\n(10) BATCH/LOT: AB-YZ\nSent: 5012345678900\n"
+         "Terminal Layout: +C10105012345678900+10ABßZY (read on the US keyboard instead: Scanner Keyboard US)"_s;
+    QTest::newRow("typed, so not read as US")
+      << u"US"_s << UsEntry(u"-Y"_s, u"ßZ"_s, TEntryKind::Typed)
+      << u"Received: ßZ\nInput: Typed, ends with Enter\nSymbology: None\nSent: ßZ\n"
+         "US Keyboard: -Y (not used: typed keys keep the terminal's layout)"_s;
+    QTest::newRow("slow scanner on the German layout")
+      << u"Terminal layout"_s << UsEntry(u"-Y"_s, u"ßZ"_s, TEntryKind::Typed)
+      << u"Received: ßZ\nInput: Typed, ends with Enter\nSymbology: None\nSent: ßZ\nUS Keyboard: -Y\n"
+         "Fix: if that is the code, set Scanner Keyboard to US; the scanner must also send faster, it arrived as "
+         "typed"_s;
+    QTest::newRow("US layout, Caps Lock on")
+      << u"Terminal layout"_s << UsEntry(u"ab12"_s, u"AB12"_s, TEntryKind::Scanned, true)
+      << u"Received: AB12\nInput: Scanned, ends with Enter\nSymbology: None\nSent: AB12\n"
+         "Caps Lock: on, letters come in the wrong case; turn it off"_s;
+    QTest::newRow("serial port")
+      << u"US"_s << TEntry{u"4006381333931"_s, TEntryKind::Scanned, TEntryEnd::Enter, {}}
+      << u"Received: 4006381333931\nInput: Scanned from the serial port\nSymbology: None\nSent: 4006381333931"_s;
+  }
+
+  void scanTestKeyboard()
+  {
+    QFETCH(QString, keyboard);
+    QFETCH(TEntry, entry);
+    QFETCH(QString, shown);
+    Open();
+    fForm->ScannerKeyboardCombo()->setCurrentText(keyboard);
+    QCOMPARE(fForm->ScannerKeyboardCombo()->currentText(), keyboard);
+    fForm->ScanTestEntry(entry);
+    QCOMPARE(fForm->ScanTestResultLabel()->text(), shown);
+    QCOMPARE(fForm->ScanTestEdit()->text(), entry.Text.toUpper());  // in capitals, as scanned into it
+    fLayers->RemoveAll();
+    fReports.clear();
+    TUiQueue::Drain();
+  }
+
+  // Keys typed into the Scan Test are told apart by their time stamps (the
+  // burst rule), and a scanner's Tab ends the entry there without taking the
+  // focus away.
+  void scanTestTellsScansFromTyping_data()
+  {
+    QTest::addColumn<int>("gap");  // ms between keys
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("input");
+    QTest::newRow("5 ms, Enter") << 5 << int(Qt::Key_Return) << u"Input: Scanned, ends with Enter"_s;
+    QTest::newRow("40 ms, Tab") << 40 << int(Qt::Key_Tab) << u"Input: Scanned, ends with Tab"_s;
+    QTest::newRow("130 ms, Enter") << 130 << int(Qt::Key_Return) << u"Input: Typed, ends with Enter"_s;
+  }
+
+  void scanTestTellsScansFromTyping()
+  {
+    QFETCH(int, gap);
+    QFETCH(int, end);
+    QFETCH(QString, input);
+    Open();
+    QLineEdit *edit = fForm->ScanTestEdit();
+    edit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    quint64 time = 1000000;
+    for (const QChar c : u"4006381333931"_s) {
+      TimedKey(edit, Qt::Key_0 + c.digitValue(), QString(c), time);
+      time += quint64(gap);
+    }
+    TimedKey(edit, end, end == Qt::Key_Tab ? u"\t"_s : u"\r"_s, time);
+    TUiQueue::Drain();
+    const QStringList lines = fForm->ScanTestResultLabel()->text().split(u'\n');
+    QVERIFY2(lines.size() > 2, qPrintable(lines.join(u'|')));
+    QCOMPARE(lines.at(0), u"Received: 4006381333931"_s);
+    QCOMPARE(lines.at(1), input);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), u"4006381333931"_s);
+    fLayers->RemoveAll();
+    fReports.clear();
+    TUiQueue::Drain();
+  }
+
+  // The scanner settings: shown from the settings, saved after the seven
+  // others, shown again.
+  void scannerSettings()
+  {
+    Open();
+    QCOMPARE(fForm->ScannerKeyboardCombo()->currentText(), u"Terminal layout"_s);
+    QCOMPARE(fForm->ScannerSuffixCombo()->currentText(), u"Enter or Tab"_s);
+    QCOMPARE(fForm->ScannerPortEdit()->text(), QString());
+    QCOMPARE(fForm->ScannerPortState()->text(), u"No serial scanner"_s);
+    fForm->ScannerKeyboardCombo()->setCurrentText(u"US"_s);
+    fForm->ScannerSuffixCombo()->setCurrentText(u"None"_s);
+    Type(fForm->ScannerPortEdit(), u"/dev/ttyTarnscanNone7"_s);
+    QCOMPARE(fForm->ScannerPortState()->text(),
+             u"Serial scanner not found: /dev/ttyTarnscanNone7 (tried again every few seconds)"_s);
+    Close();
+    fReports.clear();  // without a Secret Service the save may report
+
+    QCOMPARE(Config().ScannerKeyboard(), TScannerKeyboard::Us);
+    QCOMPARE(Config().ScannerSuffix(), TScannerSuffix::None);
+    QCOMPARE(Config().ScannerPort(), u"/dev/ttyTarnscanNone7"_s);
+    QFile file(FilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.endsWith(R"("MaxQuantity":0,"ScannerSuffix":"None","ScannerKeyboard":"US",)"
+                           R"("ScannerPort":"/dev/ttyTarnscanNone7"})"),
+             text.constData());
+
+    TConfig::ResetInstance();
+    Open();
+    QCOMPARE(fForm->ScannerKeyboardCombo()->currentText(), u"US"_s);
+    QCOMPARE(fForm->ScannerSuffixCombo()->currentText(), u"None"_s);
+    QCOMPARE(fForm->ScannerPortEdit()->text(), u"/dev/ttyTarnscanNone7"_s);
+    Close();
+    fReports.clear();
+  }
+
+  // A port that is no device path: said under the field at once, and on
+  // closing reported; the saved port stays, the other edits are saved.
+  void portNotADevicePath()
+  {
+    Open();
+    Type(fForm->UserCodeEdit(), u"NEW"_s);
+    Type(fForm->ScannerPortEdit(), u"ttyACM0"_s);
+    QCOMPARE(fForm->ScannerPortState()->text(), u"Not a device path such as /dev/ttyACM0"_s);
+    QCOMPARE(fForm->SerialScanner()->State(), TSerialScanner::TState::NotSet);
+    Close();
+    QCOMPARE(fReports, QStringList{u"Scanner Port was not saved: \u201CttyACM0\u201D is not a device path such as "
+                                   u"/dev/ttyACM0. It stays empty; the other settings were saved."_s});
+    QCOMPARE(Config().UserCode(), u"NEW"_s);
+    QVERIFY(Config().ScannerPort().isEmpty());
+  }
+
+  // A serial scanner on the port as typed: its state under the field, its
+  // scans in the Scan Test, GS intact.
+  void serialScannerInTheScanTest()
+  {
+    if (!TPtyPair::IsAvailable())
+      QSKIP("socat is not installed (scripts/setup.sh installs the package socat)");
+    TPtyPair pty(fFolder.path());
+    QVERIFY(pty.Start());
+    Open();
+    Type(fForm->ScannerPortEdit(), pty.ScannerEnd());
+    QCOMPARE(fForm->ScannerPortState()->text(), u"Serial scanner open: "_s + pty.ScannerEnd());
+    QVERIFY(pty.Send("]C10105012345678900\x1d"
+                     "10AB-12\r\n"));
+    QTRY_VERIFY(fForm->ScanTestResultLabel()->text().startsWith(u"Received: ]C10105012345678900⟨GS⟩10AB-12\n"_s));
+    QVERIFY2(fForm->ScanTestResultLabel()->text().endsWith(u"\nSent: 5012345678900"_s),
+             qPrintable(fForm->ScanTestResultLabel()->text()));
+    QCOMPARE(fForm->ScanTestEdit()->text(),
+             u"]C10105012345678900\x1d"
+             "10AB-12"_s);
+    pty.Stop();
+    QTRY_COMPARE(fForm->ScannerPortState()->text(),
+                 u"Serial scanner not found: "_s + pty.ScannerEnd() + u" (tried again every few seconds)"_s);
+    Close();
+    fReports.clear();
   }
 
   // Typed values go to the file and the Secret Service when the screen goes,
@@ -262,39 +522,75 @@ private slots:
     QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
   }
 
-  void notAWholeNumber_data()
+  // Max Quantity takes a whole number, a sign allowed: letters and blanks
+  // are not taken as they are typed; a fraction stays visible and is named
+  // under the field. Applying a text that is no whole 32-bit number keeps
+  // the saved maximum, saves every other edit (the client is reset for them)
+  // and reports the value in plain words.
+  void maxQuantity_data()
   {
     QTest::addColumn<QString>("typed");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("fraction") << u"2.5"_s;
-    QTest::newRow("letters") << u"abc"_s;
-    QTest::newRow("beyond 32 bits") << u"2147483648"_s;
+    QTest::addColumn<QString>("shown");  // in the field
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<QString>("report");  // empty: none
+    const QString noLimit = u"0 = no limit"_s;
+    const QString notSaved = u"Max Quantity was not saved: \u201C%1\u201D is not a whole number from -2147483648 to "
+                             "2147483647. It stays 25; the other settings were saved."_s;
+    QTest::newRow("whole number") << u"40"_s << u"40"_s << noLimit << 40 << QString();
+    QTest::newRow("negative") << u"-5"_s << u"-5"_s << noLimit << -5 << QString();
+    QTest::newRow("signed") << u"+7"_s << u"+7"_s << noLimit << 7 << QString();
+    QTest::newRow("zero") << u"0"_s << u"0"_s << noLimit << 0 << QString();
+    QTest::newRow("letters not taken") << u"ten"_s << u"25"_s << noLimit << 25 << QString();
+    QTest::newRow("letters among digits") << u"1o0"_s << u"10"_s << noLimit << 10 << QString();
+    QTest::newRow("fraction") << u"2.5"_s << u"2.5"_s << u"Not a whole number"_s << 25 << notSaved.arg(u"2.5"_s);
+    QTest::newRow("sign alone") << u"-"_s << u"-"_s << u"Not a whole number"_s << 25 << notSaved.arg(u"-"_s);
+    QTest::newRow("beyond 32 bits") << u"2147483648"_s << u"2147483648"_s << u"Too large: at most 2147483647"_s << 25
+                                    << notSaved.arg(u"2147483648"_s);
+    QTest::newRow("below 32 bits") << u"-2147483649"_s << u"-2147483649"_s << u"Too small: at least -2147483648"_s << 25
+                                   << notSaved.arg(u"-2147483649"_s);
+    QTest::newRow("empty") << QString() << QString() << u"Enter a whole number (0 = no limit)"_s << 25
+                           << u"Max Quantity was not saved: the field was empty. It stays 25; the other settings "
+                              "were saved."_s;
   }
 
-  // Reported with the typed text; nothing saved, nothing applied, the client
-  // kept.
-  void notAWholeNumber()
+  void maxQuantity()
   {
+    if (!HaveSecretService())
+      QSKIP("needs the D-Bus session with a keyring that scripts/test.sh provides");
     QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, hint);
+    QFETCH(int, saved);
+    QFETCH(QString, report);
     TRecordingServer server;
     Config().SetServerAddress(server.BaseURL());
+    Config().SetMaxQuantity(25);
     Request();
     QCOMPARE(fClients, 1);
 
     Open();
-    Type(fForm->ServerAddressEdit(), u"http://127.0.0.1:1"_s);
     Type(fForm->UserCodeEdit(), u"NEW"_s);
-    fForm->MaxQuantityEdit()->clear();
-    Type(fForm->MaxQuantityEdit(), typed);
+    fForm->MaxQuantityEdit()->setFocus();
+    fForm->MaxQuantityEdit()->selectAll();
+    if (typed.isEmpty())
+      QTest::keyClick(fForm->MaxQuantityEdit(), Qt::Key_Backspace);
+    else
+      QTest::keyClicks(fForm->MaxQuantityEdit(), typed);
+    QCOMPARE(fForm->MaxQuantityEdit()->text(), shown);
+    QCOMPARE(fForm->MaxQuantityHint()->text(), hint);
+    QCOMPARE(fForm->MaxQuantityHint()->property("warning").toBool(), hint != u"0 = no limit"_s);
     Close();
 
-    QCOMPARE(fReports, QStringList{u"'%1' is not a valid integer value for Integer type"_s.arg(typed)});
-    QVERIFY(!QFile::exists(FilePath()));
-    QCOMPARE(Config().ServerAddress(), server.BaseURL());
-    QVERIFY(Config().UserCode().isEmpty());
+    QCOMPARE(fReports, report.isEmpty() ? QStringList() : QStringList{report});
+    QCOMPARE(Config().MaxQuantity(), saved);
+    QCOMPARE(Config().UserCode(), u"NEW"_s);  // the other edits were not lost
+    QVERIFY(QFile::exists(FilePath()));
+    TConfig::ResetInstance();
+    QCOMPARE(Config().MaxQuantity(), saved);
+    QCOMPARE(Config().UserCode(), u"NEW"_s);
     Request();
-    QCOMPARE(fClients, 1);  // not reset
-    QCOMPARE(server.RequestCount(), 2);
+    QCOMPARE(fClients, 2);  // reset for the new settings
     TClient::Reset();
   }
 
@@ -490,7 +786,9 @@ private slots:
     QTest::newRow("128.0.0.1") << u"http://128.0.0.1"_s << true;
     QTest::newRow("a name starting 127.0.0.1") << u"http://127.0.0.1.example.com"_s << true;
     QTest::newRow("a name starting localhost") << u"http://localhost.example.com"_s << true;
-    QTest::newRow("no scheme") << u"backoffice:8080"_s << false;
+    // Without a scheme the address is read as http://.
+    QTest::newRow("no scheme") << u"backoffice:8080"_s << true;
+    QTest::newRow("no scheme, this machine") << u"127.0.0.1:41447"_s << false;
     QTest::newRow("empty") << QString() << false;
   }
 
@@ -560,43 +858,133 @@ private slots:
   }
 
   // Test Connection against the development server in each login mode, with
-  // the values as typed and not saved; and against a port where nothing
-  // listens. The saved settings and the runner's client stay as they were.
+  // the values as typed and not saved: the login is checked, not only that
+  // something answers; an address without a scheme is read as http://; a
+  // port where nothing listens is named in one sentence. The saved settings
+  // and the runner's client stay as they were. The label shows the sentence
+  // (with the detail in brackets when it fits), the tool tip both.
   void testConnection_data()
   {
-    QTest::addColumn<QString>("mode");   // the server's --auth, or empty: nothing listens
-    QTest::addColumn<QString>("shown");  // a pattern of the answer
-    QTest::newRow("no login") << u"none"_s << u"^Connected: \\S.* \\S+, login None$"_s;
-    QTest::newRow("basic") << u"basic"_s << u"^Connected: \\S.* \\S+, login Basic$"_s;
-    QTest::newRow("token") << u"jwt"_s << u"^Connected: \\S.* \\S+, login Json Web Token$"_s;
-    QTest::newRow("closed port") << QString() << u"^Cannot reach the server"_s;
+    QTest::addColumn<QString>("mode");      // the server's --auth, or empty: nothing listens
+    QTest::addColumn<QString>("address");   // %1: the server's port
+    QTest::addColumn<QString>("password");  // typed
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("shown");  // a pattern of the answer (the tool tip)
+    const QString http = u"http://127.0.0.1:%1"_s;
+    const QString right = u"Pa55:word"_s;
+    const QString wrong = u"pa55:word"_s;
+    const QString refused = u"^Wrong user name or password \\(HTTP Error 401 Unauthorized\\)$"_s;
+    QTest::newRow("no login") << u"none"_s << http << right << true << u"^Connected: \\S.* \\S+, no login needed$"_s;
+    QTest::newRow("no login, any password") << u"none"_s << http << wrong << true << u", no login needed$"_s;
+    QTest::newRow("basic") << u"basic"_s << http << right << true << u"^Connected: \\S.* \\S+, login OK \\(Basic\\)$"_s;
+    QTest::newRow("basic, wrong password") << u"basic"_s << http << wrong << false << refused;
+    QTest::newRow("token") << u"jwt"_s << http << right << true
+                           << u"^Connected: \\S.* \\S+, login OK \\(Json Web Token\\)$"_s;
+    QTest::newRow("token, wrong password") << u"jwt"_s << http << wrong << false << refused;
+    QTest::newRow("no scheme") << u"basic"_s << u"127.0.0.1:%1"_s << right << true << u"login OK \\(Basic\\)$"_s;
+    QTest::newRow("closed port") << QString() << http << right << false
+                                 << u"^Cannot reach 127\\.0\\.0\\.1:\\d+: nothing answers on that port \\(.+\\)$"_s;
+    QTest::newRow("closed port, no scheme") << QString() << u" 127.0.0.1:%1 "_s << right << false
+                                            << u"^Cannot reach 127\\.0\\.0\\.1:\\d+: nothing answers on that port"_s;
+    QTest::newRow("no address") << QString() << u" "_s << right << false << u"^Enter the server's address first$"_s;
   }
 
   void testConnection()
   {
     QFETCH(QString, mode);
+    QFETCH(QString, address);
+    QFETCH(QString, password);
+    QFETCH(bool, connected);
     QFETCH(QString, shown);
 
     TDevServerProcess server;
     QVERIFY2(server.Start({u"--auth"_s, mode.isEmpty() ? u"none"_s : mode, u"--user"_s, u"anna"_s, u"--password"_s,
                            u"Pa55:word"_s}),
              qPrintable(TDevServerProcess::Program()));
-    const QString address = server.BaseURL();
+    const QString typed = address.contains(u"%1"_s) ? address.arg(server.Port()) : address;
     if (mode.isEmpty())
       QCOMPARE(server.Stop(), 0);
 
     Config().SetServerAddress(u"https://saved.example"_s);
     Open();
-    Type(fForm->ServerAddressEdit(), address);
+    QLabel *label = fForm->ConnectionLabel();
+    const QRect room = label->geometry();
+    Type(fForm->ServerAddressEdit(), typed);
     Type(fForm->ServerUsernameEdit(), u"anna"_s);
-    Type(fForm->ServerPasswordEdit(), u"Pa55:word"_s);
+    Type(fForm->ServerPasswordEdit(), password);
     QTest::mouseClick(fForm->TestConnectionButton(), Qt::LeftButton);
     QVERIFY(!fForm->TestConnectionButton()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(fForm->TestConnectionButton()->isEnabled(), 60000);
-    const QString answer = fForm->ConnectionLabel()->text();
+    const QString answer = label->toolTip();
     QVERIFY2(QRegularExpression(shown).match(answer).hasMatch(), qPrintable(answer));
+    QCOMPARE(label->property("connected").toBool(), connected);
+    // The label shows the answer, or its sentence, or as much as fits.
+    const QString text = label->text();
+    QVERIFY2(text == answer || answer.startsWith(text.chopped(text.endsWith(QChar(0x2026)) ? 1 : 0)), qPrintable(text));
+    QCOMPARE(label->geometry(), room);  // the rows below did not move
     QCOMPARE(Config().ServerAddress(), u"https://saved.example"_s);
     QCOMPARE(fClients, 0);
+    fLayers->RemoveAll();
+    TUiQueue::Drain();
+    fReports.clear();
+  }
+
+  // An address typed without a scheme is saved with http:// and used so;
+  // one that names the saved server in another form is the saved server
+  // (its password stays).
+  void addressWithoutScheme()
+  {
+    if (!HaveSecretService())
+      QSKIP("needs the D-Bus session with a keyring that scripts/test.sh provides");
+    TRecordingServer server;
+    const QString bare = server.BaseURL().mid(QStringLiteral("http://").size());
+    Open();
+    Type(fForm->ServerAddressEdit(), bare);
+    QVERIFY(!fForm->ServerAddressHint()->isVisibleTo(fForm->Body()));  // this machine: no warning
+    Type(fForm->ServerUsernameEdit(), u"clerk"_s);
+    Type(fForm->ServerPasswordEdit(), u"pw"_s);
+    Close();
+    QVERIFY2(fReports.isEmpty(), qPrintable(fReports.join(u'\n')));
+    QCOMPARE(Config().ServerAddress(), server.BaseURL());
+    Request();
+    QCOMPARE(server.RequestCount(), 1);
+
+    // The same server typed without its scheme keeps the password.
+    Open();
+    Type(fForm->ServerAddressEdit(), bare);
+    QCOMPARE(fForm->ServerPasswordEdit()->text(), u"pw"_s);
+    Close();
+    QCOMPARE(Config().ServerAddress(), server.BaseURL());
+    QCOMPARE(Config().ServerPassword(), u"pw"_s);
+    // Leave no password in the keyring for the next test.
+    Config().SetServerPassword(QString());
+    Config().Save();
+    TClient::Reset();
+  }
+
+  // A field that does not have the focus shows the start of its text: a
+  // long location mask its beginning, also after it was edited.
+  void fieldsShowTheirStart()
+  {
+    const QString mask = u"^(?:[A-F][0-9]{2}-[0-9]{2}|[G-K][0-9]{3}|ZONE-[0-9]+)$"_s;
+    Config().SetLocationMask(mask);
+    Open();
+    QLineEdit *edit = fForm->LocationMaskEdit();
+    QTRY_VERIFY(edit->isVisible());
+    QVERIFY(edit->fontMetrics().horizontalAdvance(mask) > edit->width());  // longer than the field
+    QCOMPARE(edit->cursorPosition(), 0);
+    edit->setFocus();
+    QTRY_COMPARE(edit->selectedText(), mask);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, u"|X"_s);
+    fForm->UserCodeEdit()->setFocus();
+    QTRY_VERIFY(!edit->hasFocus());
+    QCOMPARE(edit->cursorPosition(), 0);
+    QVERIFY(!edit->hasSelectedText());
+    QCOMPARE(edit->text(), mask + u"|X"_s);
+    // What is painted is the start: the text's first character sits at the
+    // left of the field.
+    QVERIFY(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < edit->width() / 4);
     fLayers->RemoveAll();
     TUiQueue::Drain();
     fReports.clear();
@@ -626,6 +1014,15 @@ private slots:
       window.Button2Click();
       QTRY_COMPARE(window.SessionLabel()->text(), u"User U9 \u00B7 Branch B1 \u00B7 ::1"_s);
       QVERIFY(window.SessionLabel()->isVisibleTo(&window));
+
+      // An address without a scheme names its host too.
+      window.ConfigurationButtonClick();
+      form = qobject_cast<TConfigurationForm *>(window.Layers()->GetLayer());
+      QVERIFY(form);
+      Type(form->ServerAddressEdit(), u"backoffice.example:8081"_s);
+      window.Button2Click();
+      QTRY_COMPARE(window.SessionLabel()->text(), u"User U9 \u00B7 Branch B1 \u00B7 backoffice.example"_s);
+      QCOMPARE(Config().ServerAddress(), u"http://backoffice.example:8081"_s);
     }
     TMainForm::SetGreetingDelay(greeting);
     TUiQueue::Drain();
@@ -649,10 +1046,12 @@ private slots:
   // and the window waits until the user has closed it.
   void failureSeenBeforeTheWindowGoes()
   {
+    if (!HaveSecretService())
+      QSKIP("needs the D-Bus session with a keyring that scripts/test.sh provides");
     const TErrorReport::TReport testReport = TErrorReport::Set({});
     InstallErrorReport();
     Open();
-    Type(fForm->MaxQuantityEdit(), u"lots"_s);
+    Type(fForm->MaxQuantityEdit(), u"1.5"_s);
 
     QString shown;
     bool windowStillThere = false;
@@ -672,10 +1071,12 @@ private slots:
     user.stop();
     TErrorReport::Set(testReport);
 
-    QCOMPARE(shown, u"'lots' is not a valid integer value for Integer type"_s);
+    QCOMPARE(shown,
+             u"Max Quantity was not saved: \u201C1.5\u201D is not a whole number from -2147483648 to "
+             "2147483647. It stays 0; the other settings were saved."_s);
     QVERIFY(windowStillThere);
     QVERIFY(!fWindow->isVisible());
-    QVERIFY(!QFile::exists(FilePath()));
+    QVERIFY(QFile::exists(FilePath()));
     Close();
     QVERIFY(fReports.isEmpty());  // reported once, not again when the screen goes
   }

@@ -3,9 +3,9 @@
 #include "events/events.h"
 #include "orderledger.h"
 #include "orderprogresslist.h"
+#include "pickinglistnames.h"
 #include "screens/scanform.h"
 
-#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -20,8 +20,15 @@ class QLineEdit;
 //
 // Each scanned product is looked up on the server and matched against the
 // list: the first line with the product's PLU code opens the location card
-// (TPickingListItemLocationForm) on this screen's stack; a product that is
-// not on the list is refused with a warning.
+// (TPickingListItemLocationForm) on this screen's stack, with the location of
+// the list's previous recorded pick filled in; a product that is not on the
+// list is refused with a warning.
+//
+// While no card is shown the screen lists the lines still to pick, named by
+// their products' stock codes and descriptions as far as they are known
+// (TPickingListNames: from the lookups of scanned products and, in the
+// background, for the first kFirstLines lines to pick and the lines in view).
+// The fetching ends with the screen.
 //
 // Events: code, product and finished events are taken from any sender (the
 // quantity card posts the next code or the finished event); busy, not-found
@@ -41,9 +48,18 @@ public:
   TOrderProgressList *Progress() const { return fProgress.data(); }
   // How many lines are not fully picked yet.
   int LinesToGo() const;
-  // The stock code of a product of the list as its lookup gave it, or its PLU
-  // code before it has been scanned.
+  // The stock code of a product of the list as it is known, or its PLU code.
   QString StockCode(qint32 pluCode) const;
+  // The names of the list's products.
+  TPickingListNames *Names() const { return fNames; }
+  // The location of the last pick of this list the server accepted; empty
+  // before the first.
+  QString PreviousLocation() const { return fPreviousLocation; }
+  // A pick at `location` has been recorded.
+  void PickRecorded(const QString &location);
+
+  // The lines to pick whose names are fetched when the list arrives.
+  static constexpr int kFirstLines = 200;
 
   // Form handlers (EditSelectAll comes with TScanForm).
   void CodeEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
@@ -58,12 +74,13 @@ protected:
 
 private:
   void FormCreate();
+  // The products of the rows in view go to the names' fetching.
+  void ProgressInViewChanged();
 
   std::unique_ptr<Ui::TPickingListItemForm> ui;
   std::shared_ptr<TOrderLedger> fLedger;
-  // Stock code and first description of the list's products looked up so
-  // far (only products on the list, so no more entries than lines).
-  QHash<qint32, std::pair<QString, QString>> fProducts;
+  TPickingListNames *fNames = nullptr;  // owned as a Qt child
+  QString fPreviousLocation;
   QPointer<TOrderProgressList> fProgress;
   TEventSubscription fCodeEventSubscription;
   TEventSubscription fFinishedEventSubscription;

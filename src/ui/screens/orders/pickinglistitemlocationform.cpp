@@ -14,11 +14,13 @@
 #include <QLineEdit>
 
 TPickingListItemLocationForm::TPickingListItemLocationForm(QWidget *owner, std::shared_ptr<TOrderLedger> ledger,
-                                                           int line, const TWebProduct &product)
+                                                           int line, const TWebProduct &product,
+                                                           const QString &previousLocation)
   : TScanForm(owner)
   , ui(std::make_unique<Ui::TPickingListItemLocationForm>())
   , fLedger(std::move(ledger))
   , fLine(line)
+  , fPreset(previousLocation)
 {
   ui->setupUi(this);
   ShowFigures();
@@ -28,6 +30,8 @@ TPickingListItemLocationForm::TPickingListItemLocationForm(QWidget *owner, std::
   ui->StockLevelLabel->setText(TRegional::Number(product.BranchStockLevel(Config().BranchCode())));
   ui->Descr1Label->setText(product.Descr_1);
   ui->Descr2Label->setText(product.Descr_2);
+  // Selected when the field takes the focus, so the next scan replaces it.
+  ui->LocationEdit->setText(fPreset);
   FormCreate();
 }
 
@@ -89,6 +93,20 @@ void TPickingListItemLocationForm::LocationEditKeyUp(QObject *, quint16 &key, QC
 {
   if (key != vkReturn)
     return;
+  EnterLocation({ui->LocationEdit->text()});
+}
+
+void TPickingListItemLocationForm::EnterLocation(const TEntry &entry)
+{
+  const bool scanned = entry.Kind == TEntryKind::Scanned;
+  if (scanned && entry.Text.isEmpty() && !fPreset.isEmpty() && ui->LocationEdit->text() == fPreset) {
+    // A scanner's extra Enter, not the user's word: the preset stays
+    // selected for a scan or a typed Enter.
+    DelayedSetFocus(ui->LocationEdit);
+    return;
+  }
+  if (scanned && !entry.Text.isEmpty())
+    ui->LocationEdit->setText(entry.Text);
   // With no mask every text is a location, the empty one included.
   const QString location = ui->LocationEdit->text();
   if (Config().IsValidLocation(location)) {

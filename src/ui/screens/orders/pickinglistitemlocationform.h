@@ -23,6 +23,14 @@ class TWebProduct;
 // a recording still running when the screens go writes to a live ledger).
 // The product only fills the labels and is not kept.
 //
+// The field starts with `previousLocation`, the location of the list's last
+// recorded pick, selected: a scanned location replaces it, a typed Enter
+// accepts it. A scanner may end a code with an extra Enter, which then
+// reaches this field right after the product's scan: an entry that a scan
+// brought without any text of its own is ignored while the field still
+// holds that preset location, so only a typed Enter (or a scanned location)
+// accepts it.
+//
 // Events: location events from any sender; error events only from this card.
 class TPickingListItemLocationForm : public TScanForm
 {
@@ -30,7 +38,7 @@ class TPickingListItemLocationForm : public TScanForm
 
 public:
   TPickingListItemLocationForm(QWidget *owner, std::shared_ptr<TOrderLedger> ledger, int line,
-                               const TWebProduct &product);
+                               const TWebProduct &product, const QString &previousLocation = {});
   ~TPickingListItemLocationForm() override;
 
   QLineEdit *LocationEdit() const;
@@ -43,6 +51,12 @@ public:
 
   // Form handlers (EditSelectAll comes with TScanForm).
   void LocationEditKeyUp(QObject *sender, quint16 &key, QChar &keyChar, Qt::KeyboardModifiers shift);
+  // What the location field's Enter hands on: a location the settings' mask
+  // accepts opens the quantity card (a location event), another warns
+  // "Invalid Location". A scanned entry's own text is the location (and is
+  // shown in the field); a typed entry confirms the field's text. An empty
+  // scanned entry on the preset location is ignored (see above).
+  void EnterLocation(const TEntry &entry);
 
   // Event handlers (MainAsync).
   void LocationEvent(const TEventPtr<ILocationEvent> &event);
@@ -55,5 +69,6 @@ private:
   std::unique_ptr<Ui::TPickingListItemLocationForm> ui;
   std::shared_ptr<TOrderLedger> fLedger;
   int fLine;
+  QString fPreset;  // the previous pick's location the field started with
   TEventSubscription fLocationEventSubscription;
 };

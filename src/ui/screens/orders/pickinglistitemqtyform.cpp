@@ -4,6 +4,7 @@
 #include "pickinglistitemform.h"
 
 #include "shell/regional.h"
+#include "values/earithmeticerror.h"
 #include "web/iwebmobileclient.h"
 #include "web/webpickinglistline.h"
 
@@ -27,6 +28,21 @@ TPickingListItemQtyForm::~TPickingListItemQtyForm()
   FormDestroy();
 }
 
+void TPickingListItemQtyForm::QuantityEntered(TCurrency quantity, const QString &nextCode)
+{
+  QuantityEdit()->setText(TRegional::Number(quantity));
+  const qint32 pluCode = fLedger->PickingListLine(fLine).PLUCode;
+  TCurrency left;
+  try {
+    left = fLedger->LeftOfProduct(pluCode);
+  } catch (const EArithmeticError &) {
+    // More left than can be counted: no quantity is more than that.
+    BookQuantity(quantity, nextCode);
+    return;
+  }
+  BookUnlessOver(quantity, left, nextCode, {QStringLiteral("Over Pick By "), QStringLiteral(", Continue?")});
+}
+
 TBooking::TRequest TPickingListItemQtyForm::Booking(TCurrency quantity)
 {
   std::shared_ptr<TOrderLedger> ledger = fLedger;  // keeps the list alive until the task ends
@@ -48,6 +64,9 @@ TBooking::TRequest TPickingListItemQtyForm::Booking(TCurrency quantity)
             ledger->Add(line, quantity);
           },
           [list, pluCode, quantity, location](const TBookingRecord &) {
+            // The list's next location card offers this location.
+            if (list)
+              list->PickRecorded(location);
             QString text = QStringLiteral("Picked ") + TRegional::Number(quantity) + QStringLiteral(" \u00D7 ") +
               (list ? list->StockCode(pluCode) : QString::number(pluCode)) + QStringLiteral(" at ") + location;
             if (list) {

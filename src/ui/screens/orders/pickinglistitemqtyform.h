@@ -18,10 +18,16 @@ class TPickingListItemQtyForm;
 // then the picking chain is told to go on: a finished event, or the next
 // product code when a product was scanned into the quantity field.
 //
+// A quantity above what is left of the product, across all its lines of the
+// list (a product may be listed more than once), is asked about first:
+// "Over Pick By 47, Continue?" (the over-booking question of every quantity
+// card); No records nothing.
+//
 // The quantity rule, the next product code, the busy overlay and the
 // one-entry-one-recording rule are those of every quantity card
 // (TQuantityCardForm); a failure says, when the answer was lost, that the
-// pick may have been recorded.
+// pick may have been recorded. A recorded pick's location is what the
+// list's next location card offers (TPickingListItemForm::PickRecorded).
 class TPickingListItemQtyForm : public TQuantityCardForm
 {
   Q_OBJECT
@@ -35,6 +41,8 @@ public:
   QString Location() const { return fLocation; }
 
 protected:
+  // Asks first when the quantity is more than is left of the product.
+  void QuantityEntered(TCurrency quantity, const QString &nextCode) override;
   TBooking::TRequest Booking(TCurrency quantity) override;
 
 private:

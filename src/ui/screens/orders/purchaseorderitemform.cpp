@@ -55,7 +55,8 @@ void TPurchaseOrderItemForm::EmptyAreaChanged()
     } catch (const EArithmeticError &) {
       // A server's figure at the edge of the range: shown as it came.
     }
-    rows.push_back({QString::number(line.PLUCode), fLedger->PurchaseOrderLine(i).Descr1, delivered, line.Qty});
+    rows.push_back(
+      {QString::number(line.PLUCode), fLedger->PurchaseOrderLine(i).Descr1, delivered, line.Qty, line.PLUCode});
   }
   fProgress->SetRows(QStringLiteral("Delivered / ordered packs"), rows);
 }

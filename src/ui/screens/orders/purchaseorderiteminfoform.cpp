@@ -108,10 +108,10 @@ void TPurchaseOrderItemInfoForm::QuantityEntered(TCurrency units, const QString 
   }
 
   TCurrency packs;
-  TCurrency total;
+  TCurrency left;
   try {
     packs = Packs(units, Line().PackQty);
-    total = fLedger->Total(fLine) + Line().Delivered + packs;
+    left = Line().Qty - (fLedger->Total(fLine) + Line().Delivered);
   } catch (const EArithmeticError &) {
     ShowWarning(QStringLiteral("Invalid Quantity"));
     DelayedSetFocus(ui->UnitQtyEdit);
@@ -120,24 +120,8 @@ void TPurchaseOrderItemInfoForm::QuantityEntered(TCurrency units, const QString 
 
   // The field shows the units that are booked (1 for a scanned code).
   ui->UnitQtyEdit->setText(TRegional::Number(units));
-
-  if (total > Line().Qty) {
-    // No further entry while the question is up.
-    ui->UnitQtyEdit->setEnabled(false);
-    const QString question =
-      QStringLiteral("Over Deliver By ") + TRegional::Number(total - Line().Qty) + QStringLiteral(" Packs, Continue?");
-    fMsgForm = fLayers->Add(TMessageForm::YesNo(this, question, [this, packs, nextCode](bool answer) {
-      fLayers->Remove(fMsgForm.data());
-      ui->UnitQtyEdit->setEnabled(true);
-      if (answer)
-        BookQuantity(packs, nextCode);
-      else
-        // Nothing is booked, and a scanned code is not looked up.
-        DelayedSetFocus(ui->UnitQtyEdit);
-    }));
-  } else {
-    BookQuantity(packs, nextCode);
-  }
+  // More packs than ordered: asked first.
+  BookUnlessOver(packs, left, nextCode, {QStringLiteral("Over Deliver By "), QStringLiteral(" Packs, Continue?")});
 }
 
 TBooking::TRequest TPurchaseOrderItemInfoForm::Booking(TCurrency packs)

@@ -31,9 +31,9 @@ class TWebProduct;
 //
 // The units follow the quantity rule of every quantity card
 // (TQuantityCardForm), which also brings the busy overlay and the
-// one-booking-at-a-time rule. A line whose pack size is 0 cannot be
-// converted to packs: the booking is refused with a warning and nothing is
-// sent. While the over-delivery question is up the field is disabled.
+// one-booking-at-a-time rule, and the over-delivery question (MsgForm). A
+// line whose pack size is 0 cannot be converted to packs: the booking is
+// refused with a warning and nothing is sent.
 class TPurchaseOrderItemInfoForm : public TQuantityCardForm
 {
   Q_OBJECT
@@ -58,8 +58,6 @@ public:
   // sends and what the preview shows. Raises EArithmeticError (a pack size
   // of 0 included).
   static TCurrency Packs(TCurrency units, TCurrency packQty);
-  // The over-delivery question, while it is shown.
-  TMessageForm *MsgForm() const { return fMsgForm.data(); }
 
 protected:
   // Units entered: converted into packs, asked about when they deliver more
@@ -78,5 +76,4 @@ private:
   std::shared_ptr<TOrderLedger> fLedger;
   int fLine;
   QString fStockCode;  // of the product scanned, for the outcome
-  QPointer<TMessageForm> fMsgForm;
 };
