@@ -25,10 +25,15 @@
 #                              own limits
 #   scripts/soak.sh --outage 10   the outage soak: Locate Stock and Scanner
 #                              Link bookings for 10 minutes, the server silent
-#                              for 10 s (OUTAGE_S) every minute; every booking
-#                              reported done must be on the server exactly
-#                              once, none reported not sent there at all, an
-#                              uncertain one at most once
+#                              for 10 s (OUTAGE_S) every minute (from second
+#                              30 in even minutes, from the next booking
+#                              request on in odd ones); every dead spot it
+#                              meets, one quantity or scan more is tried and
+#                              must be refused at once; every booking reported
+#                              done must be on the server exactly once, none
+#                              reported not sent or refused there at all, an
+#                              uncertain one at most once; memory at the
+#                              start and the end
 #
 # What it does: builds tarnscan-soak and tarnwick-devserver, makes a fresh
 # temporary folder with its own settings, data, cache and runtime folders,
@@ -44,7 +49,7 @@ cd "$(dirname "$0")/.."
 PACED=""
 OUTAGE=()
 case "${1:-}" in
-  -h|--help) sed -n '2,40p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,45p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   --paced) PACED=1; shift ;;
   --outage-timeline) OUTAGE=(--outage-timeline "${2:-25}"); set -- ;;
   --outage) OUTAGE=(--outage-minutes "${2:-10}" --outage-seconds "${OUTAGE_S:-10}"); set -- ;;

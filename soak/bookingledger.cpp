@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -184,10 +185,12 @@ void TBookingLedger::Compare(const QString &what, const QHash<QString, qint64> &
       line += QStringLiteral(" and %1 uncertain").arg(total.Uncertain.size());
     if (total.DoneCount == 0 && total.FailedCount == 0 && total.Uncertain.isEmpty())
       line += QStringLiteral(": no booking of this run touched it");
-    else if (change > total.Done)
+    else if (change > total.Done + std::accumulate(total.Uncertain.cbegin(), total.Uncertain.cend(), qint64{0}))
       line += QStringLiteral(": more on the server than booked (stored twice?)");
-    else
+    else if (change < total.Done)
       line += QStringLiteral(": less on the server than booked (lost?)");
+    else
+      line += QStringLiteral(": no choice of the uncertain bookings adds up to it");
     if (total.FailedCount > 0)
       line += QStringLiteral("; %1 failed bookings of %2").arg(total.FailedCount).arg(Quantity(total.Failed));
     result.Problems << line;

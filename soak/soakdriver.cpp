@@ -576,6 +576,11 @@ int TSoakDriver::Run()
     out << "FAILED: the server's rows do not match the bookings\n";
     status = 1;
   }
+  // No dead spot here: every booking must have gone through.
+  if (result.Failed > 0 || result.Uncertain > 0) {
+    out << "FAILED: bookings failed or ended uncertain\n";
+    status = 1;
+  }
   out << (status == 0 ? "PASSED" : "FAILED") << "\n";
   out.flush();
   return status;
@@ -820,31 +825,56 @@ int TSoakDriver::RunTimeline()
   return ok ? 0 : 1;
 }
 
-bool TSoakDriver::Recover(TTask task)
+bool TSoakDriver::Recover(TTask task, qint32 plu)
 {
   ++fDisturbances;
   if (!Settle())
     return false;
+  const double disturbedAt = static_cast<double>(fClock.elapsed()) / 1000.0;
+  const QString shown = ShownMessage(qobject_cast<TScanForm *>(fWindow.Layers()->GetLayer()));
+  QString tried = QStringLiteral("nothing tried (back online)");
   // While still offline: one more scan or Enter, which must be refused at
   // once (a quantity card books its field's quantity, a code field looks up
   // the next product).
   if (TConnectionState::IsOffline()) {
     auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     TScanForm *form = qobject_cast<TScanForm *>(fWindow.Layers()->GetLayer());
-    if (field && form && field->isEnabled() && !field->isReadOnly()) {
-      const bool quantity = field->objectName().contains(QStringLiteral("Quantity"));
-      const qint32 plu = task == TTask::LocateStock ? NextLocatePlu() : NextScannerPlu();
-      if (TypeInto(field, quantity ? QStringLiteral("2") : Barcode(plu))) {
+    tried = QStringLiteral("nothing tried (focus on %1)")
+              .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"));
+    if (field && form && field->isEnabled() && !field->isReadOnly() &&
+        (field->text().isEmpty() || field->selectedText() == field->text())) {
+      const bool quantity = field->objectName() == QStringLiteral("QuantityEdit");
+      constexpr qint64 kRefusedQuantity = 7;
+      const size_t recordsBefore = fRecords.size();
+      if (TypeInto(field,
+                   quantity ? QString::number(kRefusedQuantity)
+                            : Barcode(task == TTask::LocateStock ? NextLocatePlu() : NextScannerPlu()))) {
         WaitUntil(
           [&] {
             return ShownMessage(form).startsWith(QStringLiteral("No connection")) || !TConnectionState::IsOffline();
           },
           QStringLiteral("the refusal"));
-        if (ShownMessage(form).startsWith(QStringLiteral("No connection")))
+        tried = QStringLiteral("%1 in %2: %3")
+                  .arg(quantity ? QStringLiteral("a quantity") : QStringLiteral("a scan"), field->objectName(),
+                       ShownMessage(form).startsWith(QStringLiteral("No connection")) ? QStringLiteral("refused")
+                                                                                      : QStringLiteral("back online"));
+        if (ShownMessage(form).startsWith(QStringLiteral("No connection"))) {
           ++fRefusals;
+          // Refused, and no booking started: the server must never see it.
+          if (quantity && fRecords.size() == recordsBefore) {
+            ++fRefusedBookings;
+            if (task == TTask::LocateStock)
+              fLedger.AddStockLocation(LocationOf(plu), plu, kRefusedQuantity * kScale,
+                                       TBookingLedger::TOutcome::NotDone);
+            else
+              fLedger.AddScannerItem(plu, kRefusedQuantity * kScale, TBookingLedger::TOutcome::NotDone);
+          }
+        }
       }
     }
   }
+  std::printf("  %7.1f s  dead spot: \"%s\"; %s\n", disturbedAt, qPrintable(shown.left(60)), qPrintable(tried));
+  std::fflush(stdout);
   const int timeout = fOptions.TimeoutMs;
   fOptions.TimeoutMs = 120000;
   const bool back = WaitUntil([] { return !TConnectionState::IsOffline(); }, QStringLiteral("the connection"));
@@ -876,7 +906,7 @@ bool TSoakDriver::OutageBooking(TTask task, int booking)
           QStringLiteral("the location card of %1").arg(plu)))
       return false;
     if (disturbed())
-      return Recover(task);
+      return Recover(task, plu);
     if (!TypeInto(location->LocationEdit(), LocationOf(plu)))
       return false;
     QPointer<TLocateStockItemQtyForm> qty;
@@ -888,7 +918,7 @@ bool TSoakDriver::OutageBooking(TTask task, int booking)
           QStringLiteral("the quantity card of %1").arg(plu)))
       return false;
     if (disturbed())
-      return Recover(task);
+      return Recover(task, plu);
     card = qty.data();
     quantityEdit = qty->QuantityEdit();
   } else {
@@ -901,7 +931,7 @@ bool TSoakDriver::OutageBooking(TTask task, int booking)
           QStringLiteral("the item card of %1").arg(plu)))
       return false;
     if (disturbed())
-      return Recover(task);
+      return Recover(task, plu);
     card = item.data();
     quantityEdit = item->QuantityEdit();
   }
@@ -912,7 +942,7 @@ bool TSoakDriver::OutageBooking(TTask task, int booking)
         QStringLiteral("the booking of %1").arg(plu)))
     return false;
   if (disturbed())
-    return Recover(task);
+    return Recover(task, plu);
   return true;
 }
 
@@ -928,26 +958,57 @@ int TSoakDriver::RunOutages()
   }
   // Every booking the app starts, as its shift log has it; the outcomes are
   // read at the end.
-  std::vector<std::shared_ptr<const TBookingRecord>> records;
   QObject::connect(&TShiftLog::Instance(), &TShiftLog::Changed, &fWindow,
-                   [&records](const std::shared_ptr<const TBookingRecord> &record) {
+                   [this](const std::shared_ptr<const TBookingRecord> &record) {
                      if (record->Outcome() == TBookingOutcome::Pending)
-                       records.push_back(record);
+                       fRecords.push_back(record);
                    });
-  // Silent for OutageS seconds in every minute, from second 30 on.
-  int outages = 0;
+  // A dead spot of OutageS seconds in every minute, from its second 30 on:
+  // in even minutes at that second, whatever is on its way; in odd ones
+  // from the next booking request on, so that its answer is lost (the
+  // booking reaches the server, the app cannot know).
+  int clockOutages = 0;
+  int bookingOutages = 0;
+  qint64 startedMinute = -1;
+  qint64 silentSinceMs = -1;
   QTimer outage;
-  outage.setInterval(1000);
+  outage.setInterval(100);
   QObject::connect(&outage, &QTimer::timeout, &fWindow, [&] {
-    const qint64 second = fClock.elapsed() / 1000 % 60;
-    const bool silent = second >= 30 && second < 30 + fOptions.OutageS;
-    if (silent && !fProxy->Silent())
-      ++outages;
-    fProxy->SetSilent(silent);
+    const qint64 now = fClock.elapsed();
+    const qint64 minute = now / 60000;
+    if (silentSinceMs >= 0) {
+      if (now - silentSinceMs >= static_cast<qint64>(fOptions.OutageS) * 1000) {
+        fProxy->SetSilent(false);
+        silentSinceMs = -1;
+      }
+      return;
+    }
+    if (fProxy->Silent()) {  // an armed dead spot has begun
+      silentSinceMs = now;
+      ++bookingOutages;
+      return;
+    }
+    if (fProxy->Armed() && minute != startedMinute) {  // no booking came that minute
+      fProxy->SetSilent(false);
+      return;
+    }
+    if (minute != startedMinute && now % 60000 >= 30000) {
+      startedMinute = minute;
+      if (minute % 2 == 0) {
+        fProxy->SetSilent(true);
+        silentSinceMs = now;
+        ++clockOutages;
+      } else {
+        fProxy->SilenceFromNext("PUT ");
+      }
+    }
   });
   outage.start();
 
   WaitUntil([&] { return !fWindow.Greeting() && fWindow.Layers()->IsEmpty(); }, QStringLiteral("the menu"));
+  Settle();
+  malloc_trim(0);
+  const TProcessSample first = TProcessSample::Take();
   const qint64 endMs = static_cast<qint64>(fOptions.OutageMinutes) * 60000;
   int booking = 0;
   for (int block = 0; fFailure.isEmpty() && fClock.elapsed() < endMs; ++block) {
@@ -965,6 +1026,9 @@ int TSoakDriver::RunOutages()
   fOptions.TimeoutMs = 120000;
   WaitUntil([] { return !TConnectionState::IsOffline(); }, QStringLiteral("the connection at the end"));
   Settle();
+  malloc_trim(0);
+  const TProcessSample last = TProcessSample::Take();
+  const std::vector<std::shared_ptr<const TBookingRecord>> &records = fRecords;
 
   int pending = 0;
   std::map<TBookingOutcome, int> outcomes;
@@ -987,9 +1051,12 @@ int TSoakDriver::RunOutages()
 
   QTextStream out(stdout);
   const TBookingLedger::TResult result = fLedger.Verify(fOptions.DatabasePath, &error);
-  out << "outages: " << outages << " of " << fOptions.OutageS << " s in "
+  out << "outages: " << clockOutages + bookingOutages << " of " << fOptions.OutageS << " s (" << clockOutages
+      << " at a set second, " << bookingOutages << " from a booking request on) in "
       << QString::number(static_cast<double>(fClock.elapsed()) / 60000.0, 'f', 1) << " minutes; " << fScans
-      << " product scans, " << records.size() << " bookings started\n";
+      << " product scans\n";
+  out << "bookings tried: " << records.size() + static_cast<size_t>(fRefusedBookings) << " (" << records.size()
+      << " started, " << fRefusedBookings << " quantities refused at once while offline)\n";
   out << "bookings: " << outcomes[TBookingOutcome::Booked] << " done, " << outcomes[TBookingOutcome::NotSent]
       << " not sent, " << outcomes[TBookingOutcome::Refused] << " refused by the server, "
       << outcomes[TBookingOutcome::Uncertain] << " uncertain, " << pending << " without an outcome\n";
@@ -997,7 +1064,10 @@ int TSoakDriver::RunOutages()
       << " scans or Enters refused at once while offline\n";
   out << "server: " << result.Verified << " of " << result.Done << " done bookings found exactly once; "
       << result.Failed << " not done, none of them there unless listed below; " << result.UncertainFound << " of "
-      << result.Uncertain << " uncertain ones there (once each)\n";
+      << result.Uncertain << " uncertain ones there (once each); mismatching rows: " << result.Problems.size() << "\n";
+  out << "memory: RSS " << first.RssKiB << " KiB at the start, " << last.RssKiB << " KiB at the end (peak "
+      << last.HwmKiB << " KiB); fds " << first.Fds << " -> " << last.Fds << ", threads " << first.Threads << " -> "
+      << last.Threads << ", widgets " << first.Widgets << " -> " << last.Widgets << "\n";
   for (const QString &problem : result.Problems)
     out << "  " << problem << "\n";
   int status = 0;

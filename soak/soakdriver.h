@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLineEdit;
+class TBookingRecord;
 class TMainForm;
 class TScanForm;
 
@@ -109,9 +110,11 @@ private:
   // The outage soak: one booking of Locate Stock or Scanner Link, as far as
   // the app lets it go; false when the run has failed.
   bool OutageBooking(TTask task, int booking);
-  // A dead spot got in the way: a scan tried while offline (refused), then
-  // back to the task's start once the connection is back.
-  bool Recover(TTask task);
+  // A dead spot got in the way of the booking of `plu`: a scan or a
+  // quantity tried while offline (refused at once; a refused quantity goes
+  // into the ledger as not done), then back to the task's start once the
+  // connection is back.
+  bool Recover(TTask task, qint32 plu);
   // Whether anything on the task's stacks is a message (an error, a
   // warning), not the busy indicator; its text.
   static QString ShownMessage(const TScanForm *form);
@@ -120,8 +123,11 @@ private:
 
   TMainForm &fWindow;
   std::unique_ptr<TStallProxy> fProxy;
-  int fRefusals = 0;      // scans and Enters refused at once while offline
-  int fDisturbances = 0;  // bookings a dead spot got in the way of
+  int fRefusals = 0;         // scans and Enters refused at once while offline
+  int fDisturbances = 0;     // bookings a dead spot got in the way of
+  int fRefusedBookings = 0;  // quantities refused at once while offline
+  // The outage soak: every booking the app started, as its shift log has it.
+  std::vector<std::shared_ptr<const TBookingRecord>> fRecords;
   TSoakOptions fOptions;
   TBookingLedger fLedger;
   std::vector<TProcessSample> fSamples;

@@ -75,8 +75,9 @@ struct TStallProxy::TPair
 {
   int Client = -1;
   int Server = -1;
-  bool Muted = false;   // an answer was held back: the rest of it is lost too
-  QByteArray Line;      // the start of the terminal's current line
+  bool Muted = false;       // an answer was held back: the rest of it is lost too
+  bool ServerGone = false;  // the server closed a muted connection: not passed on
+  QByteArray Line;          // the start of the terminal's current line
   bool AtLineStart = true;
   bool Closed = false;
 };
@@ -106,9 +107,25 @@ TStallProxy::~TStallProxy()
 
 void TStallProxy::SetSilent(bool silent)
 {
+  {
+    const std::lock_guard lock(fLock);
+    fArmedPrefix.clear();
+  }
   fSilent = silent;
   const char wake = 0;
   (void)!::write(fWake[1], &wake, 1);
+}
+
+void TStallProxy::SilenceFromNext(const QByteArray &prefix)
+{
+  const std::lock_guard lock(fLock);
+  fArmedPrefix = prefix;
+}
+
+bool TStallProxy::Armed() const
+{
+  const std::lock_guard lock(fLock);
+  return !fArmedPrefix.isEmpty();
 }
 
 std::vector<TStallProxy::TRequest> TStallProxy::Requests() const
@@ -136,6 +153,12 @@ void TStallProxy::Note(TPair &pair, const char *data, size_t size)
       if (version > 0 && request) {
         line.truncate(query > 0 && query < version ? query : version);
         const std::lock_guard lock(fLock);
+        // Set before the request is passed on, so that no byte of its
+        // answer can slip through.
+        if (!fArmedPrefix.isEmpty() && line.startsWith(fArmedPrefix)) {
+          fArmedPrefix.clear();
+          fSilent = true;
+        }
         fRequests.push_back({TClock::now(), line, fSilent.load()});
       }
       continue;
@@ -151,10 +174,21 @@ void TStallProxy::Forward(TPair &pair, bool fromClient)
   const int from = fromClient ? pair.Client : pair.Server;
   const int to = fromClient ? pair.Server : pair.Client;
   const ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
+  if (n <= 0 && !fromClient && (fSilent || pair.Muted)) {
+    // In a dead spot the server's closing is lost like its answers: the
+    // terminal sees nothing until its own limit ends the exchange.
+    pair.Muted = true;
+    pair.ServerGone = true;
+    ::close(pair.Server);
+    pair.Server = -1;
+    return;
+  }
   if (n <= 0) {
     pair.Closed = true;
     return;
   }
+  if (fromClient && pair.ServerGone)
+    return;
   if (fromClient) {
     Note(pair, buffer, static_cast<size_t>(n));
     // The server answers only to its own name and port: the terminal names
@@ -181,7 +215,8 @@ void TStallProxy::Run()
     for (auto it = pairs.begin(); it != pairs.end();) {
       if (it->Closed) {
         ::close(it->Client);
-        ::close(it->Server);
+        if (it->Server >= 0)
+          ::close(it->Server);
         it = pairs.erase(it);
       } else {
         ++it;
@@ -192,8 +227,10 @@ void TStallProxy::Run()
     for (TPair &pair : pairs) {
       polls.push_back({pair.Client, POLLIN, 0});
       owners.emplace_back(&pair, true);
-      polls.push_back({pair.Server, POLLIN, 0});
-      owners.emplace_back(&pair, false);
+      if (pair.Server >= 0) {
+        polls.push_back({pair.Server, POLLIN, 0});
+        owners.emplace_back(&pair, false);
+      }
     }
     if (::poll(polls.data(), polls.size(), 200) <= 0)
       continue;
@@ -219,11 +256,12 @@ void TStallProxy::Run()
     }
     for (size_t i = 2; i < polls.size(); ++i)
       if (polls[i].revents & (POLLIN | POLLHUP | POLLERR))
-        if (!owners[i].first->Closed)
+        if (!owners[i].first->Closed && (owners[i].second || owners[i].first->Server >= 0))
           Forward(*owners[i].first, owners[i].second);
   }
   for (TPair &pair : pairs) {
     ::close(pair.Client);
-    ::close(pair.Server);
+    if (pair.Server >= 0)
+      ::close(pair.Server);
   }
 }

@@ -13,8 +13,9 @@
 // silent on command: a dead spot as the terminal meets it. While silent,
 // connections are still taken and what the terminal sends still reaches the
 // server (requests arrive and bookings are done), but nothing the server
-// answers goes back. An answer held back that way is lost for good: its
-// connection stays mute until the terminal gives up on it and closes it.
+// answers goes back, not even the server's closing of the connection. An
+// answer held back that way is lost for good: its connection stays mute
+// until the terminal gives up on it and closes it.
 // Once the silence ends, other connections work as before.
 //
 // It notes when each request line it forwards passed (method and target),
@@ -43,8 +44,15 @@ public:
   // The port the terminal connects to.
   int Port() const { return fPort; }
 
+  // Silent or not from now on (and no longer armed, see below).
   void SetSilent(bool silent);
   bool Silent() const { return fSilent; }
+  // Silent from the next request whose line starts with `prefix` ("PUT "):
+  // that request still reaches the server, its answer is the first one held
+  // back. A dead spot that begins while a booking is on its way.
+  void SilenceFromNext(const QByteArray &prefix);
+  // Whether the proxy waits for such a request.
+  bool Armed() const;
 
   // The request lines forwarded so far, in order.
   std::vector<TRequest> Requests() const;
@@ -65,5 +73,6 @@ private:
   std::atomic<bool> fStop{false};
   mutable std::mutex fLock;
   std::vector<TRequest> fRequests;  // guarded by fLock
+  QByteArray fArmedPrefix;          // guarded by fLock; empty when not armed
   std::thread fThread;
 };
