@@ -676,9 +676,9 @@ int TSoakDriver::RunPaced()
 
 // ---------------------------------------------------------------- dead spots
 
-void TSoakDriver::UseProxy()
+void TSoakDriver::UseProxy(bool noteRequests)
 {
-  fProxy = std::make_unique<TStallProxy>(fOptions.UpstreamPort);
+  fProxy = std::make_unique<TStallProxy>(fOptions.UpstreamPort, noteRequests);
   Config().SetServerAddress(QStringLiteral("http://127.0.0.1:%1").arg(fProxy->Port()));
   TClient::Reset();
 }
@@ -697,7 +697,7 @@ QString TSoakDriver::ShownMessage(const TScanForm *form)
 int TSoakDriver::RunTimeline()
 {
   using TClock = std::chrono::steady_clock;
-  UseProxy();
+  UseProxy(true);
   WaitUntil([&] { return !fWindow.Greeting() && fWindow.Layers()->IsEmpty(); }, QStringLiteral("the menu"));
   if (!OpenTask(TTask::ProductLookup)) {
     std::fprintf(stderr, "tarnscan-soak: FAILED: %s\n", qPrintable(fFailure));
@@ -845,7 +845,7 @@ bool TSoakDriver::Recover(TTask task, qint32 plu)
         (field->text().isEmpty() || field->selectedText() == field->text())) {
       const bool quantity = field->objectName() == QStringLiteral("QuantityEdit");
       constexpr qint64 kRefusedQuantity = 7;
-      const size_t recordsBefore = fRecords.size();
+      const int startedBefore = fStarted;
       if (TypeInto(field,
                    quantity ? QString::number(kRefusedQuantity)
                             : Barcode(task == TTask::LocateStock ? NextLocatePlu() : NextScannerPlu()))) {
@@ -861,7 +861,7 @@ bool TSoakDriver::Recover(TTask task, qint32 plu)
         if (ShownMessage(form).startsWith(QStringLiteral("No connection"))) {
           ++fRefusals;
           // Refused, and no booking started: the server must never see it.
-          if (quantity && fRecords.size() == recordsBefore) {
+          if (quantity && fStarted == startedBefore) {
             ++fRefusedBookings;
             if (task == TTask::LocateStock)
               fLedger.AddStockLocation(LocationOf(plu), plu, kRefusedQuantity * kScale,
@@ -949,19 +949,43 @@ bool TSoakDriver::OutageBooking(TTask task, int booking)
 int TSoakDriver::RunOutages()
 {
   fClock.start();
-  UseProxy();
+  UseProxy(false);
   const QString userCode = Config().UserCode();
   QString error;
   if (!fLedger.ReadBaseline(fOptions.DatabasePath, userCode, &error)) {
     std::fprintf(stderr, "tarnscan-soak: %s\n", qPrintable(error));
     return 1;
   }
-  // Every booking the app starts, as its shift log has it; the outcomes are
-  // read at the end.
+  // Every key the run can book has its record from the start, so that the
+  // ledger does not grow with the bookings.
+  for (qint32 plu = kFirstPlu; plu < kFirstPlu + kHalf; ++plu) {
+    fLedger.ExpectStockLocation(LocationOf(plu), plu);
+    fLedger.ExpectScannerItem(plu + kHalf);
+  }
+  // Every booking the app starts, as its shift log tells it: held while
+  // pending, into the ledger once its outcome arrives (the driver keeps no
+  // record longer than the app does, so memory shows the app's own).
+  std::map<TBookingOutcome, int> outcomes;
   QObject::connect(&TShiftLog::Instance(), &TShiftLog::Changed, &fWindow,
-                   [this](const std::shared_ptr<const TBookingRecord> &record) {
-                     if (record->Outcome() == TBookingOutcome::Pending)
-                       fRecords.push_back(record);
+                   [this, &outcomes](const std::shared_ptr<const TBookingRecord> &record) {
+                     const TBookingOutcome outcome = record->Outcome();
+                     if (outcome == TBookingOutcome::Pending) {
+                       ++fStarted;
+                       fPending.emplace(record.get(), record);
+                       return;
+                     }
+                     if (fPending.erase(record.get()) == 0)
+                       return;  // reported before: its first outcome counts
+                     ++outcomes[outcome];
+                     const TBookingLedger::TOutcome kind = outcome == TBookingOutcome::Booked
+                       ? TBookingLedger::TOutcome::Done
+                       : outcome == TBookingOutcome::Uncertain ? TBookingLedger::TOutcome::Uncertain
+                                                               : TBookingLedger::TOutcome::NotDone;
+                     const TBookingRecord::TFigures figures = record->Figures();
+                     if (const auto *stock = std::get_if<TBookingRecord::TStockLocation>(&figures))
+                       fLedger.AddStockLocation(stock->Location, stock->PLUCode, stock->Quantity.Scaled(), kind);
+                     else if (const auto *item = std::get_if<TBookingRecord::TScannerList>(&figures))
+                       fLedger.AddScannerItem(item->PLUCode, item->Quantity.Scaled(), kind);
                    });
   // A dead spot of OutageS seconds in every minute, from its second 30 on:
   // in even minutes at that second, whatever is on its way; in odd ones
@@ -1009,6 +1033,7 @@ int TSoakDriver::RunOutages()
   Settle();
   malloc_trim(0);
   const TProcessSample first = TProcessSample::Take();
+  TProcessSample warm;
   const qint64 endMs = static_cast<qint64>(fOptions.OutageMinutes) * 60000;
   int booking = 0;
   for (int block = 0; fFailure.isEmpty() && fClock.elapsed() < endMs; ++block) {
@@ -1020,6 +1045,12 @@ int TSoakDriver::RunOutages()
       ok = OutageBooking(task, booking++);
     if (!ok || !CloseTask())
       break;
+    // Warmed up: both tasks run many times, before the first dead spot.
+    if (warm.RssKiB == 0 && fClock.elapsed() >= 25000 && Settle()) {
+      malloc_trim(0);
+      warm = TProcessSample::Take();
+      warm.Bookings = fStarted;
+    }
   }
   outage.stop();
   fProxy->SetSilent(false);
@@ -1028,26 +1059,7 @@ int TSoakDriver::RunOutages()
   Settle();
   malloc_trim(0);
   const TProcessSample last = TProcessSample::Take();
-  const std::vector<std::shared_ptr<const TBookingRecord>> &records = fRecords;
-
-  int pending = 0;
-  std::map<TBookingOutcome, int> outcomes;
-  for (const std::shared_ptr<const TBookingRecord> &record : records) {
-    const TBookingOutcome outcome = record->Outcome();
-    ++outcomes[outcome];
-    const TBookingLedger::TOutcome kind = outcome == TBookingOutcome::Booked ? TBookingLedger::TOutcome::Done
-      : outcome == TBookingOutcome::Uncertain                                ? TBookingLedger::TOutcome::Uncertain
-                                                                             : TBookingLedger::TOutcome::NotDone;
-    if (outcome == TBookingOutcome::Pending) {
-      ++pending;
-      continue;
-    }
-    const TBookingRecord::TFigures figures = record->Figures();
-    if (const auto *stock = std::get_if<TBookingRecord::TStockLocation>(&figures))
-      fLedger.AddStockLocation(stock->Location, stock->PLUCode, stock->Quantity.Scaled(), kind);
-    else if (const auto *item = std::get_if<TBookingRecord::TScannerList>(&figures))
-      fLedger.AddScannerItem(item->PLUCode, item->Quantity.Scaled(), kind);
-  }
+  const int pending = static_cast<int>(fPending.size());
 
   QTextStream out(stdout);
   const TBookingLedger::TResult result = fLedger.Verify(fOptions.DatabasePath, &error);
@@ -1055,8 +1067,8 @@ int TSoakDriver::RunOutages()
       << " at a set second, " << bookingOutages << " from a booking request on) in "
       << QString::number(static_cast<double>(fClock.elapsed()) / 60000.0, 'f', 1) << " minutes; " << fScans
       << " product scans\n";
-  out << "bookings tried: " << records.size() + static_cast<size_t>(fRefusedBookings) << " (" << records.size()
-      << " started, " << fRefusedBookings << " quantities refused at once while offline)\n";
+  out << "bookings tried: " << fStarted + fRefusedBookings << " (" << fStarted << " started, " << fRefusedBookings
+      << " quantities refused at once while offline)\n";
   out << "bookings: " << outcomes[TBookingOutcome::Booked] << " done, " << outcomes[TBookingOutcome::NotSent]
       << " not sent, " << outcomes[TBookingOutcome::Refused] << " refused by the server, "
       << outcomes[TBookingOutcome::Uncertain] << " uncertain, " << pending << " without an outcome\n";
@@ -1065,9 +1077,10 @@ int TSoakDriver::RunOutages()
   out << "server: " << result.Verified << " of " << result.Done << " done bookings found exactly once; "
       << result.Failed << " not done, none of them there unless listed below; " << result.UncertainFound << " of "
       << result.Uncertain << " uncertain ones there (once each); mismatching rows: " << result.Problems.size() << "\n";
-  out << "memory: RSS " << first.RssKiB << " KiB at the start, " << last.RssKiB << " KiB at the end (peak "
-      << last.HwmKiB << " KiB); fds " << first.Fds << " -> " << last.Fds << ", threads " << first.Threads << " -> "
-      << last.Threads << ", widgets " << first.Widgets << " -> " << last.Widgets << "\n";
+  out << "memory: RSS " << first.RssKiB << " KiB at the start, " << warm.RssKiB << " KiB after " << warm.Bookings
+      << " bookings (warmed up), " << last.RssKiB << " KiB at the end (peak " << last.HwmKiB << " KiB); fds "
+      << first.Fds << " -> " << last.Fds << ", threads " << first.Threads << " -> " << last.Threads << ", widgets "
+      << first.Widgets << " -> " << last.Widgets << "\n";
   for (const QString &problem : result.Problems)
     out << "  " << problem << "\n";
   int status = 0;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QLineEdit;
@@ -118,16 +119,19 @@ private:
   // Whether anything on the task's stacks is a message (an error, a
   // warning), not the busy indicator; its text.
   static QString ShownMessage(const TScanForm *form);
-  // Points the app at the proxy (before its first request).
-  void UseProxy();
+  // Points the app at the proxy (before its first request); `noteRequests`
+  // as for TStallProxy.
+  void UseProxy(bool noteRequests);
 
   TMainForm &fWindow;
   std::unique_ptr<TStallProxy> fProxy;
   int fRefusals = 0;         // scans and Enters refused at once while offline
   int fDisturbances = 0;     // bookings a dead spot got in the way of
   int fRefusedBookings = 0;  // quantities refused at once while offline
-  // The outage soak: every booking the app started, as its shift log has it.
-  std::vector<std::shared_ptr<const TBookingRecord>> fRecords;
+  // The outage soak: bookings the app started, and those without an
+  // outcome yet.
+  int fStarted = 0;
+  std::unordered_map<const TBookingRecord *, std::shared_ptr<const TBookingRecord>> fPending;
   TSoakOptions fOptions;
   TBookingLedger fLedger;
   std::vector<TProcessSample> fSamples;

@@ -82,7 +82,7 @@ struct TStallProxy::TPair
   bool Closed = false;
 };
 
-TStallProxy::TStallProxy(int upstreamPort) : fUpstreamPort(upstreamPort)
+TStallProxy::TStallProxy(int upstreamPort, bool noteRequests) : fUpstreamPort(upstreamPort), fNoteRequests(noteRequests)
 {
   fListenFd = Listen(fPort);
   fOwnHost = "\r\nHost: 127.0.0.1:" + QByteArray::number(fPort) + "\r\n";
@@ -159,7 +159,8 @@ void TStallProxy::Note(TPair &pair, const char *data, size_t size)
           fArmedPrefix.clear();
           fSilent = true;
         }
-        fRequests.push_back({TClock::now(), line, fSilent.load()});
+        if (fNoteRequests)
+          fRequests.push_back({TClock::now(), line, fSilent.load()});
       }
       continue;
     }

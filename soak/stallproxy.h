@@ -36,7 +36,9 @@ public:
     bool Silent = false;
   };
 
-  explicit TStallProxy(int upstreamPort);
+  // `noteRequests`: keep the request lines (Requests); a long run does
+  // without, so that the proxy does not grow in the process it measures.
+  TStallProxy(int upstreamPort, bool noteRequests);
   ~TStallProxy();
   TStallProxy(const TStallProxy &) = delete;
   TStallProxy &operator=(const TStallProxy &) = delete;
@@ -54,7 +56,7 @@ public:
   // Whether the proxy waits for such a request.
   bool Armed() const;
 
-  // The request lines forwarded so far, in order.
+  // The request lines forwarded so far, in order (none unless noted).
   std::vector<TRequest> Requests() const;
 
 private:
@@ -64,6 +66,7 @@ private:
   void Note(TPair &pair, const char *data, size_t size);
 
   int fUpstreamPort;
+  bool fNoteRequests;
   int fListenFd = -1;
   int fPort = 0;
   int fWake[2] = {-1, -1};
