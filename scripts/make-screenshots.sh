@@ -7,6 +7,7 @@
 # an order line), docs/locate-stock.png (the quantity card), docs/outcome.png
 # (Locate Stock after a booking), docs/picking.png (a line's quantity card),
 # docs/picking-progress.png (a picking list in progress),
+# docs/shift-outcomes.png (the shift's bookings over that picking list),
 # docs/label-printing.png and docs/connection-test.png (Configuration's
 # connection test). It fails when a picture README.md refers to was not made.
 # Needs: Xvfb xdotool imagemagick x11-utils, and the development server next
@@ -60,6 +61,9 @@ shot menu
 # centre, then one every 65 pixels), the top bar's close button and
 # Configuration's Test Connection.
 MENU_TOP=80 MENU_STEP=65 CLOSE_X=341 CLOSE_Y=18 TEST_X=70 TEST_Y=262
+# The shift's bookings button, left of the close button (the keypad button
+# between them shows only with an on-screen keyboard).
+LIST_X=305 LIST_Y=18
 menu_y() { echo $(( MENU_TOP + $1 * MENU_STEP )); }
 close_button() { click "$CLOSE_X" "$CLOSE_Y" 1.5; }
 made=(greeting menu)
@@ -106,6 +110,11 @@ scan A01-01
 take picking
 scan 2 2
 take picking-progress
+# The shift's bookings so far (the Locate Stock booking and this pick), over
+# the picking list; the list button hides it again.
+click "$LIST_X" "$LIST_Y" 1.5
+take shift-outcomes
+click "$LIST_X" "$LIST_Y" 1
 close_button
 
 # Label Printing: a product with labels already queued, its count asked.

@@ -15,6 +15,25 @@
 #                              300 ms late (DELAY_MS), without waiting for the
 #                              app; every code must reach the server's log
 #                              whole, in order and once
+#   scripts/soak.sh --outage-timeline 25
+#                              one dead spot: the app (through a proxy of the
+#                              driver's that goes silent: requests arrive, no
+#                              answer leaves) sends a lookup as the server
+#                              goes silent for 25 s, scans again at 15 s,
+#                              then the timeline of give-up, refusal, probes,
+#                              banner gone and next scan, with the program's
+#                              own limits
+#   scripts/soak.sh --outage 10   the outage soak: Locate Stock and Scanner
+#                              Link bookings for 10 minutes, the server silent
+#                              for 10 s (OUTAGE_S) every minute (from second
+#                              30 in even minutes, from the next booking
+#                              request on in odd ones); every dead spot it
+#                              meets, one quantity or scan more is tried and
+#                              must be refused at once; every booking reported
+#                              done must be on the server exactly once, none
+#                              reported not sent or refused there at all, an
+#                              uncertain one at most once; memory at the
+#                              start and the end
 #
 # What it does: builds tarnscan-soak and tarnwick-devserver, makes a fresh
 # temporary folder with its own settings, data, cache and runtime folders,
@@ -28,11 +47,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACED=""
+OUTAGE=()
 case "${1:-}" in
-  -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,45p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   --paced) PACED=1; shift ;;
+  --outage-timeline) OUTAGE=(--outage-timeline "${2:-25}"); set -- ;;
+  --outage) OUTAGE=(--outage-minutes "${2:-10}" --outage-seconds "${OUTAGE_S:-10}"); set -- ;;
 esac
-if [ -n "$PACED" ]; then
+if [ ${#OUTAGE[@]} -gt 0 ]; then
+  SCANS=1500
+  MIN_SCANS=1
+elif [ -n "$PACED" ]; then
   SCANS=${1:-600}
   MIN_SCANS=1
 else
@@ -69,7 +94,11 @@ sandbox_start_server "$BUILD_DIR/bin/tarnwick-devserver" --db "$scratch/soak.db"
  printf '{"ServerAddress":"%s","ServerUsername":"","ServerPassword":"","BranchCode":"01","UserCode":"SOAK","LocationMask":"%s","MaxQuantity":9999}' \
    "http://127.0.0.1:$port" '^[A-F][0-9]{2}-[0-9]{2}$' >"$scratch/config/Tarnscan.config")
 
-echo "soak.sh: tarnwick-devserver on http://127.0.0.1:$port, $SCANS scans"
+if [ ${#OUTAGE[@]} -gt 0 ]; then
+  echo "soak.sh: tarnwick-devserver on http://127.0.0.1:$port, ${OUTAGE[*]}"
+else
+  echo "soak.sh: tarnwick-devserver on http://127.0.0.1:$port, $SCANS scans"
+fi
 
 sandbox_export_home
 export QT_QPA_PLATFORM=offscreen
@@ -82,6 +111,9 @@ export QT_LOGGING_RULES="qt.multimedia.player.warning=false${QT_LOGGING_RULES:+;
 driver=("$BUILD_DIR/bin/tarnscan-soak" --db "$scratch/soak.db" --scans "$SCANS")
 if [ -n "$PACED" ]; then
   driver+=(--pace "${PACE:-10}" --burst "${BURST:-20}" --server-log "$scratch/server.log")
+fi
+if [ ${#OUTAGE[@]} -gt 0 ]; then
+  driver+=(--upstream-port "$port" "${OUTAGE[@]}")
 fi
 status=0
 sandbox_run "${driver[@]}" || status=$?

@@ -4,7 +4,10 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <bit>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -57,20 +60,41 @@ void TBookingLedger::ExpectScannerItem(qint32 plu)
     fScanner.insert(key, TKeyTotal{});
 }
 
+void TBookingLedger::Add(TKeyTotal &total, qint64 quantity, TOutcome outcome)
+{
+  switch (outcome) {
+  case TOutcome::Done:
+    total.Done += quantity;
+    ++total.DoneCount;
+    break;
+  case TOutcome::NotDone:
+    total.Failed += quantity;
+    ++total.FailedCount;
+    break;
+  case TOutcome::Uncertain: total.Uncertain << quantity; break;
+  }
+}
+
 void TBookingLedger::AddStockLocation(const QString &location, qint32 plu, qint64 quantity, bool done)
 {
-  TKeyTotal &total = fStock[StockKey(location, plu)];
-  (done ? total.Done : total.Failed) += quantity;
-  ++(done ? total.DoneCount : total.FailedCount);
-  ++(done ? fDone : fFailed);
+  AddStockLocation(location, plu, quantity, done ? TOutcome::Done : TOutcome::NotDone);
 }
 
 void TBookingLedger::AddScannerItem(qint32 plu, qint64 quantity, bool done)
 {
-  TKeyTotal &total = fScanner[QString::number(plu)];
-  (done ? total.Done : total.Failed) += quantity;
-  ++(done ? total.DoneCount : total.FailedCount);
-  ++(done ? fDone : fFailed);
+  AddScannerItem(plu, quantity, done ? TOutcome::Done : TOutcome::NotDone);
+}
+
+void TBookingLedger::AddStockLocation(const QString &location, qint32 plu, qint64 quantity, TOutcome outcome)
+{
+  Add(fStock[StockKey(location, plu)], quantity, outcome);
+  ++(outcome == TOutcome::Done ? fDone : outcome == TOutcome::NotDone ? fFailed : fUncertain);
+}
+
+void TBookingLedger::AddScannerItem(qint32 plu, qint64 quantity, TOutcome outcome)
+{
+  Add(fScanner[QString::number(plu)], quantity, outcome);
+  ++(outcome == TOutcome::Done ? fDone : outcome == TOutcome::NotDone ? fFailed : fUncertain);
 }
 
 bool TBookingLedger::ReadBaseline(const QString &databasePath, const QString &userCode, QString *error)
@@ -135,21 +159,38 @@ void TBookingLedger::Compare(const QString &what, const QHash<QString, qint64> &
   for (const QString &key : keys) {
     const qint64 change = after.value(key) - before.value(key);
     const TKeyTotal total = booked.value(key);
-    if (total.DoneCount > 0 || total.FailedCount > 0)
+    if (total.DoneCount > 0 || total.FailedCount > 0 || !total.Uncertain.isEmpty())
       ++result.Keys;
-    if (change == total.Done) {
+    // The uncertain bookings the server may hold: any of them once. A key
+    // gets at most a few in a run, so every choice is tried.
+    const int uncertain = static_cast<int>(std::min<qsizetype>(total.Uncertain.size(), 16));
+    int found = -1;
+    for (int chosen = 0; chosen < (1 << uncertain) && found < 0; ++chosen) {
+      qint64 sum = total.Done;
+      for (int i = 0; i < uncertain; ++i)
+        if (chosen & (1 << i))
+          sum += total.Uncertain.at(i);
+      if (change == sum)
+        found = std::popcount(static_cast<unsigned>(chosen));
+    }
+    if (found >= 0) {
       result.Verified += total.DoneCount;
+      result.UncertainFound += found;
       continue;
     }
     QString line = QStringLiteral("%1 %2: the server changed by %3, the app reported %4 done (%5 bookings)")
                      .arg(what, key, Quantity(change), Quantity(total.Done))
                      .arg(total.DoneCount);
-    if (total.DoneCount == 0 && total.FailedCount == 0)
+    if (!total.Uncertain.isEmpty())
+      line += QStringLiteral(" and %1 uncertain").arg(total.Uncertain.size());
+    if (total.DoneCount == 0 && total.FailedCount == 0 && total.Uncertain.isEmpty())
       line += QStringLiteral(": no booking of this run touched it");
-    else if (change > total.Done)
+    else if (change > total.Done + std::accumulate(total.Uncertain.cbegin(), total.Uncertain.cend(), qint64{0}))
       line += QStringLiteral(": more on the server than booked (stored twice?)");
-    else
+    else if (change < total.Done)
       line += QStringLiteral(": less on the server than booked (lost?)");
+    else
+      line += QStringLiteral(": no choice of the uncertain bookings adds up to it");
     if (total.FailedCount > 0)
       line += QStringLiteral("; %1 failed bookings of %2").arg(total.FailedCount).arg(Quantity(total.Failed));
     result.Problems << line;
@@ -161,6 +202,7 @@ TBookingLedger::TResult TBookingLedger::Verify(const QString &databasePath, QStr
   TResult result;
   result.Done = fDone;
   result.Failed = fFailed;
+  result.Uncertain = fUncertain;
   TRows now;
   if (!ReadRows(databasePath, now, error)) {
     result.Problems << *error;

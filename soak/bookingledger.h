@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,13 @@
 // twice or lost shows as a difference. A longer run books the keys again, and
 // a row must then hold the sum of its bookings.
 //
+// With outages (the soak's outage mode) a booking can end three ways, as
+// the app reported it: done (on the server exactly once), not done (never
+// sent, or refused: not on the server at all) or uncertain (sent, and the
+// answer was lost: on the server once or not at all, never twice). A row
+// must then equal its baseline plus the done bookings plus some of the
+// uncertain ones.
+//
 // The ledger lives in the process whose memory the soak measures. The keys a
 // run will book are made known before it starts (Expect*), so that booking
 // only adds to a record that exists already and the ledger does not grow with
@@ -28,14 +36,21 @@
 class TBookingLedger
 {
 public:
+  // How a booking ended, as the app reported it.
+  enum class TOutcome { Done, NotDone, Uncertain };
+
   struct TResult
   {
-    int Done = 0;          // bookings the app reported done
-    int Failed = 0;        // bookings the app reported failed
-    int Verified = 0;      // done bookings found on the server, once
-    int Keys = 0;          // rows checked
-    QStringList Problems;  // one line per row that differs
-    bool Ok() const { return Problems.isEmpty() && Failed == 0 && Verified == Done; }
+    int Done = 0;            // bookings the app reported done
+    int Failed = 0;          // bookings the app reported not done
+    int Uncertain = 0;       // bookings whose answer was lost
+    int Verified = 0;        // done bookings found on the server, once
+    int UncertainFound = 0;  // uncertain bookings the server holds (at most once each)
+    int Keys = 0;            // rows checked
+    QStringList Problems;    // one line per row that differs
+    // Every row as the outcomes say; a run without outages also has no
+    // failed or uncertain booking (the driver checks that itself).
+    bool Ok() const { return Problems.isEmpty() && Verified == Done; }
   };
 
   // A key the run may book, with nothing booked yet; checked like every
@@ -45,6 +60,8 @@ public:
 
   void AddStockLocation(const QString &location, qint32 plu, qint64 quantity, bool done);
   void AddScannerItem(qint32 plu, qint64 quantity, bool done);
+  void AddStockLocation(const QString &location, qint32 plu, qint64 quantity, TOutcome outcome);
+  void AddScannerItem(qint32 plu, qint64 quantity, TOutcome outcome);
   // Keys recorded, expected or booked (for tests and diagnostics).
   int Records() const { return static_cast<int>(fStock.size() + fScanner.size()); }
 
@@ -61,6 +78,7 @@ private:
     qint64 Failed = 0;  // sum of the quantities reported failed
     int DoneCount = 0;
     int FailedCount = 0;
+    QList<qint64> Uncertain;  // the quantities whose answer was lost
   };
   struct TRows
   {
@@ -72,6 +90,7 @@ private:
   bool ReadRows(const QString &databasePath, TRows &rows, QString *error) const;
   static void Compare(const QString &what, const QHash<QString, qint64> &before, const QHash<QString, qint64> &after,
                       const QHash<QString, TKeyTotal> &booked, TResult &result);
+  static void Add(TKeyTotal &total, qint64 quantity, TOutcome outcome);
 
   QString fUserCode;
   TRows fBaseline;
@@ -79,4 +98,5 @@ private:
   QHash<QString, TKeyTotal> fScanner;
   int fDone = 0;
   int fFailed = 0;
+  int fUncertain = 0;
 };

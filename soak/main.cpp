@@ -43,7 +43,23 @@ int main(int argc, char *argv[])
   const QCommandLineOption serverLog(QStringLiteral("server-log"),
                                      QStringLiteral("Paced mode: the development server's request log."),
                                      QStringLiteral("path"));
-  parser.addOptions({db, scans, warmUp, every, bound, pace, burst, serverLog});
+  const QCommandLineOption upstream(
+    QStringLiteral("upstream-port"),
+    QStringLiteral("Dead spots: the server's port; the app reaches it through a proxy that can go silent."),
+    QStringLiteral("port"), QStringLiteral("0"));
+  const QCommandLineOption timeline(
+    QStringLiteral("outage-timeline"),
+    QStringLiteral("The outage timeline: one dead spot of this many seconds around a lookup, with the real limits."),
+    QStringLiteral("seconds"), QStringLiteral("0"));
+  const QCommandLineOption outageMinutes(
+    QStringLiteral("outage-minutes"),
+    QStringLiteral("The outage soak: bookings for this many minutes, the server silent for a while every minute."),
+    QStringLiteral("minutes"), QStringLiteral("0"));
+  const QCommandLineOption outageSeconds(QStringLiteral("outage-seconds"),
+                                         QStringLiteral("The outage soak: seconds of silence in every minute (10)."),
+                                         QStringLiteral("seconds"), QStringLiteral("10"));
+  parser.addOptions(
+    {db, scans, warmUp, every, bound, pace, burst, serverLog, upstream, timeline, outageMinutes, outageSeconds});
   parser.process(app);
 
   TSoakOptions options;
@@ -55,6 +71,15 @@ int main(int argc, char *argv[])
   options.Pace = parser.value(pace).toInt();
   options.Burst = parser.value(burst).toInt();
   options.ServerLog = parser.value(serverLog);
+  options.UpstreamPort = parser.value(upstream).toInt();
+  options.TimelineSilentS = parser.value(timeline).toInt();
+  options.OutageMinutes = parser.value(outageMinutes).toInt();
+  options.OutageS = parser.value(outageSeconds).toInt();
+  if ((options.TimelineSilentS > 0 || options.OutageMinutes > 0) &&
+      (options.UpstreamPort <= 0 || options.OutageS <= 0 || options.OutageS >= 60)) {
+    std::fprintf(stderr, "tarnscan-soak: the outage modes need --upstream-port and 0 < --outage-seconds < 60\n");
+    return 2;
+  }
   if (options.Pace > 0 && (options.ServerLog.isEmpty() || options.Burst <= 0)) {
     std::fprintf(stderr, "tarnscan-soak: --pace needs --server-log and a positive --burst\n");
     return 2;
@@ -79,5 +104,9 @@ int main(int argc, char *argv[])
     return 1;
   }
   TSoakDriver driver(mainForm, options);
+  if (options.TimelineSilentS > 0)
+    return driver.RunTimeline();
+  if (options.OutageMinutes > 0)
+    return driver.RunOutages();
   return options.Pace > 0 ? driver.RunPaced() : driver.Run();
 }

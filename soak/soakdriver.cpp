@@ -1,11 +1,15 @@
 #include "soakdriver.h"
 
+#include "events/client.h"
+#include "events/connectionstate.h"
 #include "events/task.h"
 #include "events/uiqueue.h"
 #include "screens/stock/locatestockform.h"
 #include "screens/stock/locatestockitemform.h"
 #include "screens/stock/locatestockitemqtyform.h"
+#include "screens/bookingrecord.h"
 #include "screens/productinfoform.h"
+#include "screens/shiftlog.h"
 #include "screens/stock/productlookupform.h"
 #include "screens/stock/scannerlinkform.h"
 #include "screens/stock/scannerlinkitemform.h"
@@ -37,6 +41,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <map>
 #include <cstdio>
 
 namespace {
@@ -570,6 +576,11 @@ int TSoakDriver::Run()
     out << "FAILED: the server's rows do not match the bookings\n";
     status = 1;
   }
+  // No dead spot here: every booking must have gone through.
+  if (result.Failed > 0 || result.Uncertain > 0) {
+    out << "FAILED: bookings failed or ended uncertain\n";
+    status = 1;
+  }
   out << (status == 0 ? "PASSED" : "FAILED") << "\n";
   out.flush();
   return status;
@@ -661,4 +672,427 @@ int TSoakDriver::RunPaced()
   }
   std::printf("paced: every code reached the server whole, in order, once\n");
   return 0;
+}
+
+// ---------------------------------------------------------------- dead spots
+
+void TSoakDriver::UseProxy(bool noteRequests)
+{
+  fProxy = std::make_unique<TStallProxy>(fOptions.UpstreamPort, noteRequests);
+  Config().SetServerAddress(QStringLiteral("http://127.0.0.1:%1").arg(fProxy->Port()));
+  TClient::Reset();
+}
+
+QString TSoakDriver::ShownMessage(const TScanForm *form)
+{
+  for (const TScanForm *at = form; at && at->Layers();) {
+    TScreen *top = at->Layers()->GetLayer();
+    if (auto *message = qobject_cast<TMessageForm *>(top))
+      return message == at->BusyForm() ? QString() : message->Message();
+    at = qobject_cast<TScanForm *>(top);
+  }
+  return QString();
+}
+
+int TSoakDriver::RunTimeline()
+{
+  using TClock = std::chrono::steady_clock;
+  UseProxy(true);
+  WaitUntil([&] { return !fWindow.Greeting() && fWindow.Layers()->IsEmpty(); }, QStringLiteral("the menu"));
+  if (!OpenTask(TTask::ProductLookup)) {
+    std::fprintf(stderr, "tarnscan-soak: FAILED: %s\n", qPrintable(fFailure));
+    return 1;
+  }
+  QPointer<TProductLookupForm> form(qobject_cast<TProductLookupForm *>(fWindow.Layers()->GetLayer()));
+  QLabel *banner = fWindow.StatusBanner();
+  const auto answered = [&](const QString &code) {
+    return WaitUntil(
+      [&] {
+        return form && qobject_cast<TProductInfoForm *>(form->Layers()->GetLayer()) &&
+          form->CodeEdit()->text() == code && Focused(form->CodeEdit()) && form->CodeEdit()->selectedText() == code;
+      },
+      QStringLiteral("the answer to %1").arg(code));
+  };
+  // A connection to keep alive, as on a terminal in use.
+  if (!TypeInto(form->CodeEdit(), QStringLiteral("0012345001079")) || !answered(QStringLiteral("0012345001079")))
+    return 1;
+  Settle();
+
+  TClock::time_point offlineAt, onlineAt;
+  const QMetaObject::Connection watch =
+    QObject::connect(&TConnectionState::Instance(), &TConnectionState::Changed, &fWindow,
+                     [&](bool online) { (online ? onlineAt : offlineAt) = TClock::now(); });
+  const auto at = [](TClock::time_point start, TClock::time_point when) {
+    return std::chrono::duration<double>(when - start).count();
+  };
+  // Waits on the clock, not for the app: the app keeps running meanwhile.
+  const auto waitUntilSecond = [&](TClock::time_point start, double seconds) {
+    while (at(start, TClock::now()) < seconds)
+      QTest::qWait(std::clamp(static_cast<int>((seconds - at(start, TClock::now())) * 1000), 1, 10));
+  };
+
+  const int probesBefore = TConnectionState::ProbesStarted();
+
+  // 0 s: the server goes silent, a lookup goes out.
+  const TClock::time_point start = TClock::now();
+  fProxy->SetSilent(true);
+  if (!TypeInto(form->CodeEdit(), QStringLiteral("4012345001075")))
+    return 1;
+  fOptions.TimeoutMs = 60000;
+  WaitUntil([&] { return form && !ShownMessage(form).isEmpty(); }, QStringLiteral("the lookup to give up"));
+  const TClock::time_point gaveUpAt = TClock::now();
+  const QString gaveUp = ShownMessage(form);
+  const bool bannerShown = banner->isVisible();
+
+  // 15 s: a scan in the dead spot.
+  waitUntilSecond(start, 15);
+  const size_t requestsBefore = fProxy->Requests().size();
+  const auto lookupsSince = [&](size_t from) {
+    int count = 0;
+    const std::vector<TStallProxy::TRequest> requests = fProxy->Requests();
+    for (size_t i = from; i < requests.size(); ++i)
+      count += requests[i].Line.startsWith("GET /product") ? 1 : 0;
+    return count;
+  };
+  QElapsedTimer refusal;
+  if (!TypeInto(form->CodeEdit(), QStringLiteral("PN101")))
+    return 1;
+  refusal.start();
+  WaitUntil([&] { return ShownMessage(form).startsWith(QStringLiteral("No connection")); },
+            QStringLiteral("the refusal"));
+  const qint64 refusedNs = refusal.nsecsElapsed();
+  const TClock::time_point refusedAt = TClock::now();
+  const int lookupsInOutage = lookupsSince(requestsBefore);
+
+  // 25 s: the server answers again; the terminal finds out by itself.
+  waitUntilSecond(start, fOptions.TimelineSilentS);
+  fProxy->SetSilent(false);
+  const TClock::time_point silenceEnded = TClock::now();
+  WaitUntil([&] { return !TConnectionState::IsOffline() && !banner->isVisible(); }, QStringLiteral("the banner to go"));
+  const TClock::time_point bannerGoneAt = TClock::now();
+
+  // The next scan, at once.
+  const size_t beforeNext = fProxy->Requests().size();
+  if (!TypeInto(form->CodeEdit(), QStringLiteral("0034567003594")) || !answered(QStringLiteral("0034567003594")))
+    return 1;
+  const TClock::time_point nextAnsweredAt = TClock::now();
+  QObject::disconnect(watch);
+  Settle();
+
+  std::vector<TStallProxy::TRequest> requests = fProxy->Requests();
+  double nextSentAt = -1;
+  for (size_t i = beforeNext; i < requests.size(); ++i)
+    if (requests[i].Line.startsWith("GET /product")) {
+      nextSentAt = at(start, requests[i].Time);
+      break;
+    }
+  QStringList probes;
+  int probeCount = 0;
+  for (const TStallProxy::TRequest &request : requests)
+    if (request.Line == "GET /api/system" && request.Time > start && request.Time <= bannerGoneAt) {
+      ++probeCount;
+      probes << QStringLiteral("%1 s (%2)")
+                  .arg(at(start, request.Time), 0, 'f', 2)
+                  .arg(request.Silent ? QStringLiteral("no answer") : QStringLiteral("answered"));
+    }
+
+  QTextStream out(stdout);
+  out << "outage timeline: the server silent from 0 s to " << fOptions.TimelineSilentS
+      << " s, the program's own limits\n";
+  out << QStringLiteral("  %1 s  lookup gave up: \"%2\"\n").arg(at(start, gaveUpAt), 5, 'f', 2).arg(gaveUp);
+  out << QStringLiteral("  %1 s  offline, banner %2\n")
+           .arg(at(start, offlineAt), 5, 'f', 2)
+           .arg(bannerShown ? QStringLiteral("shown") : QStringLiteral("NOT shown"));
+  out << QStringLiteral("  %1 s  scan refused %2 ms after its Enter; lookups that reached the server: %3\n")
+           .arg(at(start, refusedAt), 5, 'f', 2)
+           .arg(static_cast<double>(refusedNs) / 1e6, 0, 'f', 1)
+           .arg(lookupsInOutage);
+  out << QStringLiteral("  %1 s  the server answers again\n").arg(at(start, silenceEnded), 5, 'f', 2);
+  out << QStringLiteral("  probes (%1 after the outage began): %2\n")
+           .arg(TConnectionState::ProbesStarted() - probesBefore)
+           .arg(probes.join(QStringLiteral(", ")));
+  out << QStringLiteral("  %1 s  online, banner gone\n").arg(at(start, onlineAt), 5, 'f', 2);
+  out << QStringLiteral("  %1 s  next scan reached the server (%2 ms after the banner went), answered at %3 s\n")
+           .arg(nextSentAt, 5, 'f', 2)
+           .arg((nextSentAt - at(start, bannerGoneAt)) * 1000, 0, 'f', 0)
+           .arg(at(start, nextAnsweredAt), 0, 'f', 2);
+  out.flush();
+  const bool ok = fFailure.isEmpty() && bannerShown && lookupsInOutage == 0 && probeCount >= 1 && nextSentAt > 0 &&
+    ErrorReports() == 0;
+  if (!fFailure.isEmpty())
+    out << "FAILED: " << fFailure << "\n";
+  out << (ok ? "PASSED" : "FAILED") << "\n";
+  return ok ? 0 : 1;
+}
+
+bool TSoakDriver::Recover(TTask task, qint32 plu)
+{
+  ++fDisturbances;
+  if (!Settle())
+    return false;
+  const double disturbedAt = static_cast<double>(fClock.elapsed()) / 1000.0;
+  const QString shown = ShownMessage(qobject_cast<TScanForm *>(fWindow.Layers()->GetLayer()));
+  QString tried = QStringLiteral("nothing tried (back online)");
+  // While still offline: one more scan or Enter, which must be refused at
+  // once (a quantity card books its field's quantity, a code field looks up
+  // the next product).
+  if (TConnectionState::IsOffline()) {
+    auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    TScanForm *form = qobject_cast<TScanForm *>(fWindow.Layers()->GetLayer());
+    tried = QStringLiteral("nothing tried (focus on %1)")
+              .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"));
+    if (field && form && field->isEnabled() && !field->isReadOnly() &&
+        (field->text().isEmpty() || field->selectedText() == field->text())) {
+      const bool quantity = field->objectName() == QStringLiteral("QuantityEdit");
+      constexpr qint64 kRefusedQuantity = 7;
+      const int startedBefore = fStarted;
+      if (TypeInto(field,
+                   quantity ? QString::number(kRefusedQuantity)
+                            : Barcode(task == TTask::LocateStock ? NextLocatePlu() : NextScannerPlu()))) {
+        WaitUntil(
+          [&] {
+            return ShownMessage(form).startsWith(QStringLiteral("No connection")) || !TConnectionState::IsOffline();
+          },
+          QStringLiteral("the refusal"));
+        tried = QStringLiteral("%1 in %2: %3")
+                  .arg(quantity ? QStringLiteral("a quantity") : QStringLiteral("a scan"), field->objectName(),
+                       ShownMessage(form).startsWith(QStringLiteral("No connection")) ? QStringLiteral("refused")
+                                                                                      : QStringLiteral("back online"));
+        if (ShownMessage(form).startsWith(QStringLiteral("No connection"))) {
+          ++fRefusals;
+          // Refused, and no booking started: the server must never see it.
+          if (quantity && fStarted == startedBefore) {
+            ++fRefusedBookings;
+            if (task == TTask::LocateStock)
+              fLedger.AddStockLocation(LocationOf(plu), plu, kRefusedQuantity * kScale,
+                                       TBookingLedger::TOutcome::NotDone);
+            else
+              fLedger.AddScannerItem(plu, kRefusedQuantity * kScale, TBookingLedger::TOutcome::NotDone);
+          }
+        }
+      }
+    }
+  }
+  std::printf("  %7.1f s  dead spot: \"%s\"; %s\n", disturbedAt, qPrintable(shown.left(60)), qPrintable(tried));
+  std::fflush(stdout);
+  const int timeout = fOptions.TimeoutMs;
+  fOptions.TimeoutMs = 120000;
+  const bool back = WaitUntil([] { return !TConnectionState::IsOffline(); }, QStringLiteral("the connection"));
+  fOptions.TimeoutMs = timeout;
+  return back && Settle() && CloseTask() && OpenTask(task);
+}
+
+bool TSoakDriver::OutageBooking(TTask task, int booking)
+{
+  const bool locate = task == TTask::LocateStock;
+  TScanForm *form = qobject_cast<TScanForm *>(fWindow.Layers()->GetLayer());
+  QLineEdit *codeEdit =
+    locate ? qobject_cast<TLocateStockForm *>(form)->CodeEdit() : qobject_cast<TScannerLinkForm *>(form)->CodeEdit();
+  const auto disturbed = [&] { return TConnectionState::IsOffline() || !ShownMessage(form).isEmpty(); };
+  const qint32 plu = locate ? NextLocatePlu() : NextScannerPlu();
+  if (!TypeInto(codeEdit, Barcode(plu)))
+    return false;
+  ++fScans;
+
+  QLineEdit *quantityEdit = nullptr;
+  QPointer<TScanForm> card;
+  if (locate) {
+    QPointer<TLocateStockItemForm> location;
+    if (!WaitUntil(
+          [&] {
+            location = Top<TLocateStockItemForm>(form);
+            return disturbed() || (location && Focused(location->LocationEdit()));
+          },
+          QStringLiteral("the location card of %1").arg(plu)))
+      return false;
+    if (disturbed())
+      return Recover(task, plu);
+    if (!TypeInto(location->LocationEdit(), LocationOf(plu)))
+      return false;
+    QPointer<TLocateStockItemQtyForm> qty;
+    if (!WaitUntil(
+          [&] {
+            qty = location ? Top<TLocateStockItemQtyForm>(location) : nullptr;
+            return disturbed() || (qty && Focused(qty->QuantityEdit()));
+          },
+          QStringLiteral("the quantity card of %1").arg(plu)))
+      return false;
+    if (disturbed())
+      return Recover(task, plu);
+    card = qty.data();
+    quantityEdit = qty->QuantityEdit();
+  } else {
+    QPointer<TScannerLinkItemForm> item;
+    if (!WaitUntil(
+          [&] {
+            item = Top<TScannerLinkItemForm>(form);
+            return disturbed() || (item && item->PLUCode() == plu && Focused(item->QuantityEdit()));
+          },
+          QStringLiteral("the item card of %1").arg(plu)))
+      return false;
+    if (disturbed())
+      return Recover(task, plu);
+    card = item.data();
+    quantityEdit = item->QuantityEdit();
+  }
+  if (!TypeInto(quantityEdit, QString::number(2 + booking % 9)))
+    return false;
+  if (!WaitUntil(
+        [&] { return disturbed() || (form->Layers()->IsEmpty() && codeEdit->text().isEmpty() && Focused(codeEdit)); },
+        QStringLiteral("the booking of %1").arg(plu)))
+    return false;
+  if (disturbed())
+    return Recover(task, plu);
+  return true;
+}
+
+int TSoakDriver::RunOutages()
+{
+  fClock.start();
+  UseProxy(false);
+  const QString userCode = Config().UserCode();
+  QString error;
+  if (!fLedger.ReadBaseline(fOptions.DatabasePath, userCode, &error)) {
+    std::fprintf(stderr, "tarnscan-soak: %s\n", qPrintable(error));
+    return 1;
+  }
+  // Every key the run can book has its record from the start, so that the
+  // ledger does not grow with the bookings.
+  for (qint32 plu = kFirstPlu; plu < kFirstPlu + kHalf; ++plu) {
+    fLedger.ExpectStockLocation(LocationOf(plu), plu);
+    fLedger.ExpectScannerItem(plu + kHalf);
+  }
+  // Every booking the app starts, as its shift log tells it: held while
+  // pending, into the ledger once its outcome arrives (the driver keeps no
+  // record longer than the app does, so memory shows the app's own).
+  std::map<TBookingOutcome, int> outcomes;
+  QObject::connect(&TShiftLog::Instance(), &TShiftLog::Changed, &fWindow,
+                   [this, &outcomes](const std::shared_ptr<const TBookingRecord> &record) {
+                     const TBookingOutcome outcome = record->Outcome();
+                     if (outcome == TBookingOutcome::Pending) {
+                       ++fStarted;
+                       fPending.emplace(record.get(), record);
+                       return;
+                     }
+                     if (fPending.erase(record.get()) == 0)
+                       return;  // reported before: its first outcome counts
+                     ++outcomes[outcome];
+                     const TBookingLedger::TOutcome kind = outcome == TBookingOutcome::Booked
+                       ? TBookingLedger::TOutcome::Done
+                       : outcome == TBookingOutcome::Uncertain ? TBookingLedger::TOutcome::Uncertain
+                                                               : TBookingLedger::TOutcome::NotDone;
+                     const TBookingRecord::TFigures figures = record->Figures();
+                     if (const auto *stock = std::get_if<TBookingRecord::TStockLocation>(&figures))
+                       fLedger.AddStockLocation(stock->Location, stock->PLUCode, stock->Quantity.Scaled(), kind);
+                     else if (const auto *item = std::get_if<TBookingRecord::TScannerList>(&figures))
+                       fLedger.AddScannerItem(item->PLUCode, item->Quantity.Scaled(), kind);
+                   });
+  // A dead spot of OutageS seconds in every minute, from its second 30 on:
+  // in even minutes at that second, whatever is on its way; in odd ones
+  // from the next booking request on, so that its answer is lost (the
+  // booking reaches the server, the app cannot know).
+  int clockOutages = 0;
+  int bookingOutages = 0;
+  qint64 startedMinute = -1;
+  qint64 silentSinceMs = -1;
+  QTimer outage;
+  outage.setInterval(100);
+  QObject::connect(&outage, &QTimer::timeout, &fWindow, [&] {
+    const qint64 now = fClock.elapsed();
+    const qint64 minute = now / 60000;
+    if (silentSinceMs >= 0) {
+      if (now - silentSinceMs >= static_cast<qint64>(fOptions.OutageS) * 1000) {
+        fProxy->SetSilent(false);
+        silentSinceMs = -1;
+      }
+      return;
+    }
+    if (fProxy->Silent()) {  // an armed dead spot has begun
+      silentSinceMs = now;
+      ++bookingOutages;
+      return;
+    }
+    if (fProxy->Armed() && minute != startedMinute) {  // no booking came that minute
+      fProxy->SetSilent(false);
+      return;
+    }
+    if (minute != startedMinute && now % 60000 >= 30000) {
+      startedMinute = minute;
+      if (minute % 2 == 0) {
+        fProxy->SetSilent(true);
+        silentSinceMs = now;
+        ++clockOutages;
+      } else {
+        fProxy->SilenceFromNext("PUT ");
+      }
+    }
+  });
+  outage.start();
+
+  WaitUntil([&] { return !fWindow.Greeting() && fWindow.Layers()->IsEmpty(); }, QStringLiteral("the menu"));
+  Settle();
+  malloc_trim(0);
+  const TProcessSample first = TProcessSample::Take();
+  TProcessSample warm;
+  const qint64 endMs = static_cast<qint64>(fOptions.OutageMinutes) * 60000;
+  int booking = 0;
+  for (int block = 0; fFailure.isEmpty() && fClock.elapsed() < endMs; ++block) {
+    const TTask task = block % 2 == 0 ? TTask::LocateStock : TTask::ScannerLink;
+    if (!OpenTask(task))
+      break;
+    bool ok = true;
+    for (int n = 0; n < fOptions.BlockScans && ok && fClock.elapsed() < endMs; ++n)
+      ok = OutageBooking(task, booking++);
+    if (!ok || !CloseTask())
+      break;
+    // Warmed up: both tasks run many times, before the first dead spot.
+    if (warm.RssKiB == 0 && fClock.elapsed() >= 25000 && Settle()) {
+      malloc_trim(0);
+      warm = TProcessSample::Take();
+      warm.Bookings = fStarted;
+    }
+  }
+  outage.stop();
+  fProxy->SetSilent(false);
+  fOptions.TimeoutMs = 120000;
+  WaitUntil([] { return !TConnectionState::IsOffline(); }, QStringLiteral("the connection at the end"));
+  Settle();
+  malloc_trim(0);
+  const TProcessSample last = TProcessSample::Take();
+  const int pending = static_cast<int>(fPending.size());
+
+  QTextStream out(stdout);
+  const TBookingLedger::TResult result = fLedger.Verify(fOptions.DatabasePath, &error);
+  out << "outages: " << clockOutages + bookingOutages << " of " << fOptions.OutageS << " s (" << clockOutages
+      << " at a set second, " << bookingOutages << " from a booking request on) in "
+      << QString::number(static_cast<double>(fClock.elapsed()) / 60000.0, 'f', 1) << " minutes; " << fScans
+      << " product scans\n";
+  out << "bookings tried: " << fStarted + fRefusedBookings << " (" << fStarted << " started, " << fRefusedBookings
+      << " quantities refused at once while offline)\n";
+  out << "bookings: " << outcomes[TBookingOutcome::Booked] << " done, " << outcomes[TBookingOutcome::NotSent]
+      << " not sent, " << outcomes[TBookingOutcome::Refused] << " refused by the server, "
+      << outcomes[TBookingOutcome::Uncertain] << " uncertain, " << pending << " without an outcome\n";
+  out << "dead spots in the way of " << fDisturbances << " bookings; " << fRefusals
+      << " scans or Enters refused at once while offline\n";
+  out << "server: " << result.Verified << " of " << result.Done << " done bookings found exactly once; "
+      << result.Failed << " not done, none of them there unless listed below; " << result.UncertainFound << " of "
+      << result.Uncertain << " uncertain ones there (once each); mismatching rows: " << result.Problems.size() << "\n";
+  out << "memory: RSS " << first.RssKiB << " KiB at the start, " << warm.RssKiB << " KiB after " << warm.Bookings
+      << " bookings (warmed up), " << last.RssKiB << " KiB at the end (peak " << last.HwmKiB << " KiB); fds "
+      << first.Fds << " -> " << last.Fds << ", threads " << first.Threads << " -> " << last.Threads << ", widgets "
+      << first.Widgets << " -> " << last.Widgets << "\n";
+  for (const QString &problem : result.Problems)
+    out << "  " << problem << "\n";
+  int status = 0;
+  if (!fFailure.isEmpty()) {
+    out << "FAILED: " << fFailure << "\n";
+    status = 1;
+  }
+  if (!result.Ok() || pending > 0 || ErrorReports() > 0) {
+    out << "FAILED: the server's rows do not match the outcomes the app reported\n";
+    status = 1;
+  }
+  out << (status == 0 ? "PASSED" : "FAILED") << "\n";
+  out.flush();
+  return status;
 }

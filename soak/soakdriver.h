@@ -2,15 +2,19 @@
 
 #include "bookingledger.h"
 #include "processsample.h"
+#include "stallproxy.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QLineEdit;
+class TBookingRecord;
 class TMainForm;
 class TScanForm;
 
@@ -31,6 +35,20 @@ struct TSoakOptions
   int Pace = 0;
   int Burst = 20;
   QString ServerLog;
+  // Dead spots: the app talks to the server (UpstreamPort) through a proxy
+  // that goes silent on command (TStallProxy), with the program's own limits.
+  int UpstreamPort = 0;
+  // The outage timeline (TimelineSilentS > 0): one lookup sent as the
+  // server goes silent for this long, a scan refused in the middle, the
+  // probes, the way back and the next scan, each with its time.
+  int TimelineSilentS = 0;
+  // The outage soak (OutageMinutes > 0): Locate Stock and Scanner Link
+  // bookings for this many minutes, the server silent for OutageS seconds
+  // in every minute; every booking the app reported done must be on the
+  // server exactly once, none reported not sent there at all, an uncertain
+  // one at most once.
+  int OutageMinutes = 0;
+  int OutageS = 10;
 };
 
 // Drives the real main window like the scanner does: opens a task from the
@@ -51,6 +69,9 @@ public:
   int Run();
   // The paced mode (TSoakOptions::Pace); the exit status.
   int RunPaced();
+  // The outage timeline and the outage soak (TSoakOptions); the exit status.
+  int RunTimeline();
+  int RunOutages();
 
 private:
   enum class TTask { LocateStock, ScannerLink, ProductLookup };
@@ -87,7 +108,30 @@ private:
                              QPointer<TScanForm> messageCard, QLineEdit *quantityEdit, TEntry entry, int bookings,
                              const std::function<qint32()> &nextPlu, const QString &what);
 
+  // The outage soak: one booking of Locate Stock or Scanner Link, as far as
+  // the app lets it go; false when the run has failed.
+  bool OutageBooking(TTask task, int booking);
+  // A dead spot got in the way of the booking of `plu`: a scan or a
+  // quantity tried while offline (refused at once; a refused quantity goes
+  // into the ledger as not done), then back to the task's start once the
+  // connection is back.
+  bool Recover(TTask task, qint32 plu);
+  // Whether anything on the task's stacks is a message (an error, a
+  // warning), not the busy indicator; its text.
+  static QString ShownMessage(const TScanForm *form);
+  // Points the app at the proxy (before its first request); `noteRequests`
+  // as for TStallProxy.
+  void UseProxy(bool noteRequests);
+
   TMainForm &fWindow;
+  std::unique_ptr<TStallProxy> fProxy;
+  int fRefusals = 0;         // scans and Enters refused at once while offline
+  int fDisturbances = 0;     // bookings a dead spot got in the way of
+  int fRefusedBookings = 0;  // quantities refused at once while offline
+  // The outage soak: bookings the app started, and those without an
+  // outcome yet.
+  int fStarted = 0;
+  std::unordered_map<const TBookingRecord *, std::shared_ptr<const TBookingRecord>> fPending;
   TSoakOptions fOptions;
   TBookingLedger fLedger;
   std::vector<TProcessSample> fSamples;

@@ -68,6 +68,8 @@ private slots:
   void repeatedBookingsKeepOneRecordPerKey();
   void verifiesTheSumOfRepeatedBookings_data();
   void verifiesTheSumOfRepeatedBookings();
+  void verifiesOutcomesOfADeadSpot_data();
+  void verifiesOutcomesOfADeadSpot();
 };
 
 // Three rounds over the expected keys, as a run of 50,000 scans makes: the
@@ -132,6 +134,55 @@ void TBookingLedgerTest::verifiesTheSumOfRepeatedBookings()
   QCOMPARE(result.Verified, verified);
   QCOMPARE(result.Ok(), problem.isEmpty());
   if (!problem.isEmpty()) {
+    QCOMPARE(result.Problems.size(), 1);
+    QVERIFY2(result.Problems.first().contains(problem), qPrintable(result.Problems.first()));
+  }
+}
+
+// A dead spot's outcomes on one stock key: two bookings done, one not done
+// (never sent), two uncertain (sent, answer lost). The server may hold
+// either uncertain one or both, never one twice, and never the one not done.
+void TBookingLedgerTest::verifiesOutcomesOfADeadSpot_data()
+{
+  QTest::addColumn<int>("stored");  // bookings of 2 the server applied
+  QTest::addColumn<int>("uncertainFound");
+  QTest::addColumn<QString>("problem");
+
+  QTest::newRow("the done ones only") << 2 << 0 << QString();
+  QTest::newRow("and one uncertain") << 3 << 1 << QString();
+  QTest::newRow("and both uncertain") << 4 << 2 << QString();
+  QTest::newRow("one more: the not done one, or one twice") << 5 << 0 << u"stored twice?"_s;
+  QTest::newRow("a done one lost") << 1 << 0 << u"lost?"_s;
+}
+
+void TBookingLedgerTest::verifiesOutcomesOfADeadSpot()
+{
+  QFETCH(int, stored);
+  QFETCH(int, uncertainFound);
+  QFETCH(QString, problem);
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  TShopFile shop(dir.filePath(u"shop.db"_s));
+  QString error;
+  TBookingLedger ledger;
+  QVERIFY2(ledger.ReadBaseline(shop.Path(), u"SOAK"_s, &error), qPrintable(error));
+  using TOutcome = TBookingLedger::TOutcome;
+  for (const TOutcome outcome :
+       {TOutcome::Done, TOutcome::Uncertain, TOutcome::NotDone, TOutcome::Done, TOutcome::Uncertain})
+    ledger.AddStockLocation(u"A01-01"_s, 100001, 2 * kScale, outcome);
+  for (int i = 0; i < stored; ++i)
+    shop.Book(u"stock"_s);
+
+  const TBookingLedger::TResult result = ledger.Verify(shop.Path(), &error);
+  QCOMPARE(result.Done, 2);
+  QCOMPARE(result.Failed, 1);
+  QCOMPARE(result.Uncertain, 2);
+  QCOMPARE(result.Ok(), problem.isEmpty());
+  if (problem.isEmpty()) {
+    QCOMPARE(result.Verified, 2);
+    QCOMPARE(result.UncertainFound, uncertainFound);
+  } else {
     QCOMPARE(result.Problems.size(), 1);
     QVERIFY2(result.Problems.first().contains(problem), qPrintable(result.Problems.first()));
   }

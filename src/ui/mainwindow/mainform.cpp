@@ -3,6 +3,7 @@
 
 #include "events/connectionstate.h"
 #include "events/notsent.h"
+#include "events/task.h"
 #include "events/uiqueue.h"
 #include "web/serveraddress.h"
 #include "shell/beeper.h"
@@ -24,6 +25,10 @@
 #include "settings/configurationform.h"
 #include "settings/config.h"
 #include "screens/scanform.h"
+#include "screens/bookingrecord.h"
+#include "screens/readback.h"
+#include "screens/shiftlog.h"
+#include "screens/shiftoutcomesform.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -33,6 +38,7 @@
 #include <QInputMethod>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStyle>
 #include <QTapAndHoldGesture>
 #include <QTimer>
@@ -43,6 +49,9 @@ int gGreetingDelay = 5000;
 const QString kTitle = QStringLiteral("Tarnwick Scanner");
 // Two taps on the close button closer than this are one double tap.
 constexpr quint64 kDoubleTapMs = 600;
+// How often the drop of kept scans after going offline looks again whether
+// the failed request's screen has had its error.
+constexpr int kDropRetryMs = 20;
 
 }  // namespace
 
@@ -120,6 +129,26 @@ void TMainForm::FormCreate()
   connect(ui->CloseButton, &QPushButton::clicked, this, &TMainForm::Button2Click);
   connect(ui->KeypadButton, &QPushButton::clicked, this, &TMainForm::KeypadButtonClick);
 
+  // The shift's outcomes: a button of its own in the top bar, left of the
+  // keypad button, and the list it shows over the area below the bar.
+  fOutcomesButton = new QPushButton(ui->Layout1);
+  fOutcomesButton->setObjectName(QStringLiteral("OutcomesButton"));
+  fOutcomesButton->setFixedSize(36, 36);
+  fOutcomesButton->setFocusPolicy(Qt::NoFocus);
+  fOutcomesButton->setToolTip(QStringLiteral("This shift's bookings"));
+  fOutcomesButton->setProperty("styleLook", QStringLiteral("SmallButtonStyle"));
+  fOutcomesButton->setIconSize(QSize(28, 28));
+  fOutcomesButton->hide();
+  auto *topBar = static_cast<QBoxLayout *>(ui->Layout1->layout());
+  topBar->insertWidget(topBar->indexOf(ui->KeypadButton), fOutcomesButton);
+  connect(fOutcomesButton, &QPushButton::clicked, this, &TMainForm::OutcomesButtonClick);
+  fShiftOutcomes = new TShiftOutcomesForm(this);
+  TTypeAhead::HoldWhileVisible(fShiftOutcomes);
+  connect(&TShiftLog::Instance(), &TShiftLog::Unseen, this,
+          [this](const std::shared_ptr<const TBookingRecord> &record) {
+            TUiQueue::Guard([this, &record] { ShowUnseen(record); });
+          });
+
   // Long tap (or a mouse press held still) shows the magnifier.
   QTapAndHoldGesture::setTimeout(500);
   grabGesture(Qt::TapAndHoldGesture);
@@ -174,6 +203,12 @@ void TMainForm::ConfigurationButtonClick()
 
 void TMainForm::Button2Click()
 {
+  // Over an open list the close button closes the list, nothing else.
+  if (fShiftOutcomes && fShiftOutcomes->isVisible()) {
+    fCloseTap.reset();
+    TUiQueue::Guard([this] { fShiftOutcomes->CloseListButtonClick(); });
+    return;
+  }
   TUiQueue::Guard([this] {
     // A double tap closes the task and no more: its second tap lands on the
     // menu, where the same button would end the program. The taps are timed
@@ -214,6 +249,37 @@ void TMainForm::KeypadButtonClick()
   });
 }
 
+void TMainForm::OutcomesButtonClick()
+{
+  TUiQueue::Guard([this] {
+    if (fShiftOutcomes->isVisible()) {
+      fShiftOutcomes->CloseListButtonClick();
+      return;
+    }
+    PlaceShiftOutcomes();
+    fShiftOutcomes->Open();
+  });
+}
+
+void TMainForm::PlaceShiftOutcomes()
+{
+  // Everything below the top bar, over the stack and the menu.
+  const int top = ui->Layout1->geometry().bottom() + 1;
+  fShiftOutcomes->setGeometry(0, top, width(), height() - top);
+}
+
+void TMainForm::ShowUnseen(const std::shared_ptr<const TBookingRecord> &record)
+{
+  if (!record)
+    return;
+  const TReadBack::TLineText text = TReadBack::LineText(*record);
+  const QString task = record->Task().isEmpty() ? QString() : record->Task() + QStringLiteral(": ");
+  fUnseenOutcome = task + TOutcomeLine::Mark(text.Kind) + QLatin1Char(' ') + text.Text;
+  fUnseenShown = false;
+  if (fLayers->IsEmpty())
+    ShowSession();
+}
+
 void TMainForm::LayersChanged(TLayers *sender)
 {
   ui->ButtonsLayout->setVisible(sender->IsEmpty());
@@ -226,6 +292,11 @@ void TMainForm::LayersChanged(TLayers *sender)
   TScreen *task = qobject_cast<TMessageForm *>(top) ? nullptr : top;
   fTypeAhead->SetScope(task ? task->Body() : nullptr);
 
+  // An outcome the menu has shown goes once a task opens.
+  if (task && fUnseenShown) {
+    fUnseenOutcome.clear();
+    fUnseenShown = false;
+  }
   ui->SessionLabel->setVisible(sender->IsEmpty());
   // After the step that releases the screen just removed: the Configuration
   // screen saves the settings as it goes, and lets go of the serial port.
@@ -280,8 +351,13 @@ void TMainForm::ShowSession()
   QString host = TServerAddress::Host(address);
   if (host.isEmpty())
     host = address;
-  ui->SessionLabel->setText(QStringLiteral("User ") + shown(userCode) + QStringLiteral(" \u00B7 Branch ") +
-                            shown(branchCode) + QStringLiteral(" \u00B7 ") + shown(host));
+  QString text = QStringLiteral("User ") + shown(userCode) + QStringLiteral(" \u00B7 Branch ") + shown(branchCode) +
+    QStringLiteral(" \u00B7 ") + shown(host);
+  if (!fUnseenOutcome.isEmpty()) {
+    text += QLatin1Char('\n') + fUnseenOutcome;
+    fUnseenShown = true;
+  }
+  ui->SessionLabel->setText(text);
 }
 
 void TMainForm::TypeAheadOverflow()
@@ -322,6 +398,14 @@ void TMainForm::ConnectionChanged(bool online)
 
 void TMainForm::DropKeptOffline()
 {
+  // The failed request's own error may not have reached its screen yet (the
+  // state change can overtake it): the screen drops the kept scans with its
+  // error, so wait until every server task's events are handled and drop
+  // only what is left.
+  if (TTask::Outstanding() > 0) {
+    QTimer::singleShot(kDropRetryMs, this, [this] { DropKeptOffline(); });
+    return;
+  }
   const int dropped = fTypeAhead->DropKept();
   if (dropped == 0)
     return;
@@ -376,6 +460,7 @@ void TMainForm::GreetingFinished()
   fLayers->Remove(fGreeting);
   fGreeting = nullptr;
   LoadTopBarIcons();
+  fOutcomesButton->show();
   ui->CloseButton->show();
 }
 
@@ -385,6 +470,7 @@ void TMainForm::LoadTopBarIcons()
   // SVG icon loads Qt's SVG icon plugin: done here, off the first frame.
   ui->KeypadButton->setIcon(QIcon(QStringLiteral(":/icons/keypad.svg")));
   ui->CloseButton->setIcon(QIcon(QStringLiteral(":/icons/cross.svg")));
+  fOutcomesButton->setIcon(QIcon(QStringLiteral(":/icons/outcomes.svg")));
 }
 
 // ---------------------------------------------------------------- magnifier

@@ -12,7 +12,10 @@ namespace Ui {
 class TMainForm;
 }
 class QLabel;
+class QPushButton;
+class TBookingRecord;
 class TLayers;
+class TShiftOutcomesForm;
 class TMagnifier;
 class TSerialScanner;
 class TTypeAhead;
@@ -43,11 +46,20 @@ class TTypeAhead;
 //    takes the title's place, from the left margin to the buttons, at the
 //    bar's height, in large bold text of at least 4.5:1 contrast, and the
 //    title comes back when it goes. It shows one state at a time, the most
-//    urgent first: the offline banner ("NO CONNECTION"); below it the status
-//    line of outcomes that arrive after their task has closed;
+//    urgent first: the offline banner ("NO CONNECTION");
 //  - right, the buttons, 36 x 36, never taking the focus from the scan
 //    field: the shift's outcomes button (one touch from every task and the
 //    menu) left of the keypad button, then the close button, always last.
+//
+// The shift's outcomes (TShiftOutcomesForm) lie over everything below the
+// top bar while shown, without touching the stack: the open task stays
+// as it was, on top, with its focus; keys typed meanwhile wait for it
+// (TTypeAhead::HoldWhileVisible). The outcomes button or the close button
+// hides the list again (the close button then closes nothing else).
+//
+// An outcome that arrives after its task was closed (TShiftLog::Unseen)
+// shows on the menu's status line, below user, branch and server, until a
+// task opens after it has been shown there.
 // Nothing there changes the bar's height or the task area below it: a
 // state coming or going moves no field and takes no focus.
 //
@@ -81,6 +93,9 @@ public:
   // The status slot of the title bar (see above); hidden while there is no
   // state to show.
   QLabel *StatusBanner() const { return fStatusBanner; }
+  // The shift's outcomes: the top bar's button and the list it shows.
+  QPushButton *OutcomesButton() const { return fOutcomesButton; }
+  TShiftOutcomesForm *ShiftOutcomes() const { return fShiftOutcomes; }
 
   static const QString kOfflineBanner;
 
@@ -98,6 +113,8 @@ public:
   void Button2Click();
   // Show the on-screen keyboard, or hide it when it is showing.
   void KeypadButtonClick();
+  // Show the shift's outcomes over whatever is open, or hide them.
+  void OutcomesButtonClick();
 
   // Long tap: show the magnifier at the point (window coordinates).
   void FormGesture(const QPoint &point);
@@ -117,6 +134,8 @@ private:
   void FormShow();
   void LayersChanged(TLayers *sender);
   void ShowSession();
+  void ShowUnseen(const std::shared_ptr<const TBookingRecord> &record);
+  void PlaceShiftOutcomes();
   void TypeAheadOverflow();
   void ApplyScannerPort();
   void ConnectionChanged(bool online);
@@ -133,6 +152,12 @@ private:
   TTypeAhead *fTypeAhead = nullptr;
   TSerialScanner *fSerialScanner = nullptr;
   QLabel *fStatusBanner = nullptr;
+  QPushButton *fOutcomesButton = nullptr;
+  TShiftOutcomesForm *fShiftOutcomes = nullptr;
+  // The last outcome that arrived after its task was closed, as the menu
+  // shows it, and whether the menu has shown it yet.
+  QString fUnseenOutcome;
+  bool fUnseenShown = false;
   QPointer<TMessageForm> fGreeting;
   bool fShown = false;
   bool fMousePressed = false;

@@ -1,5 +1,6 @@
 #include "booking.h"
 
+#include "readback.h"
 #include "scanform.h"
 #include "scanworker.h"
 #include "shiftlog.h"
@@ -12,6 +13,31 @@
 #include <QLineEdit>
 #include <QPointer>
 
+namespace {
+
+// Whether the task a booking belongs to is still open: its screen is alive
+// and on its stack (a screen taken off its stack is hidden until it goes).
+bool IsOpen(const QPointer<TScreen> &task)
+{
+  QWidget *body = task ? task->Body() : nullptr;
+  return body && !body->isHidden();
+}
+
+// A booking's outcome, or a new state of its check: on the task's outcome
+// line while the task is open; otherwise it arrived after the task was
+// closed, and the main window shows it on the menu. The shift log has it
+// either way.
+void Show(const std::shared_ptr<TBookingRecord> &record, const QPointer<TScanForm> &outcomes,
+          const QPointer<TScreen> &task)
+{
+  if (outcomes && IsOpen(task))
+    outcomes->ShowBookingOutcome(record);
+  else
+    TShiftLog::Instance().ReportUnseen(record);
+}
+
+}  // namespace
+
 // A booking from its start until its outcome. Held by its form's TBooking,
 // by the step queued behind its follow-up and by its error subscription, so
 // it ends also after the form has gone. UI thread only.
@@ -20,7 +46,8 @@ class TBooking::TFlight final
 public:
   std::shared_ptr<TBookingRecord> Record;
   QPointer<QLineEdit> Field;
-  QPointer<TOutcomeLine> Outcome;
+  QPointer<TScanForm> Outcomes;  // the form with the task's outcome line
+  QPointer<TScreen> Task;        // the task screen
   TDoneText Done;
   TEventSubscription ErrorEventSubscription;
   bool InFlight = true;
@@ -31,8 +58,8 @@ public:
       return;
     const QString sentence = Done ? Done(*Record) : QString();
     Record->Report(TBookingOutcome::Booked, sentence);
-    if (Outcome && Done)
-      Outcome->Show(TOutcomeKind::Success, sentence);
+    if (Done)
+      Show(Record, Outcomes, Task);
     End();
   }
 
@@ -40,11 +67,9 @@ public:
   {
     if (!InFlight)
       return;
-    if (event.MayHaveReachedServer()) {
-      const QString sentence = QStringLiteral("May have been booked: check before booking again");
-      Record->Report(TBookingOutcome::Uncertain, sentence);
-      if (Outcome)
-        Outcome->Show(TOutcomeKind::Uncertain, sentence);
+    const bool uncertain = event.MayHaveReachedServer();
+    if (uncertain) {
+      Record->Report(TBookingOutcome::Uncertain, QStringLiteral("May have been booked: check before booking again"));
     } else {
       // Never left: for want of a connection the sentence says just that
       // (the error overlay has the details).
@@ -53,10 +78,13 @@ public:
         : QStringLiteral("Not booked: ") + event.Value();
       Record->Report(event.Reach() == TFailureReach::NotSent ? TBookingOutcome::NotSent : TBookingOutcome::Refused,
                      sentence);
-      if (Outcome)
-        Outcome->Show(TOutcomeKind::Refused, sentence);
     }
+    Show(Record, Outcomes, Task);
     End();
+    // The terminal reads back what the server holds, by itself, and says
+    // what it found where the outcome is.
+    if (uncertain)
+      TReadBack::Start(Record, [record = Record, outcomes = Outcomes, task = Task] { Show(record, outcomes, task); });
     // The field kept the focus through the failure, so nothing selects its
     // text again by itself: a delayed focus on a field that has the focus
     // selects its text, and the next scan replaces the entry.
@@ -81,14 +109,14 @@ private:
 
 namespace {
 
-// The caption of the task screen a form belongs to: the nearest one up its
-// owners that has one (cards have none).
-QString TaskName(const TScanForm *form)
+// The task screen a form belongs to: the nearest one up its owners that has
+// a caption (cards have none).
+TScreen *TaskScreen(const TScanForm *form)
 {
-  for (const QObject *owner = form; owner; owner = owner->parent())
-    if (const auto *screen = qobject_cast<const TScreen *>(owner); screen && !screen->Caption().isEmpty())
-      return screen->Caption();
-  return QString();
+  for (QObject *owner = const_cast<TScanForm *>(form); owner; owner = owner->parent())
+    if (auto *screen = qobject_cast<TScreen *>(owner); screen && !screen->Caption().isEmpty())
+      return screen;
+  return nullptr;
 }
 
 }  // namespace
@@ -108,12 +136,17 @@ bool TBooking::Start(QLineEdit *field, TRequest request, const QString &nextCode
 {
   if (InFlight())
     return false;
-  auto record =
-    std::make_shared<TBookingRecord>(std::move(request.Figures), TaskName(fForm), QDateTime::currentDateTime());
+  TScreen *task = TaskScreen(fForm);
+  auto record = std::make_shared<TBookingRecord>(std::move(request.Figures), task ? task->Caption() : QString(),
+                                                 QDateTime::currentDateTime());
   auto flight = std::make_shared<TFlight>();
   flight->Record = record;
   flight->Field = field;
-  flight->Outcome = fForm->OutcomeLine();
+  flight->Outcomes = fForm->OutcomeForm();
+  flight->Task = task;
+  // The next booking ends the last outcome.
+  if (flight->Outcomes)
+    flight->Outcomes->ClearOutcome();
   flight->Done = std::move(request.Done);
   // Subscribed after the form's own error handler, so the form shows the
   // error (ErrorText) before the booking ends.
@@ -125,6 +158,7 @@ bool TBooking::Start(QLineEdit *field, TRequest request, const QString &nextCode
     }));
   fFlight = flight;
   TShiftLog::Instance().Add(record);
+  TReadBack::BookingStarted(*record);
   if (field)
     field->setReadOnly(true);
   // The follow-up closes a card, or takes a screen to its next step; the

@@ -41,3 +41,48 @@ void TBookingRecord::Report(TBookingOutcome outcome, const QString &sentence)
   }
   TShiftLog::Instance().Reported(shared_from_this());
 }
+
+TBookingCheck TBookingRecord::Check() const
+{
+  const std::lock_guard lock(fLock);
+  return fCheck;
+}
+
+QString TBookingRecord::CheckSentence() const
+{
+  const std::lock_guard lock(fLock);
+  return fCheckSentence;
+}
+
+bool TBookingRecord::ResendOffered() const
+{
+  const std::lock_guard lock(fLock);
+  return fResendOffered;
+}
+
+void TBookingRecord::ReportCheck(TBookingCheck check, const QString &sentence, bool resendOffered)
+{
+  {
+    const std::lock_guard lock(fLock);
+    const bool ended =
+      fCheck == TBookingCheck::Booked || fCheck == TBookingCheck::NotBooked || fCheck == TBookingCheck::Unclear;
+    if (ended || check == TBookingCheck::None)
+      return;
+    fCheck = check;
+    fCheckSentence = sentence;
+    fResendOffered = resendOffered;
+  }
+  TShiftLog::Instance().Reported(shared_from_this());
+}
+
+void TBookingRecord::WithdrawOffer(const QString &sentence)
+{
+  {
+    const std::lock_guard lock(fLock);
+    if (!fResendOffered)
+      return;
+    fResendOffered = false;
+    fCheckSentence = sentence;
+  }
+  TShiftLog::Instance().Reported(shared_from_this());
+}

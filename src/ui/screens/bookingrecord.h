@@ -9,6 +9,8 @@
 #include <mutex>
 #include <variant>
 
+class TOrderLedger;
+
 // What kind of write a booking is.
 enum class TBookingKind {
   LabelRequest,           // Label Printing: labels queued for a product
@@ -29,9 +31,21 @@ enum class TBookingOutcome {
   Uncertain,  // sent, and the answer was lost: it may have been booked
 };
 
+// What reading back an uncertain booking found (TReadBack).
+enum class TBookingCheck {
+  None,          // nothing to check: the outcome is known (or still pending)
+  NotCheckable,  // the server has no read for it: the sentence says where to check
+  Checking,      // the read is under way, or waits for the connection
+  Booked,        // the server holds what the booking sent
+  NotBooked,     // the server holds what it held before the booking
+  Unclear,       // the server's figures fit neither (another terminal changed
+                 // them), or the read failed: the sentence says what it shows
+};
+
 // One booking of the shift: what was sent, by which task, when, and how it
-// ended. A later check of the server (a read-back of an uncertain booking)
-// needs nothing else: the figures are the request's own.
+// ended. A later check of the server (a read-back of an uncertain booking,
+// TReadBack) needs nothing else: the figures are the request's own, with the
+// totals before it, and the result of that check is kept here too.
 //
 // Made by TBooking when the booking starts, shared (std::shared_ptr) with the
 // pool task that sends it and with the shift log (TShiftLog), so it outlives
@@ -47,8 +61,9 @@ public:
   {
     QString UserCode;
     qint32 PLUCode = 0;
-    qint32 Count = 0;  // labels
-    TCurrency Price;   // 0: no price
+    qint32 Count = 0;        // labels
+    TCurrency Price;         // 0: no price
+    qint32 CountBefore = 0;  // the labels queued before it, as the card showed them
   };
   struct TPurchaseOrderDelivery
   {
@@ -58,6 +73,10 @@ public:
     TCurrency Packs;        // this booking
     TCurrency TotalBefore;  // the line's Delivery total before it
     TCurrency TotalSent;    // the new Delivery total sent
+    // The open order's ledger and the line's position in it: a read-back
+    // writes the server's total there. Not kept alive by the record.
+    std::weak_ptr<TOrderLedger> Ledger;
+    int LedgerLine = 0;
   };
   struct TPick
   {
@@ -66,7 +85,9 @@ public:
     qint32 PLUCode = 0;
     QString Location;
     TCurrency Quantity;
-    TCurrency PickedBefore;  // the line's Picked before it
+    TCurrency PickedBefore;              // the line's Picked before it
+    TCurrency ProductPickedBefore;       // Picked of all lines of the product before it
+    std::weak_ptr<TOrderLedger> Ledger;  // the open list's ledger (see above)
   };
   struct TNewBarcode
   {
@@ -119,6 +140,22 @@ public:
   // log hears of it.
   void Report(TBookingOutcome outcome, const QString &sentence);
 
+  // The read-back of an uncertain booking: where it stands and what it
+  // found, in a sentence ("Booked (checked with the server)", "Check the
+  // scanner list at the back office before booking again", ...). None until
+  // a check starts.
+  TBookingCheck Check() const;
+  QString CheckSentence() const;
+  // Sending it again is offered to the worker (a press, never by itself):
+  // a delivery found not booked, a Clear All until the next label request.
+  bool ResendOffered() const;
+  // A new state of the check, on the UI thread; a check that has ended
+  // (Booked, NotBooked, Unclear) stays. The shift log hears of it.
+  void ReportCheck(TBookingCheck check, const QString &sentence, bool resendOffered = false);
+  // The offer goes (taken up, or a later booking made it unsafe), with the
+  // check's new sentence; the shift log hears of it.
+  void WithdrawOffer(const QString &sentence);
+
 private:
   const TBookingKind fKind;
   const QString fTask;
@@ -127,4 +164,7 @@ private:
   TFigures fFigures;                                    // guarded by fLock
   TBookingOutcome fOutcome = TBookingOutcome::Pending;  // guarded by fLock
   QString fSentence;                                    // guarded by fLock
+  TBookingCheck fCheck = TBookingCheck::None;           // guarded by fLock
+  QString fCheckSentence;                               // guarded by fLock
+  bool fResendOffered = false;                          // guarded by fLock
 };

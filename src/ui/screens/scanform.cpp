@@ -1,10 +1,14 @@
 #include "scanform.h"
 
+#include "readback.h"
+#include "shiftlog.h"
+
 #include "events/client.h"
 #include "events/connectionstate.h"
 #include "events/notsent.h"
 #include "events/uiqueue.h"
 #include "scan/gs1elementstring.h"
+#include "shell/beeper.h"
 #include "shell/delayed.h"
 #include "shell/editbehaviour.h"
 #include "shell/outcomeline.h"
@@ -12,8 +16,10 @@
 #include "shell/typeahead.h"
 
 #include <QDate>
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +55,7 @@ TEventSubscription TScanForm::Keep(TEventSubscription subscription)
 
 void TScanForm::FormDestroy()
 {
+  QObject::disconnect(fShiftLogConnection);
   for (const TEventSubscription &subscription : fSubscriptions)
     subscription->WaitFor();
   for (const TEventSubscription &subscription : fSubscriptions)
@@ -80,19 +87,172 @@ void TScanForm::ShowOutcomes()
   auto *layout = new QVBoxLayout(area);
   layout->setContentsMargins(0, 8, 0, 0);
   layout->setSpacing(8);
-  fOutcomeLine = new TOutcomeLine(area);
-  layout->addWidget(fOutcomeLine);
-  // The line keeps its own height at the top; what a screen adds goes
-  // between it and this stretch.
+  // The line and its offer button keep their own height at the top; what a
+  // screen adds goes between them and this stretch.
+  auto *bar = new QWidget(area);
+  bar->setObjectName(QStringLiteral("OutcomeBar"));
+  auto *barLayout = new QHBoxLayout(bar);
+  barLayout->setContentsMargins(0, 0, 0, 0);
+  barLayout->setSpacing(6);
+  fOutcomeLine = new TOutcomeLine(bar);
+  barLayout->addWidget(fOutcomeLine, 1);
+  fOfferButton = new QPushButton(bar);
+  fOfferButton->setObjectName(QStringLiteral("OfferButton"));
+  // A touch only: the scan field keeps the focus.
+  fOfferButton->setFocusPolicy(Qt::NoFocus);
+  fOfferButton->setVisible(false);
+  connect(fOfferButton, &QPushButton::clicked, this, [this] { TUiQueue::Guard([this] { OfferButtonClick(); }); });
+  barLayout->addWidget(fOfferButton, 0, Qt::AlignVCenter);
+  bar->setVisible(false);
+  fOutcomeBar = bar;
+  layout->addWidget(bar);
   layout->addStretch();
   container->layout()->addWidget(area);
   fEmptyArea = area;
   fLayers->OnChange([this](TLayers *layers) {
     if (fEmptyArea)
       fEmptyArea->setVisible(layers->IsEmpty());
+    // A code the worker submitted has led to a card: the next product is
+    // shown, the last outcome goes (an overlay keeps it: not found, a
+    // warning, the busy wait).
+    if (fClearOutcomeOnCard && !layers->IsEmpty() && !qobject_cast<TMessageForm *>(layers->GetLayer())) {
+      fClearOutcomeOnCard = false;
+      ClearOutcome();
+    }
+    PlaceOutcomeBar();
     EmptyAreaChanged();
   });
   fEmptyArea->setVisible(fLayers->IsEmpty());
+  fShiftLogConnection = connect(&TShiftLog::Instance(), &TShiftLog::Changed, this,
+                                [this](const std::shared_ptr<const TBookingRecord> &record) {
+                                  TUiQueue::Guard([this, &record] { ShiftLogChanged(record.get()); });
+                                });
+}
+
+void TScanForm::PlaceOutcomeBar()
+{
+  if (!fOutcomeBar || !fEmptyArea || !fLayers)
+    return;
+  const bool empty = fLayers->IsEmpty();
+  QWidget *host = empty ? fEmptyArea.data() : fLayers->Container();
+  auto *target = qobject_cast<QBoxLayout *>(host->layout());
+  if (fOutcomeLine)
+    fOutcomeLine->SetCompact(!empty);
+  if (!target || (fOutcomeBar->parentWidget() == host && target->indexOf(fOutcomeBar) == 0))
+    return;
+  if (QWidget *from = fOutcomeBar->parentWidget(); from && from->layout())
+    from->layout()->removeWidget(fOutcomeBar);
+  const bool shown = fOutcomeLine && fOutcomeLine->HasOutcome();
+  target->insertWidget(0, fOutcomeBar);
+  fOutcomeBar->setVisible(shown);
+}
+
+TScanForm *TScanForm::OutcomeForm() const
+{
+  for (QObject *owner = const_cast<TScanForm *>(this); owner; owner = owner->parent())
+    if (auto *form = qobject_cast<TScanForm *>(owner); form && form->fOutcomeLine)
+      return form;
+  return nullptr;
+}
+
+void TScanForm::ClearOutcome()
+{
+  fOutcomeRecord.reset();
+  fShownCheck = TBookingCheck::None;
+  if (fOutcomeLine)
+    fOutcomeLine->Clear();
+  if (fOfferButton)
+    fOfferButton->setVisible(false);
+  if (fOutcomeBar)
+    fOutcomeBar->setVisible(false);
+}
+
+void TScanForm::ShowBookingOutcome(const std::shared_ptr<TBookingRecord> &record)
+{
+  if (!fOutcomeLine || !record)
+    return;
+  const TBookingCheck check = record->Check();
+  const bool same = fOutcomeLine->HasOutcome() && fOutcomeLine->Subject() == record.get();
+  // A check result of a booking the line no longer shows does not push out
+  // what it shows now (the shift's list has it).
+  if (check != TBookingCheck::None && fOutcomeLine->HasOutcome() && !same)
+    return;
+  const TBookingCheck shownBefore = same ? fShownCheck : TBookingCheck::None;
+  ShowRecord(record);
+  if (check != shownBefore)
+    if (const std::optional<TBeepType> sound = TReadBack::Sound(check))
+      TBeeper::Play(*sound);
+}
+
+void TScanForm::ShowOutcomeText(TOutcomeKind kind, const QString &text)
+{
+  if (!fOutcomeLine)
+    return;
+  fOutcomeRecord.reset();
+  fShownCheck = TBookingCheck::None;
+  fOutcomeLine->Show(kind, text);
+  if (fOutcomeBar)
+    fOutcomeBar->setVisible(true);
+  UpdateOffer();
+}
+
+void TScanForm::ShowRecord(const std::shared_ptr<TBookingRecord> &record)
+{
+  const TReadBack::TLineText text = TReadBack::LineText(*record);
+  fOutcomeLine->Show(text.Kind, text.Text, record.get());
+  fOutcomeRecord = record;
+  fShownCheck = record->Check();
+  if (fOutcomeBar)
+    fOutcomeBar->setVisible(true);
+  UpdateOffer();
+}
+
+void TScanForm::ShiftLogChanged(const TBookingRecord *record)
+{
+  // The offer of the booking shown may have ended (a later label request,
+  // the line booked again): the line follows its record.
+  const std::shared_ptr<TBookingRecord> shown = fOutcomeRecord.lock();
+  if (!shown || shown.get() != record || !fOutcomeLine || fOutcomeLine->Subject() != record)
+    return;
+  if (shown->Check() == fShownCheck)
+    ShowRecord(shown);
+}
+
+void TScanForm::UpdateOffer()
+{
+  if (!fOfferButton)
+    return;
+  const std::shared_ptr<TBookingRecord> record = fOutcomeRecord.lock();
+  const std::optional<TReadBack::TOffer> offer = record ? TReadBack::Offer(*record) : std::nullopt;
+  if (offer)
+    fOfferButton->setText(offer->Button);
+  fOfferButton->setVisible(offer.has_value());
+}
+
+void TScanForm::OfferButtonClick()
+{
+  const std::shared_ptr<TBookingRecord> record = fOutcomeRecord.lock();
+  const std::optional<TReadBack::TOffer> offer = record ? TReadBack::Offer(*record) : std::nullopt;
+  if (!offer || IsBooking() || !fLayers) {
+    UpdateOffer();
+    return;
+  }
+  // Nothing is sent without the answer; the answer removes this very
+  // question, wherever it is on the stack, and asks the record again (the
+  // offer may have ended meanwhile).
+  auto question = std::make_shared<QPointer<TMessageForm>>();
+  *question =
+    fLayers->Add(TMessageForm::YesNo(this, offer->Question, [this, question, weak = fOutcomeRecord](bool yes) {
+      fLayers->Remove(question->data());
+      const std::shared_ptr<TBookingRecord> record = weak.lock();
+      const std::optional<TReadBack::TOffer> again = record ? TReadBack::Offer(*record) : std::nullopt;
+      if (!yes || !again || IsBooking()) {
+        UpdateOffer();
+        return;
+      }
+      record->WithdrawOffer(again->Taken);
+      Book(nullptr, again->Request);
+    }));
 }
 
 TOutcomeLine *TScanForm::OutcomeLine() const
@@ -125,8 +285,10 @@ bool TScanForm::SubmitCode(QLineEdit *edit, const TEntry &entry, TEmptyFocus emp
   const QString warning = scan->Warning();
   if (warning.isEmpty() && RefusedOffline(edit))
     return false;
-  if (TOutcomeLine *outcome = OutcomeLine())
-    outcome->Clear();
+  // The last outcome stays beside a not-found or warning overlay; the next
+  // product's card ends it.
+  if (TScanForm *outcomes = OutcomeForm())
+    outcomes->fClearOutcomeOnCard = true;
   if (!warning.isEmpty()) {
     ShowWarning(warning);
     edit->selectAll();
@@ -208,8 +370,8 @@ bool TScanForm::RefuseBookingOffline(QLineEdit *field)
 {
   if (!RefusedOffline(field))
     return false;
-  if (TOutcomeLine *outcome = OutcomeLine())
-    outcome->Show(TOutcomeKind::Refused, TBooking::kNoConnection);
+  if (TScanForm *outcomes = OutcomeForm())
+    outcomes->ShowOutcomeText(TOutcomeKind::Refused, TBooking::kNoConnection);
   return true;
 }
 

@@ -9,7 +9,9 @@
 #include "shell/messageform.h"
 #include "shell/screen.h"
 
+#include <QMetaObject>
 #include <QPointer>
+#include <QPushButton>
 
 #include <functional>
 #include <memory>
@@ -18,7 +20,9 @@
 #include <vector>
 
 class QLineEdit;
+class TBookingRecord;
 class TOutcomeLine;
+enum class TOutcomeKind;
 
 // When the end of work gives the field the focus back.
 enum class TBusyFocus {
@@ -113,10 +117,26 @@ public:
   // ShowOutcomes), else that of the nearest owner that shows one; null when
   // none does.
   TOutcomeLine *OutcomeLine() const;
+  // The form whose outcome line that is (null when none).
+  TScanForm *OutcomeForm() const;
   // The area shown under the code field while the stack is empty (null
   // before ShowOutcomes): the outcome line on top, then whatever the screen
   // adds (the progress of an order).
   QWidget *EmptyArea() const { return fEmptyArea.data(); }
+  // The button beside the outcome line that offers to send a booking again
+  // (null before ShowOutcomes; hidden unless a check offers it).
+  QPushButton *OfferButton() const { return fOfferButton.data(); }
+
+  // On the form that shows the outcomes (TBooking calls it): a booking's
+  // outcome, or a new state of its check (TReadBack). An outcome takes the
+  // line; a check takes it only while the line still shows that booking or
+  // nothing, with the check's sound. Where the check offers to send the
+  // booking again, the offer button shows beside the line.
+  void ShowBookingOutcome(const std::shared_ptr<TBookingRecord> &record);
+  // No outcome on the line (a booking of the task has started).
+  void ClearOutcome();
+  // Offer button: asks the offer's question, and on Yes books it again.
+  void OfferButtonClick();
 
   // The GS1 label of the scan that led to this form.
   const TScanLabel &ScanLabel() const { return fScanLabel; }
@@ -141,9 +161,14 @@ protected:
   // fLayers := a new stack over the form's SubLayout.
   void CreateLayers(QWidget *subLayout);
   // After CreateLayers, on the form whose code field starts the task's scans:
-  // the empty area (with the outcome line) in the SubLayout, shown exactly
-  // while the stack is empty. The bookings of this form and of its cards
-  // report their outcome there, and the next code submitted clears it.
+  // the empty area in the SubLayout, shown exactly while the stack is empty,
+  // and the outcome line. The bookings of this form and of its cards report
+  // their outcome there. The line stays in view while it has an outcome: at
+  // the top of the empty area, large, while the stack is empty; compact
+  // above the card or overlay otherwise (the next product's card after a
+  // code scanned into a quantity field, a not-found or warning overlay). It
+  // goes when the next booking of the task starts, or when a code the worker
+  // submits (SubmitCode) leads to a card: the next product shown.
   void ShowOutcomes();
   // Called whenever the stack changes, after the empty area has been shown
   // or hidden; a screen refreshes what it added there.
@@ -179,14 +204,15 @@ protected:
   // The entry handed on from a code field (`edit`, whose key handler got
   // it): an empty entry gets the field the focus (now or delayed) and
   // nothing is posted (returns false); otherwise the next scan starts: the
-  // task's last outcome goes, the entry is read (TGs1ElementString, from
-  // its text as it arrived: a scan's GS separators and the case of a Digital
-  // Link as the scanner sent them; a plain code in capitals, as the field
-  // shows it) and a TCodeEvent with this form as sender is posted: a plain
-  // code unchanged (no trimming; a symbology identifier in front dropped), a
-  // GS1 code as its product's GTIN. A GS1 code that names no product or
-  // cannot be read posts nothing: its warning is shown (Bad sound) and the
-  // field's text selected, so the next scan replaces it.
+  // task's last outcome goes once a card shows (see ShowOutcomes), the entry
+  // is read (TGs1ElementString, from its text as it arrived: a scan's GS
+  // separators and the case of a Digital Link as the scanner sent them; a
+  // plain code in capitals, as the field shows it) and a TCodeEvent with
+  // this form as sender is posted: a plain code unchanged (no trimming; a
+  // symbology identifier in front dropped), a GS1 code as its product's
+  // GTIN. A GS1 code that names no product or cannot be read posts nothing:
+  // its warning is shown (Bad sound) and the field's text selected, so the
+  // next scan replaces it.
   bool SubmitCode(QLineEdit *edit, const TEntry &entry, TEmptyFocus emptyFocus);
   // The entry handed on from a number field (a picking list or purchase
   // order number): a whole 32-bit number, sign allowed, leading zeros
@@ -249,6 +275,15 @@ protected:
 private:
   TEventSubscription Keep(TEventSubscription subscription);
   void FreeLayers();
+  // The outcome line's place: the empty area while the stack is empty, else
+  // above the stack's top, compact.
+  void PlaceOutcomeBar();
+  void ShowRecord(const std::shared_ptr<TBookingRecord> &record);
+  // An outcome that belongs to no booking record (a booking refused before
+  // it started).
+  void ShowOutcomeText(TOutcomeKind kind, const QString &text);
+  void UpdateOffer();
+  void ShiftLogChanged(const TBookingRecord *record);
   // Drops the scans the window's type-ahead keeps now (TTypeAhead::DropKept)
   // and returns how many; 0 in a window without one.
   int DropKeptScans() const;
@@ -268,5 +303,11 @@ private:
   TScanLabel fScanLabel{this};
   QPointer<QWidget> fEmptyArea;
   QPointer<TOutcomeLine> fOutcomeLine;
+  QPointer<QWidget> fOutcomeBar;  // the line and the offer button
+  QPointer<QPushButton> fOfferButton;
+  std::weak_ptr<TBookingRecord> fOutcomeRecord;  // the booking the line shows
+  TBookingCheck fShownCheck{};                   // its check as last shown
+  bool fClearOutcomeOnCard = false;              // a code was submitted: the next card ends the outcome
+  QMetaObject::Connection fShiftLogConnection;
   QPointer<TMessageForm> fRefusal;  // the last "No connection" warning shown
 };

@@ -21,12 +21,18 @@ void TShiftLog::Add(std::shared_ptr<const TBookingRecord> record)
   fRecords.push_front(record);
   while (fRecords.size() > static_cast<size_t>(kMaxRecords))
     fRecords.pop_back();
+  emit Added(record);
   emit Changed(record);
 }
 
 void TShiftLog::Reported(const std::shared_ptr<const TBookingRecord> &record)
 {
   emit Changed(record);
+}
+
+void TShiftLog::ReportUnseen(const std::shared_ptr<const TBookingRecord> &record)
+{
+  emit Unseen(record);
 }
 
 std::vector<std::shared_ptr<const TBookingRecord>> TShiftLog::Records() const
@@ -37,4 +43,5 @@ std::vector<std::shared_ptr<const TBookingRecord>> TShiftLog::Records() const
 void TShiftLog::Clear()
 {
   fRecords.clear();
+  emit Cleared();
 }

@@ -17,6 +17,13 @@ enum class TOutcomeKind {
 //
 // The text is plain (a server's message never renders as markup) and cut at
 // kMaxChars. Held in memory only. Hidden while there is no outcome.
+//
+// Compact (SetCompact): smaller, on one line cut with "…" to the width (the
+// whole text in the tooltip), for a line shown above a card or an overlay;
+// the style sheet's property "compact". An outcome may name what it is about
+// (its subject, an identity only), so that a later word on the same thing
+// (a check of an uncertain booking) replaces it only while it is still
+// shown.
 // Owned by its Qt parent; UI thread only.
 class TOutcomeLine : public QLabel
 {
@@ -27,8 +34,8 @@ public:
 
   explicit TOutcomeLine(QWidget *parent);
 
-  // Shows the mark of `kind` and `text`.
-  void Show(TOutcomeKind kind, const QString &text);
+  // Shows the mark of `kind` and `text`, about `subject` (may be null).
+  void Show(TOutcomeKind kind, const QString &text, const void *subject = nullptr);
   // No outcome (the next scan has started).
   void Clear();
 
@@ -36,11 +43,25 @@ public:
   TOutcomeKind Kind() const { return fKind; }
   // The sentence without its mark.
   QString Sentence() const { return fSentence; }
+  // The mark and the sentence, whole also when compact.
+  QString FullText() const;
+  // What the outcome shown is about (null: nothing named, or no outcome).
+  const void *Subject() const { return fSubject; }
+
+  void SetCompact(bool compact);
+  bool IsCompact() const { return fCompact; }
 
   static QChar Mark(TOutcomeKind kind);
 
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
 private:
+  void Render();
+
   bool fHasOutcome = false;
+  bool fCompact = false;
   TOutcomeKind fKind = TOutcomeKind::Success;
   QString fSentence;
+  const void *fSubject = nullptr;
 };

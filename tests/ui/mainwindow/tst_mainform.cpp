@@ -6,6 +6,7 @@
 #include "faultserver.h"
 #include "guitestmain.h"
 #include "ptypair.h"
+#include "ink.h"
 #include "screenfixture.h"
 #include "shell/appsetup.h"
 #include "settings/config.h"
@@ -15,6 +16,11 @@
 #include "shell/lottieview.h"
 #include "shell/magnifier.h"
 #include "mainwindow/mainform.h"
+#include "screens/bookingrecord.h"
+#include "screens/shiftlog.h"
+#include "screens/shiftoutcomesform.h"
+#include "screens/shiftoutcomesmodel.h"
+#include "shell/typeahead.h"
 #include "shell/messageform.h"
 #include "shell/screen.h"
 #include "shell/serialscanner.h"
@@ -23,10 +29,12 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -56,55 +64,10 @@ public:
 
 const int kGreeting = 150;
 
-double Luminance(QRgb rgb)
+std::shared_ptr<TBookingRecord> LabelRequest(int count)
 {
-  const auto channel = [](int value) {
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double Contrast(QRgb a, QRgb b)
-{
-  const double la = Luminance(a);
-  const double lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// What a rendering of text shows: its background (the commonest colour),
-// the strongest text colour against it, and the height of the pixels that
-// differ clearly from the background.
-struct TInk
-{
-  QRgb Background = 0;
-  QRgb Text = 0;
-  int Height = 0;
-};
-
-TInk Read(const QImage &image, const QRect &area)
-{
-  std::map<QRgb, int> counts;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      ++counts[image.pixel(x, y)];
-  TInk ink;
-  int most = 0;
-  for (const auto &[rgb, count] : counts)
-    if (count > most)
-      most = count, ink.Background = rgb;
-  double best = 1;
-  int top = area.bottom() + 1, bottom = area.top() - 1;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const double contrast = Contrast(image.pixel(x, y), ink.Background);
-      if (contrast > 2)
-        top = std::min(top, y), bottom = std::max(bottom, y);
-      if (contrast > best)
-        best = contrast, ink.Text = image.pixel(x, y);
-    }
-  ink.Height = std::max(0, bottom - top + 1);
-  return ink;
+  return std::make_shared<TBookingRecord>(TBookingRecord::TLabelRequest{u"U7"_s, 101, count, {}, 0},
+                                          u"Label Printing"_s, QDateTime::currentDateTime());
 }
 
 // A request of the worker's own on the shared client (what a scan sends),
@@ -250,6 +213,98 @@ private slots:
     QVERIFY(!Shows("ButtonsLayout"));
     QVERIFY(Shows("CloseButton"));
     QVERIFY(!Shows("KeypadButton"));
+  }
+
+  // The shift's outcomes, one touch away from a task: over it, without
+  // closing it or taking the focus; keys typed meanwhile wait for the task's
+  // field; newest first, updated in place, bounded.
+  void shiftOutcomesOverATask()
+  {
+    TShiftLog::Instance().Clear();
+    ToMenu();
+    QPointer<TTaskScreen> task = fForm->Layers()->Add(new TTaskScreen(fForm.get(), u"Label Printing"_s));
+    auto *field = new QLineEdit(task->SubLayout);
+    task->SubLayout->setLayout(new QVBoxLayout);
+    task->SubLayout->layout()->addWidget(field);
+    field->show();
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    const std::shared_ptr<TBookingRecord> older = LabelRequest(2);
+    const std::shared_ptr<TBookingRecord> newer = LabelRequest(3);
+    TShiftLog::Instance().Add(older);
+    older->Report(TBookingOutcome::Booked, u"2 labels queued for P1"_s);
+    TShiftLog::Instance().Add(newer);
+    newer->Report(TBookingOutcome::Uncertain, u"May have been booked: check before booking again"_s);
+
+    QVERIFY(fForm->OutcomesButton()->isVisible());
+    QCOMPARE(fForm->OutcomesButton()->focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(fForm->OutcomesButton(), Qt::LeftButton);
+    TShiftOutcomesForm *list = fForm->ShiftOutcomes();
+    QVERIFY(list->isVisible());
+    QCOMPARE(fForm->Layers()->GetLayer(), task.data());
+    QCOMPARE(QApplication::focusWidget(), field);
+    // Over everything below the top bar.
+    QCOMPARE(list->geometry().bottom(), fForm->height() - 1);
+    QVERIFY(list->geometry().top() >= fForm->OutcomesButton()->geometry().bottom());
+    QVERIFY(list->NoteLabel()->text().contains(u"memory only"_s));
+
+    TShiftOutcomesModel *model = list->Model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->Record(0), newer);
+    QCOMPARE(model->Record(1), older);
+    QVERIFY2(TShiftOutcomesModel::Text(*newer).contains(u"Not checkable"_s), qPrintable(model->Text(*newer)));
+
+    // Keys typed over the list are kept for the task.
+    QTest::keyClicks(field, u"12"_s);
+    QVERIFY(field->text().isEmpty());
+    QCOMPARE(fForm->TypeAhead()->KeptKeys(), 2);
+
+    // A check result changes its row in place.
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    newer->ReportCheck(TBookingCheck::Booked, u"Booked (checked with the server)"_s);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().value<QModelIndex>().row(), 0);
+    QCOMPARE(model->rowCount(), 2);
+    const QString row = model->data(model->index(0)).toString();
+    QVERIFY2(row.contains(u"Check: \u2713 Booked (checked with the server)"_s), qPrintable(row));
+
+    // The close button closes the list only; the task gets its keys.
+    QTest::mouseClick(fForm->findChild<QPushButton *>(u"CloseButton"_s), Qt::LeftButton);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(fForm->Layers()->GetLayer(), task.data());
+    QTRY_COMPARE(field->text(), u"12"_s);
+
+    // From the menu too; the button hides it again. Bounded.
+    fForm->Layers()->RemoveAll();
+    for (int i = 0; i < TShiftLog::kMaxRecords; ++i)
+      TShiftLog::Instance().Add(LabelRequest(i + 10));
+    QTest::mouseClick(fForm->OutcomesButton(), Qt::LeftButton);
+    QVERIFY(list->isVisible());
+    QCOMPARE(model->rowCount(), TShiftLog::kMaxRecords);
+    QCOMPARE(model->Record(0)->Figures().index(), newer->Figures().index());
+    QCOMPARE(std::get<TBookingRecord::TLabelRequest>(model->Record(0)->Figures()).Count, TShiftLog::kMaxRecords + 9);
+    QTest::mouseClick(fForm->OutcomesButton(), Qt::LeftButton);
+    QVERIFY(!list->isVisible());
+    QVERIFY(fForm->isVisible());
+    TShiftLog::Instance().Clear();
+  }
+
+  // An outcome that arrives after its task was closed shows on the menu's
+  // status line until a task is opened after it.
+  void outcomeAfterCloseOnTheMenu()
+  {
+    ToMenu();
+    QTRY_VERIFY(!fForm->SessionLabel()->text().isEmpty());
+    const QString session = fForm->SessionLabel()->text();
+    const std::shared_ptr<TBookingRecord> record = LabelRequest(3);
+    record->Report(TBookingOutcome::Booked, u"3 labels queued for P1"_s);
+    TShiftLog::Instance().ReportUnseen(record);
+    QCOMPARE(fForm->SessionLabel()->text(), session + u"\nLabel Printing: \u2713 3 labels queued for P1"_s);
+    QVERIFY(fForm->SessionLabel()->isVisible());
+
+    fForm->Layers()->Add(new TTaskScreen(fForm.get(), u"Picking List"_s));
+    fForm->Layers()->RemoveAll();
+    QTRY_COMPARE(fForm->SessionLabel()->text(), session);
   }
 
   void closeButtonReturnsToTheMenu()
@@ -430,14 +485,15 @@ private slots:
     // As painted: high contrast, and at least as tall as the same words in
     // bold at 20 px.
     const QImage image = banner->grab().toImage();
-    const TInk ink = Read(image, image.rect().adjusted(4, 6, -10, -6));
-    const double contrast = Contrast(ink.Text, ink.Background);
+    const GuiTest::TInk ink = GuiTest::ReadInk(image, image.rect().adjusted(4, 6, -10, -6));
+    const double contrast = GuiTest::Contrast(ink.Text, ink.Background);
     QVERIFY2(contrast >= 4.5, qPrintable(u"contrast %1"_s.arg(contrast)));
     QLabel reference(banner->text());
     reference.setStyleSheet(u"font-size: 20px; font-weight: bold; color: black; background: white;"_s);
     reference.adjustSize();
     const QImage plain = reference.grab().toImage();
-    QVERIFY2(ink.Height >= Read(plain, plain.rect()).Height, qPrintable(QString::number(ink.Height)));
+    QVERIFY2(ink.Box.height() >= GuiTest::ReadInk(plain, plain.rect()).Box.height(),
+             qPrintable(QString::number(ink.Box.height())));
 
     server.ClearFault();
     QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 15000);

@@ -4,6 +4,7 @@
 // height; the connection test's answer has room of its own, so the rows
 // below never move; a best-before date already past stands out in amber.
 #include "guitestmain.h"
+#include "ink.h"
 #include "recordingserver.h"
 #include "screenfixture.h"
 
@@ -27,52 +28,11 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-double Luminance(QRgb rgb)
-{
-  const auto channel = [](int value) {
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double Contrast(QRgb a, QRgb b)
-{
-  const double la = Luminance(a);
-  const double lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// What a painted label shows: its background (the commonest colour in its
-// area) and the text colour furthest from it.
-struct TInk
-{
-  QRgb Background = 0;
-  QRgb Text = 0;
-};
-
-TInk Read(const QImage &image, const QRect &area)
-{
-  std::map<QRgb, int> counts;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      ++counts[image.pixel(x, y)];
-  TInk ink;
-  int most = 0;
-  for (const auto &[rgb, count] : counts)
-    if (count > most)
-      most = count, ink.Background = rgb;
-  double best = 1;
-  for (const auto &[rgb, count] : counts)
-    if (const double contrast = Contrast(rgb, ink.Background); contrast > best)
-      best = contrast, ink.Text = rgb;
-  return ink;
-}
 
 // The rows of the table.
 enum class TLook { Connected, NotConnected, AddressWarning, MaxQuantityWarning, Hint, PastDate, ButtonHeight, Room };
@@ -86,7 +46,10 @@ class TReadabilityTest : public QObject
   Q_OBJECT
 
 private:
-  GuiTest::TCapture fCapture;  // the sounds and the reports of a save without a keyring
+  // The sounds, and the reports of closing Configuration (a save without a
+  // keyring): made after the program's set-up, which installs the real
+  // report, so no report box is left behind.
+  std::optional<GuiTest::TCapture> fCapture;
   std::unique_ptr<TMainForm> fWindow;
   TConfigurationForm *fForm = nullptr;
 
@@ -102,14 +65,15 @@ private:
   std::pair<double, int> Painted(const QWidget *label) const
   {
     const QImage image = fWindow->grab().toImage();
-    const TInk ink = Read(image, QRect(label->mapTo(fWindow.get(), QPoint()), label->size()));
-    return {Contrast(ink.Text, ink.Background), QColor(ink.Text).hsvHue()};
+    const GuiTest::TInk ink = GuiTest::ReadInk(image, QRect(label->mapTo(fWindow.get(), QPoint()), label->size()));
+    return {GuiTest::Contrast(ink.Text, ink.Background), QColor(ink.Text).hsvHue()};
   }
 
 private slots:
   void initTestCase()
   {
     SetUpApplication(*qApp);  // the program's style sheet
+    fCapture.emplace();
     TMainForm::SetGreetingDelay(0);
   }
 

@@ -30,6 +30,8 @@
 #include "screens/stock/scannerlinkitemform.h"
 #include "screens/bookingrecord.h"
 #include "screens/shiftlog.h"
+#include "screens/readback.h"
+#include "screens/shiftoutcomesmodel.h"
 #include "settings/config.h"
 #include "shell/beeper.h"
 #include "shell/editbehaviour.h"
@@ -47,11 +49,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
 #include <atomic>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +83,7 @@ Q_DECLARE_METATYPE(TFlow)
 Q_DECLARE_METATYPE(TFaultServer::TFault)
 Q_DECLARE_METATYPE(TOutcomeKind)
 Q_DECLARE_METATYPE(TBookingOutcome)
+Q_DECLARE_METATYPE(TBookingCheck)
 
 namespace {
 
@@ -82,16 +92,61 @@ namespace {
 std::atomic<int> gServerPicked{0};
 std::atomic<int> gServerDelivery{0};
 
+// While set, the shop keeps what the bookings change, as a real server
+// would, so that reading it back finds them: the labels queued for U7's
+// PLU 101, the picked and delivered totals (on top of the figures above),
+// the barcodes added.
+std::atomic<bool> gKeepsBookings{false};
+struct TKept
+{
+  int Labels = 0;
+  double Picked = 0;
+  std::optional<double> Delivery;
+  QSet<QString> Barcodes;
+};
+std::mutex gKeptLock;
+TKept gKept;
+
+double JsonNumber(const QByteArray &body, const QString &key)
+{
+  return QJsonDocument::fromJson(body).object().value(key).toDouble();
+}
+
+// Keeps what a booking changes (see gKeepsBookings).
+void Keep(const TFaultServer::TRequest &r)
+{
+  if (!gKeepsBookings)
+    return;
+  const std::lock_guard lock(gKeptLock);
+  if (r.Method == "POST" && r.Path == "/api/labelprinting/U7/101")
+    gKept.Labels += int(JsonNumber(r.Body, u"Quantity"_s));
+  else if (r.Method == "DELETE" && r.Path == "/api/labelprinting/U7")
+    gKept.Labels = 0;
+  else if (r.Method == "PUT" && r.Path.startsWith("/picking/7/"))
+    gKept.Picked += JsonNumber(r.Body, u"Picked"_s);
+  else if (r.Method == "PUT" && r.Path == "/purchaseorder/5002/3")
+    gKept.Delivery = JsonNumber(r.Body, u"Delivery"_s);
+  else if (r.Method == "POST" && r.Path == "/barcode")
+    gKept.Barcodes.insert(QJsonDocument::fromJson(r.Body).object().value(u"BARCODE"_s).toString());
+}
+
+QByteArray Number(double value)
+{
+  return QByteArray::number(value, 'g', 12);
+}
+
 QByteArray PickingListJson()
 {
+  const std::lock_guard lock(gKeptLock);
   return R"({"Response":{"PICKNO":7,"Line":[{"PLUCode":101,"Qty":10,"Picked":)" +
-    QByteArray::number(gServerPicked.load()) + "}]}}";
+    Number(gServerPicked.load() + gKept.Picked) + "}]}}";
 }
 
 QByteArray OrderJson()
 {
+  const std::lock_guard lock(gKeptLock);
   return R"({"PURCHORDNO":5002,"Line":[{"COUNT":3,"PLUCODE":101,"DELIVERY":)" +
-    QByteArray::number(gServerDelivery.load()) +
+    Number(gServerDelivery.load() + gKept.Delivery.value_or(0)) +
     R"(,"DELIVERED":8,"PACKQTY":12,"QTY":10,"DESCR1":"Blue Pen","DESCR2":"Box"}]})";
 }
 
@@ -99,6 +154,14 @@ QByteArray OrderJson()
 // every booking accepted.
 TFaultServer::TReply Shop(const TFaultServer::TRequest &r)
 {
+  Keep(r);
+  if (r.Method == "GET" && r.Path == "/api/labelprinting/U7/101") {
+    const std::lock_guard lock(gKeptLock);
+    if (gKept.Labels == 0)
+      return TRecordingServer::Status(404);
+    return TRecordingServer::Json(R"({"PLUCode":101,"Quantity":)" + QByteArray::number(gKept.Labels) +
+                                  R"(,"Price":0})");
+  }
   if (r.Method == "GET" && r.Path == "/picking/7")
     return TRecordingServer::Json(PickingListJson());
   if (r.Method == "PUT" && r.Path.startsWith("/picking/"))
@@ -107,14 +170,35 @@ TFaultServer::TReply Shop(const TFaultServer::TRequest &r)
     return TRecordingServer::Json("{}");
   if (r.Method == "GET" && r.Path == "/product") {
     const QString code = QUrlQuery(QString::fromUtf8(r.Query)).queryItemValue(u"code"_s, QUrl::FullyDecoded);
-    return code == u"P1"_s ? TRecordingServer::Json(GuiTest::ProductJson({.Plu = 101, .StockCode = "P1"}))
-                           : TRecordingServer::Status(404);
+    bool added = false;
+    {
+      const std::lock_guard lock(gKeptLock);
+      added = gKept.Barcodes.contains(code);
+    }
+    return code == u"P1"_s || added ? TRecordingServer::Json(GuiTest::ProductJson({.Plu = 101, .StockCode = "P1"}))
+                                    : TRecordingServer::Status(404);
   }
   if (r.Method == "GET" && r.Path == "/purchaseorder/5002")
     return TRecordingServer::Json(OrderJson());
   if (r.Method == "PUT")
     return TRecordingServer::Json("{}");
   return TRecordingServer::Status(404);
+}
+
+// The read of what the server holds after a booking of `flow` (none for a
+// flow without one).
+TFaultServer::TMatcher ReadBackRequest(TFlow flow)
+{
+  switch (flow) {
+  case TFlow::Pick: return TFaultServer::Matching("GET", "/picking/7");
+  case TFlow::DeliverLine: return TFaultServer::Matching("GET", "/purchaseorder/5002");
+  case TFlow::LabelRequest: return TFaultServer::Matching("GET", "/api/labelprinting/U7/101");
+  case TFlow::NewBarcode:
+    return [](const TFaultServer::TRequest &r) {
+      return r.Method == "GET" && r.Path == "/product" && r.Query.startsWith("code=NEW1&");
+    };
+  default: return [](const TFaultServer::TRequest &r) { return r.Method == "GET"; };
+  }
 }
 
 TFaultServer::TMatcher RequestUnderTest(TFlow flow)
@@ -565,6 +649,11 @@ private slots:
   {
     gServerPicked = 0;
     gServerDelivery = 0;
+    gKeepsBookings = false;
+    {
+      const std::lock_guard lock(gKeptLock);
+      gKept = TKept();
+    }
     fServer = fSession.Keep(std::make_unique<TFaultServer>(&Shop));
     GuiTest::ResetSettings(fServer->BaseURL());
     // The client is made at the first request, with the time-outs the row
@@ -694,7 +783,11 @@ private slots:
     QVERIFY2(NotActionable(message).isEmpty(), qPrintable(NotActionable(message)));
     QVERIFY(!ShowsDone());
     QCOMPARE(CodeEdit()->text(), IsBooking() ? codeBefore : Entry());
-    QCOMPARE(fCapture.Sounds, QList<TBeepType>{TBeepType::Bad});
+    // One Bad sound; where it may have been booked, the read-back's finding
+    // follows with its own.
+    QCOMPARE(fCapture.Sounds.value(0), TBeepType::Bad);
+    const bool mayHaveBeenBooked = message.contains(u"may have been booked"_s, Qt::CaseInsensitive);
+    QVERIFY(fCapture.Sounds.size() == 1 || (mayHaveBeenBooked && fCapture.Sounds.size() == 2));
     QVERIFY(Field()->isEnabled());
     QTRY_COMPARE(QApplication::focusWidget(), Field());
 
@@ -722,22 +815,30 @@ private slots:
     QTest::addColumn<TOutcomeKind>("kind");
     QTest::addColumn<QString>("text");
 
-    const QList<std::tuple<TFlow, const char *, QString>> bookings{
-      {TFlow::LocateStock, "locate stock", u"\u2713 Booked 3 \u00D7 P1 Garden hose IN to A-01"_s},
-      {TFlow::ScannerLink, "scanner link", u"\u2713 3 \u00D7 P1 Garden hose added to the scanner list"_s},
-      {TFlow::Pick, "pick", u"\u2713 Picked 3 \u00D7 P1 at A-01 \u2014 1 line to go"_s},
+    // An answer lost: the terminal reads back what the server holds (this
+    // shop keeps nothing: not booked), or says where to check.
+    const TOutcomeKind notBooked = TOutcomeKind::Refused;
+    const TOutcomeKind uncertain = TOutcomeKind::Uncertain;
+    const QString checked = u"\u2717 Not booked (checked with the server)"_s;
+    const QList<std::tuple<TFlow, const char *, QString, TOutcomeKind, QString>> bookings{
+      {TFlow::LocateStock, "locate stock", u"\u2713 Booked 3 \u00D7 P1 Garden hose IN to A-01"_s, uncertain,
+       u"? May have been booked: check the stock at location A-01 at the back office before booking again"_s},
+      {TFlow::ScannerLink, "scanner link", u"\u2713 3 \u00D7 P1 Garden hose added to the scanner list"_s, uncertain,
+       u"? May have been booked: check the scanner list at the back office before booking again"_s},
+      {TFlow::Pick, "pick", u"\u2713 Picked 3 \u00D7 P1 at A-01 \u2014 1 line to go"_s, notBooked, checked},
       // 3 units of packs of 12, in the test's German locale.
-      {TFlow::DeliverLine, "order line delivery", u"\u2713 0,25 packs of P1 delivered on order 5002, line 3"_s},
-      {TFlow::LabelRequest, "label request", u"\u2713 3 labels queued for P1"_s},
-      {TFlow::ClearAll, "clear all", u"\u2713 All labels of U7 cleared"_s},
-      {TFlow::NewBarcode, "new barcode", u"\u2713 Barcode NEW1 added to 101 Blue Pen"_s},
+      {TFlow::DeliverLine, "order line delivery", u"\u2713 0,25 packs of P1 delivered on order 5002, line 3"_s,
+       notBooked, checked},
+      {TFlow::LabelRequest, "label request", u"\u2713 3 labels queued for P1"_s, notBooked, checked},
+      {TFlow::ClearAll, "clear all", u"\u2713 All labels of U7 cleared"_s, uncertain,
+       u"? May have been booked: clearing again does no harm until the next label request"_s},
+      {TFlow::NewBarcode, "new barcode", u"\u2713 Barcode NEW1 added to 101 Blue Pen"_s, notBooked, checked},
     };
-    for (const auto &[flow, name, done] : bookings) {
+    for (const auto &[flow, name, done, lostKind, lost] : bookings) {
       QTest::addRow("%s, done", name) << flow << TFault::None << TOutcomeKind::Success << done;
       QTest::addRow("%s, refused", name) << flow << TFault::Html500 << TOutcomeKind::Refused
                                          << u"\u2717 Not booked: HTTP Error 500 Internal Server Error"_s;
-      QTest::addRow("%s, answer lost", name) << flow << TFault::ResetMidReply << TOutcomeKind::Uncertain
-                                             << u"? May have been booked: check before booking again"_s;
+      QTest::addRow("%s, answer lost", name) << flow << TFault::ResetMidReply << lostKind << lost;
     }
   }
 
@@ -761,20 +862,53 @@ private slots:
     TOutcomeLine *line = host->OutcomeLine();
     QVERIFY(line);
     QVERIFY(line->HasOutcome());
+    QTRY_VERIFY2(line->FullText().startsWith(text), qPrintable(line->FullText()));
     QCOMPARE(line->Kind(), kind);
-    QVERIFY2(line->text().startsWith(text), qPrintable(line->text()));
-    // Shown exactly while the code field is alone on the screen.
-    QCOMPARE(line->isVisibleTo(fHost->Window()), host->Layers()->IsEmpty());
+    // Large while the code field is alone on the screen; compact above the
+    // error's overlay, and in view there too.
+    QVERIFY(line->isVisibleTo(fHost->Window()));
+    QCOMPARE(line->IsCompact(), !host->Layers()->IsEmpty());
 
     if (!host->Layers()->IsEmpty())
       return;
-    QVERIFY(line->isVisibleTo(fHost->Window()));
     fServer->ClearFault();
     QTRY_COMPARE(QApplication::focusWidget(), CodeEdit());
+    // The next product's card ends it.
     CHECKED(Enter(CodeEdit(), u"P1"_s));
-    QVERIFY(!line->HasOutcome());
+    QTRY_VERIFY(!line->HasOutcome());
     QVERIFY(!line->isVisibleTo(fHost->Window()));
     Settle();
+  }
+
+  // The last outcome stays in view beside a not-found overlay (a quantity
+  // typed again after its booking, into the product field), compact, until
+  // the next product's card is shown.
+  void outcomeStaysBesideNotFound()
+  {
+    CHECKED(Open(TFlow::LocateStock));
+    CHECKED(Reach());
+    CHECKED(Send(Entry()));
+    Settle();
+    TOutcomeLine *line = Host()->OutcomeLine();
+    QVERIFY(line->HasOutcome());
+    QCOMPARE(line->Kind(), TOutcomeKind::Success);
+    const QString booked = line->FullText();
+    QVERIFY(!line->IsCompact());
+
+    QTRY_COMPARE(QApplication::focusWidget(), CodeEdit());
+    CHECKED(Enter(CodeEdit(), u"2"_s));
+    Settle();
+    QCOMPARE(OverlayText(Host()), u"Not Found"_s);
+    QCOMPARE(line->FullText(), booked);
+    QVERIFY(line->isVisibleTo(fHost->Window()));
+    QVERIFY(line->IsCompact());
+
+    Host()->Layers()->RemoveAll();
+    Settle();
+    QVERIFY(!line->IsCompact());
+    QTRY_COMPARE(QApplication::focusWidget(), CodeEdit());
+    CHECKED(Enter(CodeEdit(), u"P1"_s));
+    QTRY_VERIFY(!line->HasOutcome());
   }
 
   // Every booking's record gets its outcome in the shift log, also when the
@@ -828,13 +962,290 @@ private slots:
     fHost->Layers()->RemoveAll();  // back to the menu
     TUiQueue::Drain();
     QVERIFY(!fForm);
+    QSignalSpy unseen(&TShiftLog::Instance(), &TShiftLog::Unseen);
     holder.Release();
     Settle();
 
     QCOMPARE(record->Outcome(), outcome);
+    // Nobody saw it on the task: told on, for the menu to show.
+    QVERIFY(!unseen.isEmpty());
+    QCOMPARE(unseen.first().first().value<std::shared_ptr<const TBookingRecord>>(), record);
     QVERIFY2(record->Sentence().startsWith(sentence) && !record->Sentence().isEmpty(), qPrintable(record->Sentence()));
     QCOMPARE(RecordText(*record), ExpectedRecord(flow));
     QCOMPARE(TShiftLog::Instance().Records().front(), record);
+  }
+
+  // A booking whose answer was lost (the server applied it, then closed the
+  // connection) or came back as bytes that are not HTTP: the terminal reads
+  // back once, by itself, what the server holds where a read exists, and
+  // the outcome line and the shift's list say what it found. The write
+  // reaches the server exactly once.
+  void readBack_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<TFault>("fault");
+    QTest::addColumn<bool>("applied");  // the server keeps what was sent
+    QTest::addColumn<TBookingCheck>("check");
+    QTest::addColumn<TOutcomeKind>("kind");
+    QTest::addColumn<QString>("line");  // the outcome line's sentence
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<QString>("offer");  // the offer button's text, if any
+
+    const QString booked = u"Booked (checked with the server)"_s;
+    const QString notBooked = u"Not booked (checked with the server)"_s;
+    const QList<std::pair<TFault, const char *>> faults{{TFault::ClosedBeforeReply, "lost"},
+                                                        {TFault::NotHttp, "garbled"}};
+    for (const auto &[fault, answer] : faults) {
+      for (const auto &[flow, name] : Bookings()) {
+        switch (flow) {
+        case TFlow::LocateStock:
+          QTest::addRow("%s, %s", name, answer)
+            << flow << fault << true << TBookingCheck::NotCheckable << TOutcomeKind::Uncertain
+            << u"May have been booked: check the stock at location A-01 at the back office before booking again"_s << 0
+            << QString();
+          break;
+        case TFlow::ScannerLink:
+          QTest::addRow("%s, %s", name, answer)
+            << flow << fault << true << TBookingCheck::NotCheckable << TOutcomeKind::Uncertain
+            << u"May have been booked: check the scanner list at the back office before booking again"_s << 0
+            << QString();
+          break;
+        case TFlow::ClearAll:
+          QTest::addRow("%s, %s", name, answer)
+            << flow << fault << true << TBookingCheck::NotCheckable << TOutcomeKind::Uncertain
+            << u"May have been booked: clearing again does no harm until the next label request"_s << 0
+            << u"Clear All Again"_s;
+          break;
+        default:
+          QTest::addRow("%s, %s, booked", name, answer)
+            << flow << fault << true << TBookingCheck::Booked << TOutcomeKind::Success << booked << 1 << QString();
+          QTest::addRow("%s, %s, not booked", name, answer)
+            << flow << fault << false << TBookingCheck::NotBooked << TOutcomeKind::Refused << notBooked << 1
+            << (flow == TFlow::DeliverLine ? u"Send Again"_s : QString());
+        }
+      }
+    }
+  }
+
+  void readBack()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(TFault, fault);
+    QFETCH(bool, applied);
+    QFETCH(TBookingCheck, check);
+    QFETCH(TOutcomeKind, kind);
+    QFETCH(QString, line);
+    QFETCH(int, reads);
+    QFETCH(QString, offer);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    CHECKED(Prepare());
+    gKeepsBookings = applied;
+    const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
+    const TFaultServer::TMatcher readBack = ReadBackRequest(flow);
+    const int readsBefore = fServer->Count(readBack);
+    fServer->SetFault(fault, underTest);
+    TShiftLog::Instance().Clear();
+    fCapture.Sounds.clear();
+
+    CHECKED(Send(Entry()));
+    QTRY_COMPARE(TShiftLog::Instance().Records().size(), size_t(1));
+    const std::shared_ptr<const TBookingRecord> record = TShiftLog::Instance().Records().front();
+    QTRY_COMPARE(record->Check(), check);
+    Settle();
+
+    QCOMPARE(record->Outcome(), TBookingOutcome::Uncertain);
+    QCOMPARE(fServer->Count(underTest), 1);
+    QCOMPARE(fServer->Count(readBack) - readsBefore, reads);
+    // Shown on the task's outcome line (compact beside the error's overlay
+    // while that is up), with the sound of what was found.
+    TScanForm *outcomes = Host()->OutcomeForm();
+    QVERIFY(outcomes);
+    TOutcomeLine *shown = outcomes->OutcomeLine();
+    QVERIFY(shown->HasOutcome());
+    QCOMPARE(shown->Kind(), kind);
+    QCOMPARE(shown->Sentence(), line);
+    if (check == TBookingCheck::Booked)
+      QCOMPARE(fCapture.Sounds.last(), TBeepType::Good);
+    else
+      QCOMPARE(fCapture.Sounds.last(), TBeepType::Bad);
+    QCOMPARE(outcomes->OfferButton()->isVisibleTo(fHost->Window()), !offer.isEmpty());
+    if (!offer.isEmpty())
+      QCOMPARE(outcomes->OfferButton()->text(), offer);
+    // Listed the same way, in place.
+    const QString listed = TShiftOutcomesModel::Text(*record);
+    QVERIFY2(listed.contains(u"May have been booked"_s), qPrintable(listed));
+    const QString checked = check == TBookingCheck::NotCheckable ? u"Not checkable: "_s : u"Check: "_s;
+    QVERIFY2(listed.contains(checked), qPrintable(listed));
+    QVERIFY2(listed.contains(record->CheckSentence()), qPrintable(listed));
+  }
+
+  // Another terminal changed the same figure while the answer was lost: the
+  // figures fit neither booked nor not booked, and the check says what the
+  // server shows instead of guessing.
+  void readBackFindsAnotherTerminalsFigure_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("label request")
+      << TFlow::LabelRequest
+      << u"The server shows 5 labels queued for PLU 101 (0 before, 3 sent): check before booking again"_s;
+    QTest::newRow("pick") << TFlow::Pick
+                          << u"The server shows 5 picked of PLU 101 on picking list 7 (0 before, 3 sent): check "
+                             u"before booking again"_s;
+    QTest::newRow("order line delivery")
+      << TFlow::DeliverLine
+      << u"The server shows 2,25 packs delivered on order 5002, line 3 (0 before, 0,25 sent): check before booking "
+         u"again"_s;
+  }
+
+  void readBackFindsAnotherTerminalsFigure()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(QString, sentence);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    gKeepsBookings = true;
+    // Meanwhile, on another terminal.
+    gServerPicked = 2;
+    gServerDelivery = 2;
+    {
+      const std::lock_guard lock(gKeptLock);
+      gKept.Labels = 2;
+    }
+    fServer->SetFault(TFault::ClosedBeforeReply, RequestUnderTest(flow));
+    TShiftLog::Instance().Clear();
+    CHECKED(Send(Entry()));
+    QTRY_COMPARE(TShiftLog::Instance().Records().size(), size_t(1));
+    const std::shared_ptr<const TBookingRecord> record = TShiftLog::Instance().Records().front();
+    QTRY_COMPARE(record->Check(), TBookingCheck::Unclear);
+    Settle();
+    QCOMPARE(record->CheckSentence(), sentence);
+    TOutcomeLine *line = Host()->OutcomeForm()->OutcomeLine();
+    QCOMPARE(line->Kind(), TOutcomeKind::Uncertain);
+    QCOMPARE(line->Sentence(), sentence);
+    QCOMPARE(fServer->Count(RequestUnderTest(flow)), 1);
+  }
+
+  // A check that waits for the connection, overtaken by a later booking of
+  // the same figure: the server's figure may then include the later one and
+  // prove nothing, so the check ends unclear without a read. A check of
+  // another figure is not touched.
+  void readBackOvertakenByALaterBooking()
+  {
+    CHECKED(Open(TFlow::Pick));
+    CHECKED(GoOffline());
+    const auto pick = [](qint32 plu) {
+      auto record =
+        std::make_shared<TBookingRecord>(TBookingRecord::TPick{7, 0, plu, u"A-01"_s, TCurrency::FromInt(3), {}, {}, {}},
+                                         u"Picking List"_s, QDateTime::currentDateTime());
+      record->Report(TBookingOutcome::Uncertain, u"May have been booked: check before booking again"_s);
+      return record;
+    };
+    const std::shared_ptr<TBookingRecord> overtaken = pick(101);
+    const std::shared_ptr<TBookingRecord> other = pick(102);
+    TReadBack::Start(overtaken, {});
+    TReadBack::Start(other, {});
+    QCOMPARE(overtaken->Check(), TBookingCheck::Checking);
+    TReadBack::BookingStarted(*pick(101));
+    const TFaultServer::TMatcher reads = ReadBackRequest(TFlow::Pick);
+    const int readsBefore = fServer->Count(reads);
+
+    CHECKED(ComeBack());
+    QTRY_COMPARE(other->Check(), TBookingCheck::NotBooked);
+    QCOMPARE(overtaken->Check(), TBookingCheck::Unclear);
+    QCOMPARE(overtaken->CheckSentence(),
+             u"Booked again before the server could be asked: check at the back office before booking again"_s);
+    QCOMPARE(fServer->Count(reads) - readsBefore, 1);
+  }
+
+  // An order line found not booked, or a Clear All whose answer was lost:
+  // sent again only when the worker says so, after a question, once. A
+  // later label request ends the offer of the Clear All.
+  void sendAgainOnlyWhenAsked_data()
+  {
+    QTest::addColumn<TFlow>("flow");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("order line delivery") << TFlow::DeliverLine << u"Deliver 0,25 Packs On Order 5002, Line 3 Again?"_s;
+    QTest::newRow("clear all") << TFlow::ClearAll << u"Clear All Labels?"_s;
+  }
+
+  void sendAgainOnlyWhenAsked()
+  {
+    QFETCH(TFlow, flow);
+    QFETCH(QString, question);
+
+    CHECKED(Open(flow));
+    CHECKED(Reach());
+    CHECKED(Prepare());
+    const TFaultServer::TMatcher underTest = RequestUnderTest(flow);
+    fServer->SetFault(TFault::ClosedBeforeReply, underTest);
+    TShiftLog::Instance().Clear();
+    CHECKED(Send(Entry()));
+    TScanForm *outcomes = Host()->OutcomeForm();
+    QTRY_VERIFY(outcomes->OfferButton()->isVisibleTo(fHost->Window()));
+    fServer->ClearFault();
+    Settle();
+    QCOMPARE(fServer->Count(underTest), 1);  // nothing by itself
+
+    // Clear the error's overlay first, as a worker would.
+    while (!Host()->Layers()->IsEmpty()) {
+      if (auto *card = qobject_cast<TScanForm *>(Host()->Layers()->GetLayer());
+          card && card->Layers() && !card->Layers()->IsEmpty())
+        card->Layers()->RemoveAll();
+      else
+        Host()->Layers()->RemoveAll();
+    }
+    Settle();
+    QTest::mouseClick(outcomes->OfferButton(), Qt::LeftButton);
+    auto *asked = GuiTest::Top<TMessageForm>(outcomes->Layers());
+    QVERIFY(asked);
+    QCOMPARE(asked->Message(), question);
+    asked->NoButtonClick();
+    Settle();
+    QCOMPARE(fServer->Count(underTest), 1);
+    QVERIFY(outcomes->OfferButton()->isVisibleTo(fHost->Window()));
+
+    QTest::mouseClick(outcomes->OfferButton(), Qt::LeftButton);
+    asked = GuiTest::Top<TMessageForm>(outcomes->Layers());
+    QVERIFY(asked);
+    asked->YesButtonClick();
+    Settle();
+    QCOMPARE(fServer->Count(underTest), 2);
+    QVERIFY(!outcomes->OfferButton()->isVisibleTo(fHost->Window()));
+    QCOMPARE(outcomes->OutcomeLine()->Kind(), TOutcomeKind::Success);
+    if (flow == TFlow::DeliverLine)
+      QCOMPARE(RecordText(*TShiftLog::Instance().Records().front()),
+               u"Deliver Purchase Order: delivery order 5002 line 3 PLU 101 packs 0.25 before 0 sent 0.25"_s);
+  }
+
+  // A label request after a Clear All whose answer was lost ends the offer
+  // to clear again: clearing would now delete the new labels.
+  void clearAllOfferEndsWithALabelRequest()
+  {
+    CHECKED(Open(TFlow::ClearAll));
+    CHECKED(Prepare());
+    fServer->SetFault(TFault::ClosedBeforeReply, RequestUnderTest(TFlow::ClearAll));
+    TShiftLog::Instance().Clear();
+    CHECKED(Send(QString()));
+    TScanForm *outcomes = Host()->OutcomeForm();
+    QTRY_VERIFY(outcomes->OfferButton()->isVisibleTo(fHost->Window()));
+    const std::shared_ptr<const TBookingRecord> cleared = TShiftLog::Instance().Records().front();
+    fServer->ClearFault();
+    fForm->Layers()->RemoveAll();
+    Settle();
+
+    fFlow = TFlow::LabelRequest;
+    CHECKED(Reach());
+    CHECKED(Send(Entry()));
+    Settle();
+    QCOMPARE(TShiftLog::Instance().Records().size(), size_t(2));
+    QVERIFY(!cleared->ResendOffered());
+    QCOMPARE(cleared->CheckSentence(), u"Check the label list at the back office before clearing again"_s);
+    QVERIFY(!outcomes->OfferButton()->isVisibleTo(fHost->Window()));
+    QVERIFY(TShiftOutcomesModel::Text(*cleared).contains(cleared->CheckSentence()));
   }
 
   // While the terminal is offline, a scan or Enter that would call the
@@ -938,12 +1349,23 @@ private slots:
     QCOMPARE(record->Sentence(), sentence);
     TOutcomeLine *line = Host()->OutcomeLine();
     QVERIFY(line && line->HasOutcome());
-    QCOMPARE(line->Sentence(), sentence);
+    // Where it may have been booked, the line says what the terminal does
+    // about it: it checks with the server once the connection is back, or
+    // says where to check.
+    if (outcome == TBookingOutcome::Uncertain)
+      QVERIFY2(line->Sentence().startsWith(u"May have been booked: "_s), qPrintable(line->Sentence()));
+    else
+      QCOMPARE(line->Sentence(), sentence);
     const int arrived = fault == TFault::Silent ? 1 : 0;
     QCOMPARE(fServer->Count(underTest), arrived);
 
     CHECKED(ComeBack());
     QCOMPARE(fServer->Count(underTest), arrived);  // not sent again
+    // Back online, the check of what may have been booked is made.
+    if (record->Check() != TBookingCheck::None && record->Check() != TBookingCheck::NotCheckable) {
+      QTRY_VERIFY(record->Check() != TBookingCheck::Checking);
+      QVERIFY2(record->Check() != TBookingCheck::Unclear, qPrintable(record->CheckSentence()));
+    }
     CHECKED(SendAgain());
     Settle();
     QCOMPARE(fServer->Count(underTest), arrived + 1);

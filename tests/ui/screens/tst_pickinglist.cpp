@@ -287,8 +287,8 @@ private slots:
 
     // The rest of the line: it leaves the list.
     CHECKED(Enter(Item()->CodeEdit(), u"A100"_s));
-    QVERIFY(!Item()->OutcomeLine()->HasOutcome());  // the next scan has started
     QTRY_VERIFY(Location());
+    QVERIFY(!Item()->OutcomeLine()->HasOutcome());  // the next product's card ends it
     CHECKED(Enter(Location()->LocationEdit(), u"B01"_s));
     QTRY_VERIFY(Qty());
     CHECKED(Enter(Qty()->QuantityEdit(), u"1.5"_s));

@@ -3,6 +3,7 @@
 // tall as the same text at 18 px), left-aligned; a server's text stays plain
 // and bounded.
 #include "guitestmain.h"
+#include "ink.h"
 
 #include "shell/appsetup.h"
 #include "shell/outcomeline.h"
@@ -19,59 +20,7 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(TOutcomeKind)
 
-namespace {
-
-double Luminance(QRgb rgb)
-{
-  const auto channel = [](int value) {
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double Contrast(QRgb a, QRgb b)
-{
-  const double la = Luminance(a);
-  const double lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// What a rendering of text shows: its background (the commonest colour
-// inside the given area), the strongest text colour against it, and the box
-// of the pixels that differ clearly from the background.
-struct TInk
-{
-  QRgb Background = 0;
-  QRgb Text = 0;
-  QRect Box;
-};
-
-TInk Read(const QImage &image, const QRect &area)
-{
-  std::map<QRgb, int> counts;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      ++counts[image.pixel(x, y)];
-  TInk ink;
-  int most = 0;
-  for (const auto &[rgb, count] : counts)
-    if (count > most)
-      most = count, ink.Background = rgb;
-  double best = 1;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QRgb rgb = image.pixel(x, y);
-      const double contrast = Contrast(rgb, ink.Background);
-      if (contrast > 2)
-        ink.Box |= QRect(x, y, 1, 1);
-      if (contrast > best)
-        best = contrast, ink.Text = rgb;
-    }
-  return ink;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class TOutcomeLineTest : public QObject
 {
@@ -117,8 +66,8 @@ private slots:
 
     const QImage image = line->grab().toImage();
     // Inside the frame: past the coloured bar on the left.
-    const TInk ink = Read(image, image.rect().adjusted(8, 4, -4, -4));
-    const double contrast = Contrast(ink.Text, ink.Background);
+    const GuiTest::TInk ink = GuiTest::ReadInk(image, image.rect().adjusted(8, 4, -4, -4));
+    const double contrast = GuiTest::Contrast(ink.Text, ink.Background);
     QVERIFY2(contrast >= 7, qPrintable(u"contrast %1"_s.arg(contrast)));
     const int textHue = QColor(ink.Text).hsvHue();
     QVERIFY2(qAbs(textHue - hue) <= 25 || qAbs(textHue - hue) >= 335, qPrintable(QString::number(textHue)));
@@ -130,7 +79,7 @@ private slots:
     reference.setStyleSheet(u"font-size: 18px; color: white; background: black;"_s);
     reference.adjustSize();
     const QImage plain = reference.grab().toImage();
-    const TInk plainInk = Read(plain, plain.rect());
+    const GuiTest::TInk plainInk = GuiTest::ReadInk(plain, plain.rect());
     QVERIFY2(ink.Box.height() >= plainInk.Box.height(),
              qPrintable(u"%1 px against %2 px"_s.arg(ink.Box.height()).arg(plainInk.Box.height())));
   }

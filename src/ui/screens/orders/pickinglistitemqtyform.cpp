@@ -56,9 +56,18 @@ TBooking::TRequest TPickingListItemQtyForm::Booking(TCurrency quantity)
   for (QObject *owner = parent(); owner && !list; owner = owner->parent())
     list = qobject_cast<TPickingListItemForm *>(owner);
   using TFigures = TBookingRecord::TPick;
-  return {TFigures{pickNo, line, pluCode, location, quantity, TCurrency()},
+  return {TFigures{pickNo, line, pluCode, location, quantity, TCurrency(), TCurrency(), ledger},
           [ledger, line, pickNo, pluCode, quantity, location](IWebMobileClient &client, TBookingRecord &record) {
-            record.UpdateFigures<TFigures>([&](TFigures &figures) { figures.PickedBefore = ledger->Total(line); });
+            // What the line and the product stood at before: a read-back of
+            // this pick compares the server's figures with them.
+            TCurrency productBefore;
+            for (const TOrderLedger::TLine &entry : ledger->Lines())
+              if (entry.PLUCode == pluCode)
+                productBefore += entry.Total;
+            record.UpdateFigures<TFigures>([&](TFigures &figures) {
+              figures.PickedBefore = ledger->Total(line);
+              figures.ProductPickedBefore = productBefore;
+            });
             client.DeliverPickingListLine(pickNo, pluCode, quantity, location);
             // Only a recording the server accepted counts.
             ledger->Add(line, quantity);

@@ -137,7 +137,7 @@ TBooking::TRequest TPurchaseOrderItemInfoForm::Booking(TCurrency packs)
   using TFigures = TBookingRecord::TPurchaseOrderDelivery;
   // The new total is formed and stored inside the server call's lock, so two
   // bookings of one line never send or keep a total that misses the other.
-  return {TFigures{purchOrdNo, sent.Count, sent.PLUCode, packs, TCurrency(), TCurrency()},
+  return {TFigures{purchOrdNo, sent.Count, sent.PLUCode, packs, TCurrency(), TCurrency(), ledger, line},
           [ledger, line, purchOrdNo, sent, packs](IWebMobileClient &client, TBookingRecord &record) {
             const TCurrency before = ledger->Total(line);
             const TCurrency total = before + packs;

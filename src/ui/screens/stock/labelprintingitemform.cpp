@@ -17,6 +17,7 @@ TLabelPrintingItemForm::TLabelPrintingItemForm(QWidget *owner, TEventPtr<IProduc
   , ui(std::make_unique<Ui::TLabelPrintingItemForm>())
   , fProductEvent(std::move(productEvent))
   , fProduct(fProductEvent->Value())
+  , fPreviousQuantity(previousQuantity)
 {
   ui->setupUi(this);
   setWindowTitle(QString());
@@ -219,7 +220,7 @@ void TLabelPrintingItemForm::LabelPrintEvent(const TEventPtr<ILabelPrintEvent> &
     QStringLiteral(" queued for ") + fProductEvent->Value().StockCode;
   using TFigures = TBookingRecord::TLabelRequest;
   Book(entry.Field,
-       {TFigures{QString(), pluCode, qty, price},
+       {TFigures{QString(), pluCode, qty, price, fPreviousQuantity},
         [pluCode, qty, price](IWebMobileClient &client, TBookingRecord &record) {
           const QString userCode = Config().UserCode();
           record.UpdateFigures<TFigures>([&](TFigures &figures) { figures.UserCode = userCode; });

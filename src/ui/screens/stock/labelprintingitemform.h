@@ -89,6 +89,7 @@ private:
   TEventPtr<IProductEvent> fProductEvent;
   TProductCodes fProduct;
   bool fCounting = false;
+  qint32 fPreviousQuantity = 0;  // the labels queued before, as shown
   // The request behind each label print event posted here and not yet
   // handled (a next product code is taken from the text, not the value), and
   // the field whose Enter sent it.
