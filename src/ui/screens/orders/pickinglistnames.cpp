@@ -165,7 +165,10 @@ void TPickingListNames::Keep(qint32 pluCode, TEntry entry)
 {
   const auto existing = fNames.find(pluCode);
   if (existing != fNames.end()) {
-    *existing = std::move(entry);
+    // A fetch that found nothing, or failed, never takes away a name the
+    // scan of the product taught meanwhile (Learn).
+    if (entry.Named || !existing->Named)
+      *existing = std::move(entry);
     return;
   }
   while (fNames.size() >= kMaxNames && !fOrder.empty()) {
