@@ -224,7 +224,9 @@ private slots:
     ToMenu();
     QPointer<TTaskScreen> task = fForm->Layers()->Add(new TTaskScreen(fForm.get(), u"Label Printing"_s));
     auto *field = new QLineEdit(task->SubLayout);
-    task->SubLayout->setLayout(new QVBoxLayout);
+    // The task's stack may have given its area a layout already.
+    if (!task->SubLayout->layout())
+      new QVBoxLayout(task->SubLayout);
     task->SubLayout->layout()->addWidget(field);
     field->show();
     field->setFocus();
