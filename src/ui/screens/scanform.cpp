@@ -1,10 +1,12 @@
 #include "scanform.h"
 
+#include "locationentry.h"
 #include "readback.h"
 #include "shiftlog.h"
 
 #include "events/client.h"
 #include "events/connectionstate.h"
+#include "events/locationevent.h"
 #include "events/notsent.h"
 #include "events/uiqueue.h"
 #include "scan/gs1elementstring.h"
@@ -298,6 +300,18 @@ bool TScanForm::SubmitCode(QLineEdit *edit, const TEntry &entry, TEmptyFocus emp
   fScanLabel.Scanned(scan);
   Bus().Post<ICodeEvent>(std::make_shared<TCodeEvent>(this, scan->ProductCode()));
   return true;
+}
+
+void TScanForm::SubmitLocation(QLineEdit *edit, const TEntry &entry, const QString &location)
+{
+  switch (TLocationEntry::Read(entry, location)) {
+  case TLocationEntry::TVerdict::Location:
+    Bus().Post<ILocationEvent>(std::make_shared<TLocationEvent>(this, location));
+    return;
+  case TLocationEntry::TVerdict::Product: ShowWarning(TLocationEntry::kProductWarning); break;
+  case TLocationEntry::TVerdict::Invalid: ShowWarning(TLocationEntry::kInvalidWarning); break;
+  }
+  DelayedSetFocus(edit);
 }
 
 std::optional<qint32> TScanForm::SubmitNumber(QLineEdit *edit, const TEntry &entry, const QString &invalid)

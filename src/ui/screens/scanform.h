@@ -221,6 +221,11 @@ protected:
   // when the entry is no number. While offline a valid number is refused
   // (see above) and nothing is returned.
   std::optional<qint32> SubmitNumber(QLineEdit *edit, const TEntry &entry, const QString &invalid);
+  // A location field's entry, `location` being the field's text: read by the
+  // one location rule (TLocationEntry). A location posts a location event
+  // (sender this form); a scanned product or a text the location mask
+  // refuses gives its warning and the field gets the focus back.
+  void SubmitLocation(QLineEdit *edit, const TEntry &entry, const QString &location);
 
   // Busy handling. If the busy overlay's presence on the stack already equals
   // `value` nothing happens (a second start while it is up, an end while none

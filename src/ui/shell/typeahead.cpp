@@ -605,17 +605,22 @@ int TTypeAhead::DropKept()
   fKeptPresses = stayPresses;
   fUndecided.clear();
   fUndecidedPresses = 0;
+  ForgetRun();
+  if (partial)
+    Discard();  // the rest of that entry is still coming: it goes too
+  if (!fKept.empty())
+    ScheduleCheck();
+  return entries;
+}
+
+void TTypeAhead::ForgetRun()
+{
   fScan = TEntry();
   fScanText.clear();
   fScanPresses = 0;
   fScanning = false;
   fHoldTimer.stop();
   fBurst.Reset();
-  if (partial)
-    Discard();  // the rest of that entry is still coming: it goes too
-  if (!fKept.empty())
-    ScheduleCheck();
-  return entries;
 }
 
 int TTypeAhead::DropKeptScans()
@@ -633,12 +638,7 @@ int TTypeAhead::DropKeptScans()
   if (fScanning && fScanPresses > 0) {
     // A scan still arriving goes whole: its rest is dropped as it comes.
     ++scans;
-    fScan = TEntry();
-    fScanText.clear();
-    fScanPresses = 0;
-    fScanning = false;
-    fHoldTimer.stop();
-    fBurst.Reset();
+    ForgetRun();
     Discard();
   }
   return scans;
@@ -650,12 +650,7 @@ void TTypeAhead::Drop()
   fKeptPresses = 0;
   fUndecided.clear();
   fUndecidedPresses = 0;
-  fScan = TEntry();
-  fScanText.clear();
-  fScanPresses = 0;
-  fScanning = false;
-  fBurst.Reset();
-  fHoldTimer.stop();
+  ForgetRun();
   fHolding = false;
   fDiscarding = false;
   fLivePresses.clear();

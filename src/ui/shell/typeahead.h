@@ -157,6 +157,8 @@ private:
   void Swallow(const QKeyEvent &event);
   bool Swallowed(const QKeyEvent &event);
   void Drop();
+  // Forgets the scan being read and the classifier's run (not what is kept).
+  void ForgetRun();
   void Check();
   void Deliver();
   void ScheduleCheck();

@@ -3,7 +3,6 @@
 
 #include "pickinglistitemqtyform.h"
 
-#include "screens/locationentry.h"
 #include "shell/editbehaviour.h"
 #include "shell/regional.h"
 #include "settings/config.h"
@@ -109,19 +108,7 @@ void TPickingListItemLocationForm::EnterLocation(const TEntry &entry)
     ui->LocationEdit->setText(TEditBehaviour::Shown(ui->LocationEdit, entry.Text));
   // With no mask every text is a location, the empty one included.
   const QString location = ui->LocationEdit->text();
-  switch (TLocationEntry::Read(entry, location)) {
-  case TLocationEntry::TVerdict::Location:
-    Bus().Post<ILocationEvent>(std::make_shared<TLocationEvent>(this, location));
-    break;
-  case TLocationEntry::TVerdict::Product:
-    ShowWarning(TLocationEntry::kProductWarning);
-    DelayedSetFocus(ui->LocationEdit);
-    break;
-  case TLocationEntry::TVerdict::Invalid:
-    ShowWarning(TLocationEntry::kInvalidWarning);
-    DelayedSetFocus(ui->LocationEdit);
-    break;
-  }
+  SubmitLocation(ui->LocationEdit, entry, location);
 }
 
 void TPickingListItemLocationForm::LocationEvent(const TEventPtr<ILocationEvent> &event)

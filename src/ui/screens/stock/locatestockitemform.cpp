@@ -1,7 +1,6 @@
 #include "locatestockitemform.h"
 
 #include "locatestockitemqtyform.h"
-#include "screens/locationentry.h"
 #include "shell/editbehaviour.h"
 #include "shell/regional.h"
 #include "settings/config.h"
@@ -73,19 +72,7 @@ void TLocateStockItemForm::LocationEditKeyUp(QObject *, const TEntry &entry)
     DelayedSetFocus(ui->LocationEdit);
     return;
   }
-  switch (TLocationEntry::Read(entry, location)) {
-  case TLocationEntry::TVerdict::Location:
-    Bus().Post<ILocationEvent>(std::make_shared<TLocationEvent>(this, location));
-    break;
-  case TLocationEntry::TVerdict::Product:
-    ShowWarning(TLocationEntry::kProductWarning);
-    DelayedSetFocus(ui->LocationEdit);
-    break;
-  case TLocationEntry::TVerdict::Invalid:
-    ShowWarning(TLocationEntry::kInvalidWarning);
-    DelayedSetFocus(ui->LocationEdit);
-    break;
-  }
+  SubmitLocation(ui->LocationEdit, entry, location);
 }
 
 void TLocateStockItemForm::LocationEvent(const TEventPtr<ILocationEvent> &)
